@@ -1,0 +1,38 @@
+# Every library comes from a Debian package (scripts/install-deps); nothing is downloaded.
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(glm REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(Bullet REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+if(SWEETSHOP_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(SWEETSHOP_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Bullet's config only gives variables; wrap them in a target, its headers as system headers.
+if(NOT TARGET sweetshop_bullet)
+  add_library(sweetshop_bullet INTERFACE)
+  target_include_directories(sweetshop_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+  target_link_libraries(sweetshop_bullet INTERFACE BulletDynamics BulletCollision LinearMath)
+  target_compile_definitions(sweetshop_bullet INTERFACE ${BULLET_DEFINITIONS})
+endif()
+
+# Recast/Detour ship no CMake config on Debian 12.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation recast REQUIRED)
+find_library(RECAST_LIB Recast REQUIRED)
+find_library(DETOUR_LIB Detour REQUIRED)
+find_library(DETOUR_CROWD_LIB DetourCrowd REQUIRED)
+find_library(DETOUR_TILECACHE_LIB DetourTileCache REQUIRED)
+add_library(sweetshop_recast INTERFACE)
+target_include_directories(sweetshop_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(sweetshop_recast INTERFACE ${DETOUR_TILECACHE_LIB} ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB})
+
+find_path(STB_INCLUDE_DIR stb_truetype.h PATH_SUFFIXES stb REQUIRED)
+add_library(sweetshop_stb INTERFACE)
+target_include_directories(sweetshop_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})

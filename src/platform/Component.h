@@ -1,0 +1,131 @@
+#pragma once
+// Component: the base of every game and engine behaviour on a GameObject.
+//
+// Lifecycle (see Scene.h for the frame):
+//   Awake      once, the first time the object becomes active in the scene, inside the call
+//              that activated it (SetActive, Instantiate, AddComponent on an active object,
+//              scene load). Runs whether or not the component is enabled.
+//   OnEnable   right after Awake, and every later time the component becomes enabled on an
+//              active object.
+//   Start      once, in the next start phase, before the first Update; only while enabled.
+//   Update / LateUpdate   every frame while started, enabled and on an active object.
+//   OnTriggerEnter/Stay/Exit   physics contacts; only while enabled on an active object.
+//   OnDisable  when it stops being enabled-and-active (disabled, object deactivated, destroyed).
+//   OnDestroy  once, when it is deleted, if Awake ran.
+// Within one activation, one start phase or one update phase, components run in order of
+// their class's execution order (T::kExecutionOrder, default 0), then of creation.
+//
+// Timed behaviour (routines, invocations) belongs to the component: it keeps running while the
+// component is disabled or its object inactive, and ends when the component is destroyed.
+
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "platform/Timeline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sweetshop {
+
+class Collider;
+class GameObject;
+class Scene;
+class Transform;
+struct ComponentInfo;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  const std::string& name() const;
+  bool CompareTag(std::string_view tag) const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an object that is active in the scene.
+  bool isActiveAndEnabled() const;
+  bool isDestroying() const { return destroying_; }
+
+  int executionOrder() const { return executionOrder_; }
+  std::uint64_t creationIndex() const { return creationIndex_; }
+  const ComponentInfo* info() const { return info_; }
+  std::string_view typeName() const;
+
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInParent() const;
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+  // Routines. The first step runs before StartRoutine returns.
+  RoutineHandle StartRoutine(Routine routine);
+  RoutineHandle StartRoutine(std::string name, Routine routine);
+  void StopRoutine(RoutineHandle routine);
+  void StopRoutine(std::string_view name);  // every routine started under this name
+  void StopAllRoutines();
+  bool IsRoutineRunning(std::string_view name) const;
+
+  // Named invocations, in seconds of game time.
+  void Invoke(std::string name, float delay, std::function<void()> fn);
+  void InvokeRepeating(std::string name, float firstDelay, float period, std::function<void()> fn);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+  bool IsInvoking() const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void Track(TaskRef task);
+  void PruneTasks() const;
+  void CancelTasks(bool routines, bool invocations, std::string_view name, bool byName);
+
+  GameObject* gameObject_ = nullptr;
+  const ComponentInfo* info_ = nullptr;
+  int executionOrder_ = 0;
+  std::uint64_t creationIndex_ = 0;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroying_ = false;
+  std::size_t registryIndex_ = 0;                // in Scene::allComponents_
+  std::size_t behaviourIndex_ = SIZE_MAX;        // in Scene::behaviours_; SIZE_MAX until merged
+  mutable std::vector<TaskRef> tasks_;
+};
+
+// A class's execution order: T::kExecutionOrder when declared, else 0.
+template <typename T>
+constexpr int ExecutionOrderOf() {
+  if constexpr (requires { T::kExecutionOrder; }) {
+    return T::kExecutionOrder;
+  } else {
+    return 0;
+  }
+}
+
+}  // namespace sweetshop

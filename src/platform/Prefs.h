@@ -1,0 +1,81 @@
+#pragma once
+// The preferences store ("PlayerPrefs"): named 32-bit ints and UTF-8 strings, kept in one JSON
+// object in "prefs.json" in the data directory, e.g. {"LoadingScene":1,"lastStartTime":"..."}.
+//
+// Write-through: every change that alters the store replaces the file at once (atomically,
+// through AtomicWriteFile), so a crash never loses an acknowledged change. The game changes a
+// key whenever a money pile changes, at most a few times per second, and the file is small.
+// A failed write is logged, the change stays in memory and the next change (or Save) tries
+// again.
+//
+// Loading: a missing file is an empty store. A file that cannot be read or parsed, or that is
+// not a JSON object whose values are all 32-bit ints or strings, is moved aside
+// ("prefs.json.broken-<local date and time>") and logged at error level, and the store starts
+// empty. If it cannot be moved aside, the store still starts empty but never writes, so the
+// player's file is not overwritten.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace sweetshop {
+
+class Prefs {
+ public:
+  static constexpr std::string_view kFileName = "prefs.json";
+
+  // Opens (and loads) the store kept in `file`; the file's directory must exist for changes
+  // to be saved.
+  explicit Prefs(std::filesystem::path file);
+  ~Prefs() = default;
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  // The game's store, in DataDirectory()/prefs.json. When the data directory changes (the
+  // --data-dir override, the environment), the same object is re-opened on the new file, so
+  // references to it stay valid.
+  static Prefs& Instance();
+
+  // The stored int, or `defaultValue` when the key is missing or holds a string.
+  std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
+  // The stored string, or `defaultValue` when the key is missing or holds an int.
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  bool HasKey(std::string_view key) const;
+
+  // Setting a key replaces its value and its type. Keys and strings must be valid UTF-8;
+  // anything else is refused with an error log and the store is left as it was.
+  void SetInt(std::string_view key, std::int32_t value);
+  void SetString(std::string_view key, std::string_view value);
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Writes the whole store now. False when the write failed (logged each time) or when a broken
+  // file that could not be moved aside blocks writing (logged once, when it was found).
+  bool Save();
+
+  const std::filesystem::path& file() const { return file_; }
+  // False while a broken file that could not be moved aside blocks writing.
+  bool writable() const { return !writeBlocked_; }
+
+ private:
+  using Value = std::variant<std::int32_t, std::string>;
+
+  void Open(std::filesystem::path file);
+  void Load();
+  // `problem` names the file and what is wrong with it.
+  void SetBroken(std::string_view problem);
+  void Store(std::string_view key, Value value);
+
+  std::filesystem::path file_;
+  std::map<std::string, Value, std::less<>> values_;
+  // The file does not hold what memory holds (a write failed).
+  bool unsaved_ = false;
+  bool writeBlocked_ = false;
+};
+
+}  // namespace sweetshop

@@ -1,0 +1,84 @@
+#pragma once
+// Files in the persistent data directory.
+//
+// Every file the game writes goes through AtomicWriteFile: a crash, a full disk or any error
+// at any moment leaves either the old or the new content, never a torn file. A file that
+// exists but cannot be used is never overwritten or deleted: MoveAside keeps it for the
+// player under a new name.
+//
+// Nothing here throws. Main thread only, like the rest of the engine.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sweetshop {
+
+// The persistent data directory, in this order: the override (set from --data-dir), else
+// $SWEETSHOP_DATA_DIR, else $XDG_DATA_HOME/sweetshop, else $HOME/.local/share/sweetshop.
+// Empty variables count as unset; a relative $XDG_DATA_HOME is ignored, as XDG asks.
+// The directory is created on demand; a failure to create it is logged ("storage: ...") and
+// the path is still returned, so the writes that follow fail and report on their own.
+std::filesystem::path DataDirectory();
+// The same resolution without touching the disk.
+std::filesystem::path ResolveDataDirectory();
+// An empty path clears the override. A relative path is made absolute against the current
+// directory now, so a later change of directory does not move the data.
+void SetDataDirectoryOverride(const std::filesystem::path& directory);
+
+struct WriteResult {
+  bool ok = false;
+  // "cannot write <path>: <cause>", without a subsystem prefix; empty when ok.
+  std::string error;
+};
+
+// Replaces the whole content of `file` with `bytes`: writes a temporary file beside it
+// (".<name>.tmp-<pid>-<counter>"), flushes it to disk, renames it over `file` and flushes
+// the directory. The parent directory must exist. On failure the temporary file is removed
+// and `file` keeps its old content byte for byte. Does not log: the caller knows what the
+// file is and reports in its own words.
+WriteResult AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes);
+
+enum class ReadStatus : std::uint8_t { Ok, Missing, Unreadable };
+
+// The whole content of `file`, or nullopt when it is missing or cannot be read. `status`
+// tells the two apart; `error` gets "cannot read <path>: <cause>" (or "<path> does not exist"),
+// without a subsystem prefix; it is cleared on success. An empty file
+// is read as an empty string. Does not log.
+std::optional<std::string> ReadFileText(const std::filesystem::path& file,
+                                        std::string* error = nullptr,
+                                        ReadStatus* status = nullptr);
+
+// Renames `file` to "<file>.<tag>-<local date and time>" (e.g. "prefs.json.broken-
+// 20261223-071500"), adding "-2", "-3", ... when that name is taken. Never overwrites and
+// never deletes anything. Works for directories too. Returns the new path, or nullopt after
+// logging the failure at error level. `when` defaults to now.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
+                                               std::string_view tag = "broken",
+                                               std::optional<std::time_t> when = std::nullopt);
+
+// Local date and time (thread-safe; a time the C library cannot convert gives zeroed fields).
+std::tm LocalTime(std::time_t when);
+// "20261223-071500": local date and time for file names; sorts in time order.
+std::string FileTimeStamp(std::time_t when);
+
+// Test hook: while alive, the next `count` calls of AtomicWriteFile write about half of their
+// bytes into the temporary file and then fail, as a full disk would. Not for game code.
+class ScopedWriteFailure {
+ public:
+  explicit ScopedWriteFailure(int count = 1);
+  ~ScopedWriteFailure();
+  ScopedWriteFailure(const ScopedWriteFailure&) = delete;
+  ScopedWriteFailure& operator=(const ScopedWriteFailure&) = delete;
+
+  // Failures still to come.
+  int remaining() const;
+
+ private:
+  int previous_;
+};
+
+}  // namespace sweetshop
