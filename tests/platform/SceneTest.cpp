@@ -1,0 +1,298 @@
+// The engine semantics the game's timing rules rest on: activation hooks, start order,
+// execution order, destruction and handles.
+
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace sweetshop {
+namespace {
+
+using test::Probe;
+using Journal = std::vector<std::string>;
+
+Probe* AddProbe(GameObject& object, Journal& journal, std::string label) {
+  return object.AddComponent<Probe>(journal, std::move(label));
+}
+
+TEST(Activation, CreationHooksRunInsideTheActivatingCallAndOnlyTheFirstTime) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* object = scene.CreateObject("Station", nullptr, /*active=*/false);
+  object->AddComponent<Probe>(journal, "p");
+  EXPECT_TRUE(journal.empty()) << "an object that was never active has not created its components";
+
+  object->SetActive(true);
+  EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable"}));
+
+  object->SetActive(false);
+  object->SetActive(true);
+  EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.OnDisable", "p.OnEnable"}));
+}
+
+TEST(Activation, ActivatingAParentCreatesTheComponentsOfItsActiveChildrenOnly) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* level = scene.CreateObject("Level1", nullptr, false);
+  GameObject* shown = scene.CreateObject("Shown", &level->transform());
+  GameObject* hidden = scene.CreateObject("Hidden", &level->transform(), false);
+  AddProbe(*shown, journal, "shown");
+  AddProbe(*hidden, journal, "hidden");
+  level->SetActive(true);
+  EXPECT_EQ(journal, (Journal{"shown.Awake", "shown.OnEnable"}));
+  EXPECT_TRUE(shown->activeInHierarchy());
+  EXPECT_FALSE(hidden->activeInHierarchy());
+}
+
+TEST(Activation, AddingAComponentToAnActiveObjectCreatesItAtOnce) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* object = scene.CreateObject("A");
+  AddProbe(*object, journal, "p");
+  EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable"}));
+}
+
+TEST(Activation, ADisabledComponentIsCreatedButNotEnabledUntilEnabled) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* object = scene.CreateObject("A", nullptr, false);
+  Probe* probe = AddProbe(*object, journal, "p");
+  probe->SetEnabled(false);
+  object->SetActive(true);
+  EXPECT_EQ(journal, (Journal{"p.Awake"}));
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"p.Awake"})) << "no Start or Update while disabled";
+  probe->SetEnabled(true);
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}));
+}
+
+TEST(Frame, StartRunsOnceBeforeTheFirstUpdate) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  AddProbe(*scene.CreateObject("A"), journal, "p");
+  scene.Tick(1 / 60.0f);
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.Start", "p.Update", "p.LateUpdate",
+                              "p.Update", "p.LateUpdate"}));
+}
+
+class Spawner : public Component {
+ public:
+  Journal* journal = nullptr;
+  bool spawned = false;
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    AddProbe(*scene().CreateObject("Child"), *journal, "child");
+  }
+};
+
+TEST(Frame, AComponentMadeDuringUpdateStartsInTheNextFrame) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  scene.CreateObject("S")->AddComponent<Spawner>()->journal = &journal;
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"child.Awake", "child.OnEnable"}));
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"child.Awake", "child.OnEnable", "child.Start", "child.Update",
+                              "child.LateUpdate"}));
+}
+
+template <int Order>
+class Ordered : public Component {
+ public:
+  static constexpr int kExecutionOrder = Order;
+  Journal* journal = nullptr;
+  void Awake() override { Note("Awake"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+  void LateUpdate() override { Note("Late"); }
+  void Note(const char* hook) {
+    if (journal) journal->push_back(std::string(hook) + std::to_string(Order));
+  }
+};
+
+TEST(Frame, ExecutionOrderOrdersStartUpdateAndLateUpdateThenCreationOrder) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  // Created in the reverse of their order, on one inactive parent activated at once.
+  GameObject* root = scene.CreateObject("Root", nullptr, false);
+  scene.CreateObject("c", &root->transform())->AddComponent<Ordered<5>>()->journal = &journal;
+  scene.CreateObject("b", &root->transform())->AddComponent<Ordered<0>>()->journal = &journal;
+  scene.CreateObject("a", &root->transform())->AddComponent<Ordered<-10>>()->journal = &journal;
+  root->SetActive(true);
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"Awake-10", "Awake0", "Awake5", "Start-10", "Start0", "Start5",
+                              "Update-10", "Update0", "Update5", "Late-10", "Late0", "Late5"}));
+}
+
+TEST(Destruction, HappensAtTheEndOfTheFrameWithOnDestroyOnceAndChildrenToo) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* parent = scene.CreateObject("Parent");
+  GameObject* child = scene.CreateObject("Child", &parent->transform());
+  AddProbe(*parent, journal, "parent");
+  Probe* childProbe = AddProbe(*child, journal, "child");
+  Ref<Probe> handle(childProbe);
+  Ref<GameObject> childHandle(child);
+  journal.clear();
+
+  scene.Destroy(parent);
+  scene.Destroy(parent);  // twice is once
+  EXPECT_TRUE(handle) << "still there until the end of the frame";
+  EXPECT_EQ(scene.FindWithTag("Untagged"), nullptr) << "queries skip what is being destroyed";
+  scene.Tick(1 / 60.0f);
+  EXPECT_FALSE(handle);
+  EXPECT_FALSE(childHandle);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "child.OnDestroy"), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "parent.OnDestroy"), 1);
+  EXPECT_EQ(scene.liveObjectCount(), 0u);
+}
+
+TEST(Destruction, AfterADelayOfGameTime) {
+  Scene scene;
+  Ref<GameObject> object(scene.CreateObject("Note"));
+  scene.Destroy(object.Get(), 0.5f);
+  test::TickSeconds(scene, 0.45f);
+  EXPECT_TRUE(object);
+  test::TickSeconds(scene, 0.1f);
+  EXPECT_FALSE(object);
+}
+
+TEST(Destruction, AComponentAloneLeavesItsObject) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* object = scene.CreateObject("A");
+  Ref<Probe> probe(AddProbe(*object, journal, "p"));
+  scene.Destroy(probe.Get());
+  scene.Tick(1 / 60.0f);
+  EXPECT_FALSE(probe);
+  EXPECT_EQ(object->GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(object->name(), "A");
+}
+
+TEST(Handles, AHandleReadsEmptyOnceItsTargetIsDeletedEvenIfTheSlotIsReused) {
+  Scene scene;
+  Ref<GameObject> first(scene.CreateObject("First"));
+  scene.DestroyImmediate(first.Get());
+  EXPECT_FALSE(first);
+  GameObject* second = scene.CreateObject("Second");  // likely reuses the slot
+  EXPECT_FALSE(first);
+  EXPECT_EQ(Ref<GameObject>(second).Get(), second);
+}
+
+TEST(Queries, FindByTagPathAndClassSeeActiveObjectsInCreationOrder) {
+  Journal journal;
+  Scene scene;
+  GameObject* shop = scene.CreateObject("Shop");
+  GameObject* counter = scene.CreateObject("Counter_01", &shop->transform());
+  GameObject* queue = scene.CreateObject("Queue", &counter->transform());
+  queue->SetTag("Queue");
+  GameObject* off = scene.CreateObject("Off", &shop->transform(), false);
+  Probe* a = AddProbe(*counter, journal, "a");
+  AddProbe(*off, journal, "off");
+  Probe* b = AddProbe(*queue, journal, "b");
+
+  EXPECT_EQ(scene.Find("Shop/Counter_01/Queue"), queue);
+  EXPECT_EQ(scene.Find("Shop/Off"), nullptr);
+  EXPECT_EQ(scene.Find("Shop/Nope"), nullptr);
+  EXPECT_EQ(scene.FindWithTag("Queue"), queue);
+  EXPECT_EQ(scene.FindObjectsOfType<Probe>(), (std::vector<Probe*>{a, b}));
+  EXPECT_EQ(scene.FindObjectsOfType<Probe>(true).size(), 3u);
+  EXPECT_EQ(shop->GetComponentInChildren<Probe>(), a);
+  EXPECT_EQ(queue->GetComponentInParent<Probe>(), b);
+  EXPECT_EQ(scene.CreateObject("x", &queue->transform())->GetComponentInParent<Probe>(), b);
+}
+
+TEST(TransformHierarchy, SetParentKeepsOrReplacesTheWorldPlacement) {
+  Scene scene;
+  GameObject* parent = scene.CreateObject("Parent");
+  parent->transform().SetLocalPosition({10, 0, 0});
+  parent->transform().SetLocalEulerAngles({0, 90, 0});
+  GameObject* item = scene.CreateObject("Item");
+  item->transform().SetPosition({1, 2, 3});
+
+  item->transform().SetParent(&parent->transform(), true);
+  glm::vec3 kept = item->transform().position();
+  EXPECT_NEAR(kept.x, 1, 1e-4);
+  EXPECT_NEAR(kept.y, 2, 1e-4);
+  EXPECT_NEAR(kept.z, 3, 1e-4);
+
+  item->transform().SetParent(nullptr, true);
+  item->transform().SetLocalPosition({0, 0, 1});
+  item->transform().SetParent(&parent->transform(), false);
+  // Local (0,0,1) under a parent turned +90 about Y lands one unit to the parent's right.
+  glm::vec3 moved = item->transform().position();
+  EXPECT_NEAR(moved.x, 11, 1e-4);
+  EXPECT_NEAR(moved.z, 0, 1e-4);
+  EXPECT_EQ(parent->transform().GetChild(0), &item->transform());
+}
+
+TEST(TransformHierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
+  Journal journal;  // outlives the scene, whose teardown still writes to it
+  Scene scene;
+  GameObject* hiddenParent = scene.CreateObject("Hidden", nullptr, false);
+  GameObject* item = scene.CreateObject("Item");
+  AddProbe(*item, journal, "p");
+  item->transform().SetParent(&hiddenParent->transform());
+  item->transform().SetParent(nullptr);
+  EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.OnDisable", "p.OnEnable"}));
+}
+
+TEST(SceneLoads, ObjectsMarkedToSurviveOutliveAnUnload) {
+  Scene scene;
+  Ref<GameObject> keep(scene.CreateObject("Keep"));
+  Ref<GameObject> child(scene.CreateObject("Child", &keep->transform()));
+  Ref<GameObject> drop(scene.CreateObject("Drop"));
+  scene.DontDestroyOnLoad(child.Get());  // marks the whole top-level object
+  scene.UnloadSceneObjects();
+  EXPECT_TRUE(keep);
+  EXPECT_TRUE(child);
+  EXPECT_FALSE(drop);
+}
+
+struct Holder : Component {
+  Ref<GameObject> target;
+  Ref<Holder> peer;
+  int amount = 0;
+  template <typename V>
+  void Describe(V& v) {
+    v("target", target);
+    v("peer", peer);
+    v("amount", amount);
+  }
+};
+
+TEST(Instantiate, CopiesFieldsAndPointsInnerReferencesAtTheCopies) {
+  ComponentRegistry::Register<Holder>("TestHolder");
+  Scene scene;
+  GameObject* outside = scene.CreateObject("Outside");
+  GameObject* templ = scene.CreateObject("Customer", nullptr, false);
+  GameObject* hand = scene.CreateObject("Hand", &templ->transform());
+  auto* rootHolder = templ->AddComponent<Holder>();
+  auto* handHolder = hand->AddComponent<Holder>();
+  rootHolder->target = hand;  // inside the template
+  rootHolder->peer = handHolder;
+  rootHolder->amount = 7;
+  handHolder->target = outside;  // outside: kept as is
+
+  GameObject* copy = scene.Instantiate(*templ, {1, 0, 2}, glm::quat(1, 0, 0, 0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->activeSelf()) << "the template's own flag is kept";
+  auto* copyHolder = copy->GetComponent<Holder>();
+  Transform* copyHandTransform = copy->transform().GetChild(0);
+  ASSERT_NE(copyHandTransform, nullptr);
+  GameObject* copyHand = &copyHandTransform->gameObject();
+  EXPECT_EQ(copyHolder->amount, 7);
+  EXPECT_EQ(copyHolder->target.Get(), copyHand);
+  EXPECT_EQ(copyHolder->peer.Get(), copyHand->GetComponent<Holder>());
+  EXPECT_EQ(copyHand->GetComponent<Holder>()->target.Get(), outside);
+  EXPECT_EQ(copy->transform().position(), glm::vec3(1, 0, 2));
+}
+
+}  // namespace
+}  // namespace sweetshop
