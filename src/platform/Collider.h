@@ -69,6 +69,10 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Bumped whenever a collider with a navigation role is enabled, disabled or reshaped, so that
+  // the navigation mesh can follow stations that appear during play by comparing epochs.
+  static inline std::uint64_t navigationEpoch = 0;
+
   // Internal: the physics world's record of this collider (an index into its pool).
   std::uint32_t physicsSlot = 0;
 };
