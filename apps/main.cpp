@@ -1,1 +1,63 @@
-int main() { return 0; }
+// The `sweetshop` executable: parses the command line and hands over to a front end.
+
+#include "HeadlessRun.h"
+#include "RunOptions.h"
+
+#include "platform/Log.h"
+#include "platform/PlatformComponents.h"
+#include "platform/Random.h"
+#include "platform/Storage.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#if __has_include("samples/SampleComponents.h")
+#include "samples/SampleComponents.h"
+#define SWEETSHOP_HAS_SAMPLES 1
+#endif
+
+namespace {
+
+using sweetshop::app::RunOptions;
+
+void RegisterEverything() {
+  sweetshop::RegisterPlatformComponents();
+#ifdef SWEETSHOP_HAS_SAMPLES
+  sweetshop::samples::RegisterSampleComponents();
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunOptions options;
+  CLI::App cli{"Sweetshop - run a dessert shop."};
+  cli.add_flag("--headless", options.headless, "Run without a window at a fixed 1/60 s step");
+  cli.add_option("--scene", options.scene, "Play this scene file instead of the built-in level")
+      ->check(CLI::ExistingFile);
+  auto* seconds = cli.add_option("--seconds", options.seconds, "Game seconds of a headless run")
+                      ->check(CLI::Range(0.001, 1.0e7));
+  cli.add_option("--seed", options.seed, "Seed of the random source, for a repeatable run");
+  cli.add_option("--data-dir", options.dataDir, "Folder for the save file and preferences");
+  cli.add_option("--summary", options.summary, "Write a JSON summary of the run to this file");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);  // --help prints and returns 0; a bad value explains itself and fails
+  }
+  options.secondsGiven = seconds->count() > 0;
+
+  if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
+  if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
+  RegisterEverything();
+
+  if (options.scene.empty()) {
+    std::fprintf(stderr, "sweetshop: the built-in level is not playable yet; pass --scene FILE\n");
+    return 2;
+  }
+  if (!options.headless) {
+    std::fprintf(stderr, "sweetshop: no window front end yet; running headless\n");
+  }
+  return sweetshop::app::RunHeadless(options);
+}

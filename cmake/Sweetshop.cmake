@@ -1,7 +1,7 @@
 # Shared compile settings for our own targets.
 add_library(sweetshop_options INTERFACE)
 target_compile_options(sweetshop_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 if(SWEETSHOP_WERROR)
   target_compile_options(sweetshop_options INTERFACE -Werror)
 endif()

@@ -1,0 +1,21 @@
+#pragma once
+// What the command line asked the `sweetshop` executable to do.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sweetshop::app {
+
+struct RunOptions {
+  bool headless = false;
+  std::filesystem::path scene;  // a scene file to play instead of the built-in level
+  double seconds = 60.0;        // game seconds of a headless run
+  bool secondsGiven = false;
+  std::optional<std::uint64_t> seed;
+  std::filesystem::path dataDir;
+  std::filesystem::path summary;
+};
+
+}  // namespace sweetshop::app

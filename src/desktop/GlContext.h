@@ -1,0 +1,57 @@
+#pragma once
+// An SDL2 window with an OpenGL 3.3 core context, loaded through libepoxy.
+//
+// One context at a time is current on the main thread; every GL object of the renderer
+// belongs to it and must be released before it is destroyed (the Renderer is destroyed
+// first). A hidden window serves offscreen rendering (screenshots, benches, tests under
+// Xvfb), where the frame goes to a framebuffer object of any size.
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace sweetshop::desktop {
+
+struct ContextOptions {
+  std::string title = "Sweetshop";
+  int width = 1280;   // window size in screen points
+  int height = 720;
+  bool visible = true;
+  bool resizable = true;
+  bool fullscreen = false;  // desktop-sized borderless
+  bool vsync = true;
+};
+
+class GlContext {
+ public:
+  // nullptr, with the reason logged ("desktop: ..."), when there is no display, no window or
+  // no 3.3 core context.
+  static std::unique_ptr<GlContext> Create(const ContextOptions& options);
+  ~GlContext();
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+
+  SDL_Window* window() const { return window_; }
+  // Pixels of the default framebuffer; differs from the window size on high-density screens.
+  glm::ivec2 DrawableSize() const;
+  // Screen points, the unit of SDL's mouse events.
+  glm::ivec2 WindowSize() const;
+  bool fullscreen() const { return fullscreen_; }
+  void SetFullscreen(bool on);
+  void Present();
+
+ private:
+  GlContext() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
+  bool fullscreen_ = false;
+};
+
+// True when a window can probably be opened: a display is named in the environment (X11
+// or Wayland). Tests use it to skip with a clear message instead of failing.
+bool DisplayAvailable();
+
+}  // namespace sweetshop::desktop
