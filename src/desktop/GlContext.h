@@ -23,6 +23,7 @@ struct ContextOptions {
   bool resizable = true;
   bool fullscreen = false;  // desktop-sized borderless
   bool vsync = true;
+  int samples = 1;  // multisampling of the window's framebuffer; 1 = none
 };
 
 class GlContext {

@@ -8,16 +8,25 @@
 // the other type gives false / 0. Setting an existing parameter allocates nothing.
 
 #include "platform/Component.h"
+#include "platform/Reflection.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sweetshop {
 
 enum class AnimatorParameterType : std::int32_t { Bool = 0, Float = 1 };
+
+template <>
+struct EnumTraits<AnimatorParameterType> {
+  static constexpr std::array<std::pair<AnimatorParameterType, std::string_view>, 2> kEntries{{
+      {AnimatorParameterType::Bool, "Bool"}, {AnimatorParameterType::Float, "Float"}}};
+};
 
 struct AnimatorParameter {
   std::string name;

@@ -1,6 +1,9 @@
 #include "platform/Collider.h"
 
 #include "platform/GameObject.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
 
 #include <algorithm>
 #include <array>
@@ -32,14 +35,34 @@ Bounds Collider::WorldBounds() const {
 
 void Collider::ShapeChanged() {
   if (navigation != NavigationRole::None) ++navigationEpoch;
+  if (physicsSlot != 0) {
+    if (PhysicsWorld* world = scene().FindSystem<PhysicsWorld>()) world->ShapeChanged(*this);
+  }
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  if (physicsSlot == 0) return nullptr;
+  Rigidbody* body = GetComponent<Rigidbody>();
+  return body && body->physicsSlot == physicsSlot ? body : nullptr;
 }
 
 void Collider::OnEnable() {
   if (navigation != NavigationRole::None) ++navigationEpoch;
+  scene().System<PhysicsWorld>().AddCollider(*this);
 }
 
 void Collider::OnDisable() {
   if (navigation != NavigationRole::None) ++navigationEpoch;
+  if (physicsSlot != 0) {
+    if (PhysicsWorld* world = scene().FindSystem<PhysicsWorld>()) world->RemoveCollider(*this);
+  }
+}
+
+void Collider::OnDestroy() {
+  // OnDisable has normally run already; this covers a collider deleted while registered.
+  if (physicsSlot != 0) {
+    if (PhysicsWorld* world = scene().FindSystem<PhysicsWorld>()) world->RemoveCollider(*this);
+  }
 }
 
 }  // namespace sweetshop

@@ -13,6 +13,7 @@
 // `height` (including the caps). The object's scale multiplies all of them.
 
 #include "platform/Component.h"
+#include "platform/Reflection.h"
 
 #include <glm/glm.hpp>
 
@@ -22,6 +23,13 @@
 namespace sweetshop {
 
 enum class ColliderShape : std::int32_t { Box = 0, Sphere = 1, Capsule = 2 };
+
+// Scene files may name the shape ("Box") or give its number.
+template <>
+struct EnumTraits<ColliderShape> {
+  static constexpr std::array<std::pair<ColliderShape, std::string_view>, 3> kEntries{
+      {{ColliderShape::Box, "Box"}, {ColliderShape::Sphere, "Sphere"}, {ColliderShape::Capsule, "Capsule"}}};
+};
 
 // What the navigation mesh makes of a collider.
 enum class NavigationRole : std::int32_t { None = 0, Floor = 1, Obstacle = 2 };
@@ -37,6 +45,7 @@ struct Bounds {
 };
 
 class PhysicsWorld;
+class Rigidbody;
 
 class Collider : public Component {
  public:
@@ -63,11 +72,16 @@ class Collider : public Component {
 
   // World-space axis-aligned bounds of the shape as placed now.
   Bounds WorldBounds() const;
-  // Call after changing shape fields of an enabled collider at run time.
+  // Call after changing shape fields of an enabled collider at run time. (The next physics
+  // step also notices changed shape fields, scale and isTrigger on its own; this makes the
+  // change visible to queries at once.)
   void ShapeChanged();
+  // The enabled Rigidbody that moves this collider, or nullptr when it is static.
+  Rigidbody* attachedRigidbody() const;
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
   // Bumped whenever a collider with a navigation role is enabled, disabled or reshaped, so that
   // the navigation mesh can follow stations that appear during play by comparing epochs.

@@ -11,7 +11,7 @@ namespace sweetshop {
 Component::~Component() {
   if (!gameObject_) return;
   Timeline& timeline = gameObject_->scene().timeline();
-  for (TaskRef task : tasks_) timeline.Cancel(task);
+  for (std::size_t i = 0; i < tasks_.size(); ++i) timeline.Cancel(tasks_[i]);
 }
 
 Transform& Component::transform() const { return gameObject_->transform(); }
@@ -53,10 +53,12 @@ RoutineHandle Component::StartRoutine(Routine routine) { return StartRoutine({},
 
 RoutineHandle Component::StartRoutine(std::string name, Routine routine) {
   Timeline& timeline = scene().timeline();
-  // The task is tracked before its first step runs, so a step that stops routines by name
-  // (or destroys this component) reaches it.
-  RoutineHandle handle = timeline.Start(std::move(routine), handleId(), std::move(name));
-  if (handle.IsValid()) Track({handle.task, handle.generation});
+  // The task is tracked before its first step runs, so a first step that stops routines by
+  // name (or all of them) reaches it.
+  RoutineHandle handle = timeline.Prepare(std::move(routine), handleId(), std::move(name));
+  if (!handle.IsValid()) return handle;
+  Track({handle.task, handle.generation});
+  timeline.Begin(handle);
   return handle;
 }
 
@@ -99,10 +101,11 @@ bool Component::IsInvoking() const {
 
 void Component::CancelTasks(bool routines, bool invocations, std::string_view name, bool byName) {
   Timeline& timeline = scene().timeline();
-  // Cancelling can run other code (waiters resume next phase, not now), but copy anyway:
-  // the list must not change under the loop.
-  std::vector<TaskRef> tasks = tasks_;
-  for (TaskRef t : tasks) {
+  // Cancelling resumes nothing now (waiters continue in the next timer phase), but a routine
+  // frame's destructors run and might start work: walk by index, which stays valid if the
+  // list grows. No copy, so a cancel in every frame does not allocate.
+  for (std::size_t i = 0; i < tasks_.size(); ++i) {
+    TaskRef t = tasks_[i];
     if (!timeline.IsPending(t)) continue;
     bool isRoutine = timeline.IsRoutine(t);
     if (isRoutine ? !routines : !invocations) continue;

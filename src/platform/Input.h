@@ -12,7 +12,8 @@
 //   - an event fed during a Tick (an autopilot component's Update) is seen during the next
 //     Tick, never by half of the current one, so every reader of a frame agrees;
 //   - a press and a release fed for the same frame are both seen in that frame: Down and Up are
-//     true and the button reads as not held. The held state follows the same frame rule.
+//     true and the button reads as not held. The held state follows the same frame rule;
+//   - between Ticks, reads answer for the frame just ticked.
 // Feeding ensures the current scene has an InputSystem; when that scene is destroyed the input
 // state is reset. Main thread only.
 
@@ -75,8 +76,9 @@ int width();
 int height();
 }  // namespace Screen
 
-// Created by the first feed on the current scene. Drops spent edges at the end of each frame
-// and resets Input when its scene is destroyed, so no press leaks into another scene.
+// Created by the first feed on the current scene. Edges are stamped with the frame that sees
+// them, so nothing needs clearing at the end of a frame; the system resets Input when its
+// scene is destroyed, so no press leaks into another scene.
 class InputSystem final : public SceneSystem {
  public:
   explicit InputSystem(Scene& scene);

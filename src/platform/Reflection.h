@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -169,6 +170,15 @@ GameObject* ResolveObjectReference(const Json& j, ReferenceResolver& resolver);
 Component* FindComponentByType(GameObject& object, const std::type_info& type,
                                Component* (*cast)(Component*));
 
+// A JSON number as T, refusing values that T cannot hold (converting them would be undefined).
+template <typename T>
+T NumberAs(const Json& j) {
+  const double v = j.get<double>();
+  if (!(std::abs(v) <= static_cast<double>(std::numeric_limits<T>::max())))
+    throw FieldError("number " + j.dump() + " out of range");
+  return static_cast<T>(v);
+}
+
 template <typename T>
 void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) {
   auto mismatch = [&](std::string_view expected) {
@@ -205,7 +215,7 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
     }
   } else if constexpr (std::is_floating_point_v<T>) {
     if (!j.is_number()) throw mismatch("a number");
-    out = j.get<T>();
+    out = NumberAs<T>(j);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) throw mismatch("a string");
     out = j.get<std::string>();
@@ -216,7 +226,7 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
       throw mismatch("an array of " + std::to_string(n) + " numbers");
     for (int i = 0; i < n; ++i) {
       if (!j[static_cast<std::size_t>(i)].is_number()) throw mismatch("numbers");
-      out[i] = j[static_cast<std::size_t>(i)].template get<float>();
+      out[i] = NumberAs<float>(j[static_cast<std::size_t>(i)]);
     }
   } else if constexpr (std::is_same_v<T, glm::quat>) {
     // [x, y, z] Euler degrees or [x, y, z, w] quaternion.
@@ -225,9 +235,11 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
     for (const auto& e : j)
       if (!e.is_number()) throw mismatch("numbers");
     if (j.size() == 3) {
-      out = glm::quat(glm::radians(glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>())));
+      out = glm::quat(glm::radians(glm::vec3(NumberAs<float>(j[0]), NumberAs<float>(j[1]), NumberAs<float>(j[2]))));
     } else {
-      out = glm::normalize(glm::quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+      glm::quat q(NumberAs<float>(j[3]), NumberAs<float>(j[0]), NumberAs<float>(j[1]), NumberAs<float>(j[2]));
+      if (glm::dot(q, q) <= 0.0f) throw FieldError("a rotation quaternion cannot be [0, 0, 0, 0]");
+      out = glm::normalize(q);
     }
   } else if constexpr (IsVector<T>::value) {
     if (!j.is_array()) throw mismatch("an array");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace sweetshop {
 namespace {
@@ -98,6 +99,8 @@ GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent
   }
   CloneMap map;
   std::vector<std::pair<const Component*, Component*>> pairs;
+  // A copy under a template (a prefab file holding another prefab) is part of that template.
+  const bool intoTemplate = parent && parent->gameObject().isTemplate_;
 
   // Objects and components first, all inactive, so no hook runs before every field is set.
   auto cloneNode = [&](auto& self, const GameObject& source, Transform* into) -> GameObject* {
@@ -109,8 +112,9 @@ GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent
     copy->transform_.localPosition_ = source.transform_.localPosition_;
     copy->transform_.localRotation_ = source.transform_.localRotation_;
     copy->transform_.localScale_ = source.transform_.localScale_;
+    copy->isTemplate_ = intoTemplate;
     objects_.push_back(std::move(owned));
-    ++liveObjects_;
+    if (!intoTemplate) ++liveObjects_;
     if (into) {
       copy->transform_.parent_ = into;
       into->children_.push_back(&copy->transform_);
@@ -138,15 +142,11 @@ GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent
   for (auto& [from, to] : pairs) from->info_->copy(*from, *to, map);
 
   if (parent) {
-    if (parent->gameObject().isTemplate_) {
-      Log::Error("scene: cannot copy '{}' under the template '{}'", original.Path(),
-                 parent->gameObject().Path());
-    } else {
-      root->transform_.parent_ = parent;
-      parent->children_.push_back(&root->transform_);
-    }
+    root->transform_.parent_ = parent;
+    parent->children_.push_back(&root->transform_);
+  } else {
+    AddRoot(*root);
   }
-  if (!root->transform_.parent_) AddRoot(*root);
   // Placed before activation, so Awake sees the final placement.
   if (position) root->transform_.SetPositionAndRotation(*position, *rotation);
   std::vector<GameObject*> changed;
@@ -458,8 +458,10 @@ void Scene::AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system)
 
 void Scene::Tick(float realDeltaSeconds) {
   gCurrentScene = this;
-  // 1. time
-  float real = std::clamp(realDeltaSeconds, 0.0f, Clock::kMaxRealDeltaTime);
+  // 1. time (a NaN from a broken timer would poison game time for good; it counts as 0)
+  float real = std::isnan(realDeltaSeconds)
+                   ? 0.0f
+                   : std::clamp(realDeltaSeconds, 0.0f, Clock::kMaxRealDeltaTime);
   clock_.unscaledDeltaTime = real;
   clock_.unscaledTime += real;
   clock_.deltaTime = real * std::max(0.0f, clock_.timeScale);

@@ -63,6 +63,7 @@ class Scene {
   // A copy of `original` and its subtree, with every component and field copied; references
   // into the copied subtree point at the copies. The copy is active in the scene when its own
   // flag is set and its new parent is active (a template's own flag is kept for its copies).
+  // A copy made under a template object becomes part of that template.
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, const glm::vec3& position,
                           const glm::quat& rotation, Transform* parent = nullptr);
@@ -85,7 +86,8 @@ class Scene {
   GameObject* Find(std::string_view path) const;
   std::span<GameObject* const> rootObjects() const { return roots_; }
   // Every component of class T (or derived) on an active object, enabled or not, in
-  // creation order. With includeInactive, also those on inactive objects.
+  // creation order. With includeInactive, also those on inactive objects (never those of
+  // prefab templates).
   template <typename T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
@@ -160,7 +162,7 @@ class Scene {
   template <typename F>
   void ForEachComponent(F&& f) const {
     for (Component* c : allComponents_)
-      if (c != nullptr && !c->destroying_) f(c);
+      if (c != nullptr && !c->destroying_ && !c->gameObject_->isTemplate()) f(c);
   }
 
   // Lifecycle plumbing, used by GameObject and Component.

@@ -7,7 +7,9 @@
 #include "platform/Scene.h"
 #include "platform/Storage.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 
 namespace sweetshop {
@@ -20,6 +22,23 @@ class LoadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The document, or nullopt with the parser's account of where it broke in `error`.
+std::optional<Json> ParseJson(std::string_view text, std::string& error) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." without the id.
+    std::string_view what = e.what();
+    if (std::size_t close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+    error = std::string(what);
+    return std::nullopt;
+  }
+}
+
+std::string JoinPath(const std::string& parentPath, const std::string& name) {
+  return parentPath.empty() ? name : parentPath + "/" + name;
+}
 
 // Shared data assets (the item catalogue), one copy per scene and name.
 class AssetLibrary final : public SceneSystem {
@@ -46,48 +65,43 @@ class Builder final : public ReferenceResolver {
     GameObject* object = nullptr;
     std::string path;
     if (auto it = spec.find("prefab"); it != spec.end()) {
-      if (!it->is_string()) throw Fail(parentPath, "'prefab' must be a string");
-      GameObject* prefab = ResolvePrefabOrThrow(it->get<std::string>(), parentPath);
+      if (!it->is_string()) throw Fail(JoinPath(parentPath, name), "'prefab' must be a string");
+      const std::string prefabName = it->get<std::string>();
+      GameObject* prefab = ResolvePrefabOrThrow(prefabName, JoinPath(parentPath, name.empty() ? prefabName : name));
       object = scene_.Instantiate(*prefab, parent);
-      if (!object) throw Fail(parentPath, "cannot copy prefab '" + it->get<std::string>() + "'");
+      if (!object) throw Fail(JoinPath(parentPath, name.empty() ? prefabName : name), "cannot copy prefab '" + prefabName + "'");
       if (!name.empty()) object->SetName(name);
     } else {
       if (name.empty()) throw Fail(parentPath, "an object needs a 'name'");
       object = asTemplateRoot ? scene_.CreateTemplate(name) : scene_.CreateObject(name, parent, true);
     }
     if (!parent) roots_.push_back(object);
-    path = parentPath.empty() ? object->name() : parentPath + "/" + object->name();
+    path = JoinPath(parentPath, object->name());
     for (const auto& [key, value] : spec.items()) {
       if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end())
         throw Fail(path, "unknown key '" + key + "'");
     }
+    // The object's own keys read like fields: FieldReader names the key in its errors.
     try {
-      if (auto it = spec.find("tag"); it != spec.end()) {
-        std::string tag;
-        FieldReader::ReadValue(*it, tag, *this);
-        object->SetTag(tag);
-      }
-      if (auto it = spec.find("active"); it != spec.end()) {
+      FieldReader keys(spec, *this, /*partial=*/true);
+      std::string tag = object->tag();
+      keys("tag", tag);
+      object->SetTag(tag);
+      if (spec.contains("active")) {
         bool active = true;
-        FieldReader::ReadValue(*it, active, *this);
+        keys("active", active);
         activeFlags_.emplace_back(object, active);
       }
       Transform& t = object->transform();
-      if (auto it = spec.find("position"); it != spec.end()) {
-        glm::vec3 p{0.0f};
-        FieldReader::ReadValue(*it, p, *this);
-        t.SetLocalPosition(p);
-      }
-      if (auto it = spec.find("rotation"); it != spec.end()) {
-        glm::quat r{1, 0, 0, 0};
-        FieldReader::ReadValue(*it, r, *this);
-        t.SetLocalRotation(r);
-      }
-      if (auto it = spec.find("scale"); it != spec.end()) {
-        glm::vec3 s{1.0f};
-        FieldReader::ReadValue(*it, s, *this);
-        t.SetLocalScale(s);
-      }
+      glm::vec3 position = t.localPosition();
+      glm::quat rotation = t.localRotation();
+      glm::vec3 scale = t.localScale();
+      keys("position", position);
+      keys("rotation", rotation);
+      keys("scale", scale);
+      t.SetLocalPosition(position);
+      t.SetLocalRotation(rotation);
+      t.SetLocalScale(scale);
     } catch (const FieldError& e) {
       throw Fail(path, e.what());
     }
@@ -169,8 +183,10 @@ class Builder final : public ReferenceResolver {
     std::string error;
     auto text = ReadFileText(*file, &error);
     if (!text) throw FieldError("asset '" + key + "' cannot be read: " + error);
-    Json data = Json::parse(*text, nullptr, false);
-    if (data.is_discarded()) throw FieldError("asset '" + key + "' is not valid JSON");
+    std::string parseError;
+    std::optional<Json> parsed = ParseJson(*text, parseError);
+    if (!parsed) throw FieldError("asset '" + key + "' is not valid JSON: " + parseError);
+    const Json& data = *parsed;
     std::shared_ptr<void> asset;
     try {
       asset = load(data, *this);
@@ -240,11 +256,13 @@ class Builder final : public ReferenceResolver {
 
 SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view label, bool asTemplate) {
   SceneLoadResult result;
-  Json document = Json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
-    result.error = std::string(label) + ": not valid JSON";
+  std::string parseError;
+  std::optional<Json> parsed = ParseJson(text, parseError);
+  if (!parsed) {
+    result.error = std::string(label) + ": not valid JSON: " + parseError;
     return result;
   }
+  const Json& document = *parsed;
   Builder builder(scene, std::string(label));
   scene.BeginActivationBatch();
   try {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace sweetshop {
 namespace {
@@ -16,6 +17,7 @@ constexpr double kDueEpsilon = 1e-7;
 Timeline::Timeline(const Clock& clock) : clock_(clock) {
   tasks_.emplace_back();  // index 0 means "no task"
   heap_.reserve(256);
+  deferred_.reserve(64);
   frameWakes_.reserve(64);
   frameWakesSwap_.reserve(64);
 }
@@ -56,36 +58,48 @@ void Timeline::Free(std::uint32_t index, bool ended) {
   Task& task = tasks_[index];
   assert(task.kind != Kind::Free);
   task.kind = Kind::Free;
+  task.running = false;
+  task.cancelled = false;
   task.fn = nullptr;
   task.name.clear();
-  if (task.coroutine) {
-    task.coroutine.destroy();
-    task.coroutine = {};
-  }
-  // Waiters continue at once when a routine ends by itself. When it is stopped (perhaps by
-  // its owner's destruction) they continue in the next timer phase, never inside the stop.
-  std::vector<std::uint32_t> waiters;
-  std::vector<std::uint32_t> generations;
+  Routine::Handle coroutine = std::exchange(task.coroutine, {});
+  TaskRef child = std::exchange(task.child, {});
+  std::vector<Waiter> waiters;
   waiters.swap(task.waiters);
-  generations.swap(task.waiterGenerations);
   task.generation = task.generation == UINT32_MAX ? 1 : task.generation + 1;
   task.nextFree = freeHead_;
   freeHead_ = index;
   --liveTasks_;
-  for (std::size_t i = 0; i < waiters.size(); ++i) {
-    const Task& waiter = tasks_[waiters[i]];
-    if (waiter.kind != Kind::Routine || waiter.generation != generations[i]) continue;
+  // The slot is free before the frame goes, so whatever the frame's destructors call sees a
+  // finished task.
+  if (coroutine) coroutine.destroy();
+  Cancel(child);  // a nested routine ends with the routine awaiting it
+  // Waiters continue at once when a routine ends by itself. When it is stopped (perhaps by
+  // its owner's destruction) they continue in the next timer phase, never inside the stop.
+  for (const Waiter& w : waiters) {
+    const Task& waiter = tasks_[w.task];
+    if (waiter.kind != Kind::Routine || waiter.generation != w.generation) continue;
     if (ended) {
-      Resume(waiters[i]);
+      Resume(w.task);
     } else {
-      Push(waiters[i], clock_.Now());
+      Push(w.task, clock_.Now());
     }
+  }
+  // Hand the list's storage back to the slot, so awaiting does not allocate in steady state.
+  if (tasks_[index].waiters.capacity() == 0) {
+    waiters.clear();
+    tasks_[index].waiters.swap(waiters);
   }
 }
 
-void Timeline::Push(std::uint32_t index, double due) {
-  heap_.push_back({due, nextSequence_++, index, tasks_[index].generation});
+void Timeline::Push(std::uint32_t index, double due, bool catchUp) {
+  heap_.push_back({due, nextSequence_++, index, tasks_[index].generation, catchUp});
   std::push_heap(heap_.begin(), heap_.end(), Later);
+}
+
+bool Timeline::IsStale(const Wake& wake) const {
+  const Task& task = tasks_[wake.task];
+  return task.kind == Kind::Free || task.generation != wake.generation;
 }
 
 bool Timeline::OwnerAlive(const Task& task) const {
@@ -109,6 +123,12 @@ TaskRef Timeline::Repeat(double firstDelay, double period, std::function<void()>
 }
 
 RoutineHandle Timeline::Start(Routine routine, HandleId owner, std::string name) {
+  RoutineHandle handle = Prepare(std::move(routine), owner, std::move(name));
+  Begin(handle);
+  return handle;
+}
+
+RoutineHandle Timeline::Prepare(Routine routine, HandleId owner, std::string name) {
   Routine::Handle coroutine = routine.Release();
   if (!coroutine) return {};
   std::uint32_t index = Allocate(Kind::Routine, owner, std::move(name));
@@ -116,14 +136,21 @@ RoutineHandle Timeline::Start(Routine routine, HandleId owner, std::string name)
   task.coroutine = coroutine;
   coroutine.promise().timeline = this;
   coroutine.promise().task = index;
-  RoutineHandle handle{index, task.generation};
-  Resume(index);
-  return handle;
+  return {index, task.generation};
 }
 
-RoutineHandle Timeline::StartChild(std::uint32_t parentTask, Routine child) {
-  const Task& parent = tasks_[parentTask];
-  return Start(std::move(child), parent.owner, {});
+void Timeline::Begin(RoutineHandle routine) {
+  if (!IsRunning(routine) || tasks_[routine.task].running) return;
+  Resume(routine.task);
+}
+
+bool Timeline::AwaitChild(std::uint32_t parentTask, Routine child, RoutineHandle& started) {
+  started = Prepare(std::move(child), tasks_[parentTask].owner, {});
+  if (!started.IsValid()) return false;
+  // Linked before the child's first step, so a first step that stops the parent ends both.
+  tasks_[parentTask].child = {started.task, started.generation};
+  Resume(started.task);
+  return WakeWhenDone(parentTask, started);
 }
 
 void Timeline::Cancel(TaskRef ref) {
@@ -169,9 +196,7 @@ void Timeline::WakeNextFrame(std::uint32_t task) {
 
 bool Timeline::WakeWhenDone(std::uint32_t waiter, RoutineHandle target) {
   if (!IsRunning(target)) return false;
-  Task& t = tasks_[target.task];
-  t.waiters.push_back(waiter);
-  t.waiterGenerations.push_back(tasks_[waiter].generation);
+  tasks_[target.task].waiters.push_back({waiter, tasks_[waiter].generation});
   return true;
 }
 
@@ -192,7 +217,7 @@ void Timeline::Resume(std::uint32_t index) {
   }
 }
 
-void Timeline::Fire(std::uint32_t index, double due) {
+void Timeline::Fire(std::uint32_t index, double due, double now) {
   // tasks_ is a deque: a callback that schedules more work never moves this task.
   Task& task = tasks_[index];
   if (!OwnerAlive(task)) {
@@ -219,7 +244,13 @@ void Timeline::Fire(std::uint32_t index, double due) {
         return;
       }
       // Next due from the schedule, not from the frame, so a repeat does not drift.
-      Push(index, due + task.period);
+      double next = due + task.period;
+      if (task.period > 0.0 && next > due) {
+        next = std::max(next, now - kMaxCatchUpRuns * task.period);
+        Push(index, next, next <= now + kDueEpsilon);
+      } else {
+        Push(index, next);  // once per frame (also a period lost in the due time's rounding)
+      }
       return;
     }
     case Kind::Free:
@@ -242,17 +273,35 @@ void Timeline::Run(double now) {
         Resume(wake.task);
     }
   }
+  // Cancelled work leaves its wake behind; each live task has at most one, so a heap more
+  // than twice the live count is mostly stale. Rebuilding then costs O(1) per cancellation.
+  if (heap_.size() > 64 && heap_.size() > 2 * liveTasks_) {
+    std::erase_if(heap_, [this](const Wake& w) { return IsStale(w); });
+    std::make_heap(heap_.begin(), heap_.end(), Later);
+  }
   const std::uint64_t phaseStart = nextSequence_;
+  deferred_.clear();
   while (!heap_.empty()) {
     const Wake& top = heap_.front();
-    if (top.due > now + kDueEpsilon || top.sequence >= phaseStart) break;
+    if (top.due > now + kDueEpsilon) break;
     Wake wake = top;
     std::pop_heap(heap_.begin(), heap_.end(), Later);
     heap_.pop_back();
-    const Task& task = tasks_[wake.task];
-    if (task.kind == Kind::Free || task.generation != wake.generation || task.running) continue;
-    Fire(wake.task, wake.due);
+    if (IsStale(wake)) continue;
+    if (wake.sequence >= phaseStart && !wake.catchUp) {
+      // Scheduled during this phase: the next frame's. Set aside rather than stopping here,
+      // so older work that is due still runs.
+      deferred_.push_back(wake);
+      continue;
+    }
+    if (tasks_[wake.task].running) continue;
+    Fire(wake.task, wake.due, now);
   }
+  for (const Wake& wake : deferred_) {
+    heap_.push_back(wake);
+    std::push_heap(heap_.begin(), heap_.end(), Later);
+  }
+  deferred_.clear();
 }
 
 void Routine::promise_type::unhandled_exception() noexcept {
@@ -280,9 +329,7 @@ bool RoutineHandle::Awaiter::await_suspend(Routine::Handle h) const {
 }
 
 bool Routine::Awaiter::await_suspend(Routine::Handle h) {
-  Timeline* timeline = h.promise().timeline;
-  started = timeline->StartChild(h.promise().task, std::move(child));
-  return timeline->WakeWhenDone(h.promise().task, started);
+  return h.promise().timeline->AwaitChild(h.promise().task, std::move(child), started);
 }
 
 }  // namespace sweetshop

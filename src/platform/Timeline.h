@@ -5,7 +5,14 @@
 // Run(now) is the frame's timer phase. It runs everything due at or before `now` in due-time
 // order (ties by scheduling order). Work scheduled during the phase itself, and routines
 // waiting one frame from this frame, run in the next frame's phase, so a zero delay never
-// loops within a frame. An owned task whose owner has been deleted never runs.
+// loops within a frame; it waits without holding back older work that is due. The one
+// exception is a repeating call that has fallen behind (a period shorter than the frame, or a
+// long frame): it runs again in the same phase, in due order, until it has caught up with
+// `now` (at most kMaxCatchUpRuns runs behind; older runs are dropped). An owned task whose
+// owner has been deleted never runs.
+//
+// A routine awaiting a nested routine (co_await Walk()) owns it: stopping the outer routine,
+// or its owner's destruction, stops the nested one too.
 //
 // Tasks live in a pool of slots addressed by index and generation; steady-state ticking
 // (repeating invocations, looping routines) allocates nothing.
@@ -41,12 +48,18 @@ class Timeline {
   // owner is deleted. `name` is for invocations (cancel and query by name).
   TaskRef After(double delay, std::function<void()> fn, HandleId owner = {},
                 std::string name = {});
-  // A call every `period` seconds, the first after `firstDelay`. A period of 0 or less repeats
-  // once per frame.
+  // A call every `period` seconds, the first after `firstDelay`. Each call is due one period
+  // after the previous one was due (not after it ran), so the schedule never drifts. A period
+  // of 0 or less repeats once per frame.
   TaskRef Repeat(double firstDelay, double period, std::function<void()> fn, HandleId owner = {},
                  std::string name = {});
   // Takes the routine, runs its first step now and returns its handle.
   RoutineHandle Start(Routine routine, HandleId owner = {}, std::string name = {});
+  // Start in two halves, for a caller that must know the handle before the first step runs
+  // (a component tracks its routines so that the first step can stop them by name).
+  // Prepare takes the routine without running it; Begin, called once, runs its first step.
+  RoutineHandle Prepare(Routine routine, HandleId owner = {}, std::string name = {});
+  void Begin(RoutineHandle routine);
 
   void Cancel(TaskRef task);
   void Stop(RoutineHandle routine);
@@ -59,15 +72,23 @@ class Timeline {
 
   std::size_t pendingCount() const { return liveTasks_; }
 
+  static constexpr int kMaxCatchUpRuns = 100;
+
   // Used by the awaitables in Routine.h.
   void WakeAfter(std::uint32_t task, double delay);
   void WakeNextFrame(std::uint32_t task);
   // Returns false when `target` has ended already (the waiter then continues at once).
   bool WakeWhenDone(std::uint32_t waiter, RoutineHandle target);
-  RoutineHandle StartChild(std::uint32_t parentTask, Routine child);
+  // Starts `child` as the nested routine of `parentTask` (same owner, stopped with it) and
+  // makes the parent wait for it. Returns false when the child ended in its first step.
+  bool AwaitChild(std::uint32_t parentTask, Routine child, RoutineHandle& started);
 
  private:
   enum class Kind : std::uint8_t { Free, Call, Repeat, Routine };
+  struct Waiter {
+    std::uint32_t task;
+    std::uint32_t generation;
+  };
   struct Task {
     Kind kind = Kind::Free;
     bool running = false;
@@ -79,14 +100,15 @@ class Timeline {
     std::function<void()> fn;
     double period = 0.0;
     Routine::Handle coroutine;
-    std::vector<std::uint32_t> waiters;  // routines (task indices) waiting for this one
-    std::vector<std::uint32_t> waiterGenerations;
+    TaskRef child;                 // the nested routine this routine is awaiting
+    std::vector<Waiter> waiters;   // routines waiting for this one to end
   };
   struct Wake {
     double due;
     std::uint64_t sequence;
     std::uint32_t task;
     std::uint32_t generation;
+    bool catchUp;  // a repeat's next run that may still run in the current phase
   };
   struct FrameWake {
     std::uint32_t task;
@@ -97,9 +119,10 @@ class Timeline {
 
   std::uint32_t Allocate(Kind kind, HandleId owner, std::string name);
   void Free(std::uint32_t index, bool ended);
-  void Push(std::uint32_t index, double due);
+  void Push(std::uint32_t index, double due, bool catchUp = false);
   bool OwnerAlive(const Task& task) const;
-  void Fire(std::uint32_t index, double due);
+  bool IsStale(const Wake& wake) const;
+  void Fire(std::uint32_t index, double due, double now);
   void Resume(std::uint32_t index);
   void Finish(std::uint32_t index);
 
@@ -108,6 +131,7 @@ class Timeline {
   std::uint32_t freeHead_ = 0;
   std::size_t liveTasks_ = 0;
   std::vector<Wake> heap_;
+  std::vector<Wake> deferred_;  // scheduled during the running phase; back on the heap after it
   std::vector<FrameWake> frameWakes_;
   std::vector<FrameWake> frameWakesSwap_;
   std::uint64_t nextSequence_ = 0;

@@ -1,0 +1,160 @@
+#include "desktop/DesktopApp.h"
+
+#include "desktop/FrameTimes.h"
+#include "desktop/GlContext.h"
+#include "desktop/InputBridge.h"
+#include "desktop/Offscreen.h"
+#include "desktop/Renderer.h"
+#include "desktop/SdlAudioBackend.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace sweetshop::desktop {
+
+namespace {
+
+constexpr float kFixedStep = 1.0f / 60.0f;
+
+double Seconds(Uint64 from, Uint64 to) {
+  return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Restores the null audio backend however the run ends.
+struct AudioSession {
+  explicit AudioSession(bool enabled) {
+    if (!enabled) return;
+    if (auto backend = SdlAudioBackend::Open()) {
+      Audio::SetBackend(std::move(backend));
+      active = true;
+    }
+  }
+  ~AudioSession() {
+    if (active) Audio::SetBackend(nullptr);
+  }
+  AudioSession(const AudioSession&) = delete;
+  AudioSession& operator=(const AudioSession&) = delete;
+  bool active = false;
+};
+
+std::unique_ptr<GlContext> OpenWindow(const WindowOptions& options) {
+  ContextOptions context;
+  context.title = options.title;
+  context.width = options.width;
+  context.height = options.height;
+  context.fullscreen = options.fullscreen;
+  context.vsync = options.vsync;
+  context.samples = std::clamp(options.samples, 1, 16);
+  if (auto window = GlContext::Create(context)) return window;
+  if (context.samples <= 1) return nullptr;
+  Log::Info("desktop: retrying without multisampling");
+  context.samples = 1;
+  return GlContext::Create(context);
+}
+
+}  // namespace
+
+int RunWindowed(Scene& scene, const WindowOptions& options) {
+  scene.MakeCurrent();
+  // One pointer: SDL's touch-made mouse events and mouse-made touches would feed it twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  std::unique_ptr<GlContext> window = OpenWindow(options);
+  if (!window) return 1;
+  std::unique_ptr<Renderer> renderer = Renderer::Create();
+  if (!renderer) return 1;
+  AudioSession audio(options.audio);
+  InputBridge input;
+  FrameTimes times;
+  times.Reserve(1 << 14);
+
+  const Uint64 started = SDL_GetPerformanceCounter();
+  Uint64 last = started;
+  bool running = true;
+  bool paused = false;
+  auto pause = [&](bool on) {
+    if (on == paused) return;
+    paused = on;
+    if (on) input.ReleaseAll();
+    scene.SendApplicationPause(on);
+    last = SDL_GetPerformanceCounter();  // the time away is not a frame
+  };
+
+  while (running) {
+    const glm::ivec2 drawable = window->DrawableSize();
+    const glm::ivec2 points = window->WindowSize();
+    const glm::vec2 scale(points.x > 0 ? static_cast<float>(drawable.x) / static_cast<float>(points.x) : 1.0f,
+                          points.y > 0 ? static_cast<float>(drawable.y) / static_cast<float>(points.y) : 1.0f);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_QUIT) {
+        running = false;
+      } else if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED: pause(true); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED: pause(false); break;
+          default: break;
+        }
+      } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+        if (event.key.keysym.scancode == SDL_SCANCODE_F11) window->SetFullscreen(!window->fullscreen());
+        if (event.key.keysym.scancode == SDL_SCANCODE_M) {
+          Audio::SetMuted(!Audio::muted());
+          Log::Info("desktop: sound {}", Audio::muted() ? "off" : "on");
+        }
+      }
+      if (!paused) input.Handle(event, scale, drawable);
+    }
+    if (!running) break;
+    if (options.maxSeconds > 0.0 && Seconds(started, SDL_GetPerformanceCounter()) >= options.maxSeconds) break;
+    if (paused || drawable.x < 1 || drawable.y < 1) {
+      SDL_Delay(30);
+      continue;
+    }
+
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const auto dt = static_cast<float>(Seconds(last, now));
+    last = now;
+    Input::SetScreenSize(drawable.x, drawable.y);
+    if (options.perFrame) options.perFrame(scene);
+    scene.Tick(dt);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderer->Render(scene, drawable);
+    times.Add(Seconds(now, SDL_GetPerformanceCounter()) * 1000.0);
+    window->Present();
+  }
+  scene.SendApplicationQuit();
+  if (options.reportFrameTimes && times.count() > 0) {
+    Log::Info("desktop: {} frames, work per frame median {:.2f} ms, 99th percentile {:.2f} ms",
+              times.count(), times.Median(), times.P99());
+  }
+  renderer.reset();  // before the context it lives in
+  return 0;
+}
+
+bool RenderScreenshot(Scene& scene, const std::filesystem::path& file, int frames, int width,
+                      int height, std::function<void(Scene&)> perFrame) {
+  scene.MakeCurrent();
+  std::unique_ptr<OffscreenRenderer> offscreen = OffscreenRenderer::Create(width, height, 4);
+  if (!offscreen) return false;
+  const glm::ivec2 size = offscreen->size();
+  frames = std::max(frames, 1);
+  for (int i = 0; i < frames; ++i) {
+    Input::SetScreenSize(size.x, size.y);
+    if (perFrame) perFrame(scene);
+    scene.Tick(kFixedStep);
+    offscreen->Render(scene);
+  }
+  const bool ok = WritePng(file, offscreen->Read());
+  if (ok) Log::Info("desktop: wrote {} ({}x{}, {} frames)", file.string(), size.x, size.y, frames);
+  return ok;
+}
+
+}  // namespace sweetshop::desktop

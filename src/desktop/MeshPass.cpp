@@ -1,0 +1,463 @@
+#include "desktop/MeshPass.h"
+
+#include "platform/Log.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace sweetshop::desktop {
+
+namespace {
+
+constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform mat4 uLightMatrix;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vShadow;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  vWorld = world.xyz;
+  vNormal = n;
+  vColor = iColor;
+  vShadow = (uLightMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vShadow;
+out vec4 oColor;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowsOn;
+uniform float uShadowTexel;
+uniform vec3 uToLight;
+uniform vec3 uSun;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uRim;
+uniform vec3 uCamera;
+uniform int uFloor;
+uniform float uFloorTile;
+
+// Four bilinear compares around the point: a 4x4-texel soft edge for the price of four taps.
+float Shadow(vec3 s) {
+  if (uShadowsOn == 0 || s.z >= 1.0) return 1.0;
+  float t = uShadowTexel;
+  float sum = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), s.z));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(t, -t), s.z));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(-t, t), s.z));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(t, t), s.z));
+  return sum * 0.25;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 albedo = vColor.rgb;
+  if (uFloor == 1) {
+    // Square tiles in world space with soft grout lines, every other tile a shade darker.
+    vec2 t = vWorld.xz / uFloorTile;
+    vec2 cell = floor(t);
+    vec2 edge = abs(fract(t) - 0.5);
+    vec2 width = fwidth(t);
+    float grout = max(smoothstep(0.485 - width.x, 0.485 + width.x, edge.x),
+                      smoothstep(0.485 - width.y, 0.485 + width.y, edge.y));
+    float checker = mod(cell.x + cell.y, 2.0);
+    albedo *= mix(1.0, 0.9, checker);
+    albedo = mix(albedo, albedo * 0.7, grout);
+  }
+  float facing = dot(n, uToLight);
+  float lit = facing > 0.0 ? facing * Shadow(vShadow) : 0.0;
+  vec3 view = normalize(uCamera - vWorld);
+  float rim = pow(1.0 - clamp(dot(n, view), 0.0, 1.0), 3.0);
+  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+  vec3 color = albedo * (ambient + uSun * lit) + uRim * rim * (uFloor == 1 ? 0.0 : 1.0);
+  oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), vColor.a);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+uniform mat4 uViewProjection;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  gl_Position = uViewProjection * (model * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// Highest tops of casters the shadow box must hold above the floor, world units.
+constexpr float kCasterTop = 6.0f;
+constexpr float kFloorSize = 400.0f;
+
+struct Frustum {
+  std::array<glm::vec4, 6> planes;
+  explicit Frustum(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool Sees(const glm::vec3& c, float r) const {
+    for (const glm::vec4& p : planes)
+      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+glm::vec3 Encode(glm::vec3 c) { return glm::pow(glm::clamp(c, 0.0f, 1.0f), glm::vec3(1.0f / 2.2f)); }
+
+}  // namespace
+
+MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
+  lit_ = GlProgram::Build("mesh", kLitVertex, kLitFragment);
+  depth_ = GlProgram::Build("shadow", kDepthVertex, kDepthFragment);
+  if (!lit_.valid() || !depth_.valid()) return;
+  lit.viewProjection = lit_.Uniform("uViewProjection");
+  lit.lightMatrix = lit_.Uniform("uLightMatrix");
+  lit.normalOffset = lit_.Uniform("uNormalOffset");
+  lit.shadowMap = lit_.Uniform("uShadowMap");
+  lit.toLight = lit_.Uniform("uToLight");
+  lit.sun = lit_.Uniform("uSun");
+  lit.sky = lit_.Uniform("uSky");
+  lit.ground = lit_.Uniform("uGround");
+  lit.rim = lit_.Uniform("uRim");
+  lit.camera = lit_.Uniform("uCamera");
+  lit.shadowTexel = lit_.Uniform("uShadowTexel");
+  lit.floor = lit_.Uniform("uFloor");
+  lit.floorTile = lit_.Uniform("uFloorTile");
+  lit.shadowsOn = lit_.Uniform("uShadowsOn");
+  depthViewProjection_ = depth_.Uniform("uViewProjection");
+
+  instanceBuffer_ = MakeBuffer();
+  for (std::size_t i = 0; i < kMeshShapeCount; ++i) {
+    const MeshData mesh = BuildMesh(static_cast<MeshShape>(i));
+    ShapeGpu& gpu = shapes_[i];
+    gpu.vao = MakeVertexArray();
+    gpu.vertices = MakeBuffer();
+    gpu.indices = MakeBuffer();
+    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    gpu.closed = mesh.closed;
+    glBindVertexArray(gpu.vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    for (GLuint location = 2; location <= 9; ++location) {
+      glEnableVertexAttribArray(location);
+      glVertexAttribDivisor(location, 1);
+    }
+  }
+  glBindVertexArray(0);
+
+  const int size = std::clamp(settings_.shadowMapSize, 256, 8192);
+  settings_.shadowMapSize = size;
+  shadowMap_ = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // outside the map: lit
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  shadowFramebuffer_ = MakeFramebuffer();
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_.get());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_.get(), 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (!complete) {
+    Log::Error("desktop: shadow map framebuffer incomplete");
+    return;
+  }
+  valid_ = true;
+}
+
+glm::mat4 MeshPass::FitShadow(const CameraView& camera, float aspect) {
+  (void)aspect;
+  const glm::mat4 inverse = glm::inverse(camera.projection * camera.view);
+  std::array<glm::vec3, 8> points;
+  std::size_t count = 0;
+  for (float y : {-1.0f, 1.0f}) {
+    for (float x : {-1.0f, 1.0f}) {
+      glm::vec4 nearPoint = inverse * glm::vec4(x, y, -1.0f, 1.0f);
+      glm::vec4 farPoint = inverse * glm::vec4(x, y, 1.0f, 1.0f);
+      glm::vec3 origin = glm::vec3(nearPoint) / nearPoint.w;
+      glm::vec3 direction = glm::normalize(glm::vec3(farPoint) / farPoint.w - origin);
+      for (float height : {0.0f, kCasterTop}) {
+        float t = settings_.shadowDistance;
+        if (direction.y < -1e-4f) t = std::clamp((height - origin.y) / direction.y, 0.0f, t);
+        points[count++] = origin + direction * t;
+      }
+    }
+  }
+  glm::vec3 focus(0.0f);
+  for (const glm::vec3& p : points) focus += p;
+  focus /= static_cast<float>(points.size());
+
+  const glm::vec3 toLight = settings_.light.toLight;
+  const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 view = glm::lookAt(focus + toLight * 50.0f, focus, up);
+  glm::vec3 lo(1e30f);
+  glm::vec3 hi(-1e30f);
+  for (const glm::vec3& p : points) {
+    glm::vec3 v = glm::vec3(view * glm::vec4(p, 1.0f));
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  // Whole-unit extents and texel-aligned corners: a camera gliding over the floor moves the
+  // box by whole texels, so shadow edges do not crawl.
+  const float margin = 1.0f;
+  float extent = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) + 2.0f * margin);
+  const float texel = extent / static_cast<float>(settings_.shadowMapSize);
+  glm::vec2 centre((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
+  centre = glm::floor(centre / texel) * texel;
+  shadowTexelWorld_ = texel;
+  const float half = extent * 0.5f;
+  const glm::mat4 projection = glm::ortho(centre.x - half, centre.x + half, centre.y - half,
+                                          centre.y + half, -hi.z - 40.0f, -lo.z + 5.0f);
+  return projection * view;
+}
+
+void MeshPass::BuildLists(const FrameData& frame) {
+  instances_.clear();
+  opaque_ = {};
+  transparent_ = {};
+  casters_ = {};
+  floor_ = {};
+  const CameraView& camera = frame.camera;
+  const Frustum frustum(camera.projection * camera.view);
+
+  for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
+    const auto& meshes = frame.meshes[s];
+    opaque_[s].first = instances_.size();
+    for (const GatheredMesh& mesh : meshes)
+      if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius)) instances_.push_back(mesh.instance);
+    opaque_[s].count = instances_.size() - opaque_[s].first;
+
+    sorting_.clear();
+    for (const GatheredMesh& mesh : meshes)
+      if (mesh.transparent && frustum.Sees(mesh.center, mesh.radius)) sorting_.push_back(&mesh);
+    const glm::vec3 eye = camera.position;
+    std::sort(sorting_.begin(), sorting_.end(), [&](const GatheredMesh* a, const GatheredMesh* b) {
+      return glm::dot(a->center - eye, a->center - eye) > glm::dot(b->center - eye, b->center - eye);
+    });
+    transparent_[s].first = instances_.size();
+    for (const GatheredMesh* mesh : sorting_) instances_.push_back(mesh->instance);
+    transparent_[s].count = instances_.size() - transparent_[s].first;
+  }
+
+  // Casters inside the light's box (with their radius), in light clip space.
+  for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
+    casters_[s].first = instances_.size();
+    for (const GatheredMesh& mesh : frame.meshes[s]) {
+      if (!mesh.castsShadow) continue;
+      glm::vec4 clip = lightViewProjection_ * glm::vec4(mesh.center, 1.0f);
+      float r = mesh.radius * 2.0f / (shadowTexelWorld_ * static_cast<float>(settings_.shadowMapSize));
+      if (std::abs(clip.x) > 1.0f + r || std::abs(clip.y) > 1.0f + r) continue;
+      instances_.push_back(mesh.instance);
+    }
+    casters_[s].count = instances_.size() - casters_[s].first;
+    stats_.shadowCasters += static_cast<int>(casters_[s].count);
+  }
+
+  if (settings_.drawFloor) {
+    // Under the point the camera looks at; the tiles are laid out in world space.
+    glm::vec3 centre = camera.position;
+    if (camera.forward.y < -1e-3f) centre += camera.forward * (-camera.position.y / camera.forward.y);
+    MeshInstance floor;
+    floor.model = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(centre.x, settings_.floorHeight, centre.z)),
+                             glm::vec3(kFloorSize, 1.0f, kFloorSize));
+    floor.normal0 = glm::vec3(1.0f / kFloorSize, 0.0f, 0.0f);
+    floor.normal1 = glm::vec3(0.0f, 1.0f, 0.0f);
+    floor.normal2 = glm::vec3(0.0f, 0.0f, 1.0f / kFloorSize);
+    floor.color = settings_.floorColor;
+    floor_.first = instances_.size();
+    floor_.count = 1;
+    instances_.push_back(floor);
+  }
+}
+
+void MeshPass::UploadInstances() {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
+  const std::size_t bytes = instances_.size() * sizeof(MeshInstance);
+  if (instances_.size() > instanceCapacity_) {
+    instanceCapacity_ = std::max<std::size_t>(instances_.size() * 3 / 2, 1024);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(MeshInstance)),
+                 nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan last frame's storage instead of waiting for the GPU to finish with it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(MeshInstance)),
+                 nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+}
+
+void MeshPass::BindInstances(std::size_t first) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
+  const std::size_t base = first * sizeof(MeshInstance);
+  auto at = [&](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  const auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
+  for (GLuint column = 0; column < 4; ++column)
+    glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
+  glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, normal0)));
+  glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, normal1)));
+  glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, normal2)));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
+}
+
+void MeshPass::DrawShape(std::size_t shape, Range range) {
+  if (range.count == 0) return;
+  const ShapeGpu& gpu = shapes_[shape];
+  glBindVertexArray(gpu.vao.get());
+  BindInstances(range.first);
+  glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                          static_cast<GLsizei>(range.count));
+  ++stats_.drawCalls;
+  stats_.instancesDrawn += static_cast<int>(range.count);
+}
+
+void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
+  stats_ = {};
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  const glm::vec3 background = Encode(glm::vec3(frame.camera.background));
+  glViewport(0, 0, size.x, size.y);
+  glDepthMask(GL_TRUE);
+  glClearColor(background.r, background.g, background.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (!valid_ || !frame.camera.valid) return;
+
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
+  lightViewProjection_ = FitShadow(frame.camera, aspect);
+  BuildLists(frame);
+  UploadInstances();
+
+  // Shadow map.
+  bool anyCaster = false;
+  for (const Range& r : casters_) anyCaster = anyCaster || r.count > 0;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  if (anyCaster) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_.get());
+    glViewport(0, 0, settings_.shadowMapSize, settings_.shadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    depth_.Use();
+    glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, glm::value_ptr(lightViewProjection_));
+    for (std::size_t s = 0; s < kMeshShapeCount; ++s) DrawShape(s, casters_[s]);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, size.x, size.y);
+  }
+
+  // Lit shapes. The camera's view mirrors Z, so outward faces arrive clockwise.
+  const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
+                         glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+  const glm::mat4 lightMatrix = bias * lightViewProjection_;
+  const glm::mat4 viewProjection = frame.camera.projection * frame.camera.view;
+  const LightSettings& light = settings_.light;
+  lit_.Use();
+  glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniformMatrix4fv(lit.lightMatrix, 1, GL_FALSE, glm::value_ptr(lightMatrix));
+  glUniform1f(lit.normalOffset, shadowTexelWorld_ * 1.5f);
+  glUniform1i(lit.shadowMap, 0);
+  glUniform1i(lit.shadowsOn, anyCaster ? 1 : 0);
+  glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(settings_.shadowMapSize));
+  glUniform3fv(lit.toLight, 1, glm::value_ptr(light.toLight));
+  glUniform3fv(lit.sun, 1, glm::value_ptr(light.sun));
+  glUniform3fv(lit.sky, 1, glm::value_ptr(light.sky));
+  glUniform3fv(lit.ground, 1, glm::value_ptr(light.ground));
+  glUniform3fv(lit.rim, 1, glm::value_ptr(light.rim));
+  glUniform3fv(lit.camera, 1, glm::value_ptr(frame.camera.position));
+  glUniform1f(lit.floorTile, std::max(settings_.floorTile, 0.05f));
+  glUniform1i(lit.floor, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
+  glFrontFace(GL_CW);
+
+  for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
+    if (shapes_[s].closed) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    DrawShape(s, opaque_[s]);
+  }
+  // The floor after the shapes: most of it hides behind them and fails the depth test early.
+  if (floor_.count > 0) {
+    glDisable(GL_CULL_FACE);
+    glUniform1i(lit.floor, 1);
+    DrawShape(static_cast<std::size_t>(MeshShape::Plane), floor_);
+    glUniform1i(lit.floor, 0);
+  }
+  // See-through shapes, far to near within each shape, without writing depth.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
+    if (shapes_[s].closed) {
+      glEnable(GL_CULL_FACE);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    DrawShape(s, transparent_[s]);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+}
+
+}  // namespace sweetshop::desktop

@@ -1,0 +1,64 @@
+#pragma once
+// The frame renderer: reads the scene (FrameGather), draws the 3D pass (MeshPass), then the
+// interface (UiComposer + UiPass) over it. Needs a current GL 3.3 context for its whole life
+// and must be destroyed before the context.
+//
+// Call order per frame: the front end ticks the scene, binds the target framebuffer and calls
+// Render with the target's size, which is also the screen size widgets and the camera lay out
+// against (Input::SetScreenSize is set to it when it differs).
+
+#include "desktop/FontAtlas.h"
+#include "desktop/FrameGather.h"
+#include "desktop/MeshPass.h"
+#include "desktop/UiComposer.h"
+#include "desktop/UiPass.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace sweetshop {
+class Scene;
+}
+
+namespace sweetshop::desktop {
+
+struct RenderSettings {
+  MeshPassSettings mesh;
+  std::filesystem::path font = DefaultFontPath();
+};
+
+struct RenderStats {
+  std::size_t meshRenderers = 0;
+  std::size_t instances = 0;      // gathered (before culling)
+  int instancesDrawn = 0;         // after culling, main pass
+  int shadowCasters = 0;
+  int drawCalls = 0;              // 3D and interface together
+  std::size_t widgets = 0;
+  std::size_t interfaceQuads = 0;
+};
+
+class Renderer {
+ public:
+  // nullptr (logged) when the shaders cannot be built. A missing font only logs: text then
+  // shows as boxes.
+  static std::unique_ptr<Renderer> Create(const RenderSettings& settings = {});
+
+  void Render(const Scene& scene, glm::ivec2 size);
+
+  const FrameData& frame() const { return frame_; }
+  RenderStats stats() const;
+  MeshPassSettings& meshSettings() { return meshPass_.settings(); }
+  FontAtlas& font() { return font_; }
+
+ private:
+  explicit Renderer(const RenderSettings& settings);
+
+  FontAtlas font_;
+  FrameGather gather_;
+  FrameData frame_;
+  MeshPass meshPass_;
+  UiComposer composer_;
+  UiPass uiPass_;
+};
+
+}  // namespace sweetshop::desktop

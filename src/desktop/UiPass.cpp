@@ -1,0 +1,202 @@
+#include "desktop/UiPass.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace sweetshop::desktop {
+
+namespace {
+
+constexpr const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aHalf;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aColor;
+layout(location = 5) in vec4 aShape;
+layout(location = 6) in vec4 aFill;
+uniform mat4 uToClip;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out vec4 vFill;
+void main() {
+  vLocal = aLocal;
+  vHalf = aHalf;
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  vFill = aFill;
+  gl_Position = uToClip * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFragment = R"(#version 330 core
+in vec2 vLocal;
+in vec2 vHalf;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in vec4 vFill;
+out vec4 oColor;
+uniform sampler2D uAtlas;
+
+float RoundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float Triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
+  vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
+  vec2 v0 = p - p0, v1 = p - p1, v2 = p - p2;
+  vec2 q0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+  vec2 q1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+  vec2 q2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+  float s = sign(e0.x * e2.y - e0.y * e2.x);
+  vec2 d = min(min(vec2(dot(q0, q0), s * (v0.x * e0.y - v0.y * e0.x)),
+                   vec2(dot(q1, q1), s * (v1.x * e1.y - v1.y * e1.x))),
+                   vec2(dot(q2, q2), s * (v2.x * e2.y - v2.y * e2.x)));
+  return -sqrt(d.x) * sign(d.y);
+}
+
+void main() {
+  // Fill: the part of the image beyond the amount is cut away.
+  int method = int(vFill.z + 0.5);
+  float amount = vFill.w;
+  if (method == 1 && vFill.x > amount) discard;
+  if (method == 2 && 1.0 - vFill.y > amount) discard;
+  if (method == 3) {
+    vec2 d = vFill.xy - 0.5;
+    float turn = atan(d.x, -d.y) / 6.2831853;
+    if (turn < 0.0) turn += 1.0;
+    if (turn > amount || amount <= 0.0) discard;
+  }
+
+  int kind = int(vShape.z + 0.5);
+  float alpha;
+  if (kind == 1) {
+    alpha = texture(uAtlas, vUv).r;
+  } else {
+    float d;
+    if (kind == 2) {
+      float r = vShape.x;
+      vec2 h = max(vHalf - r, vec2(0.001));
+      d = Triangle(vLocal, vec2(0.0, -h.y), vec2(h.x, h.y), vec2(-h.x, h.y)) - r;
+    } else {
+      d = RoundBox(vLocal, vHalf, vShape.x);
+    }
+    if (vShape.y > 0.0) d = abs(d + vShape.y * 0.5) - vShape.y * 0.5;
+    float aa = max(length(vec2(dFdx(d), dFdy(d))), 1e-4) + vShape.w;
+    alpha = clamp(0.5 - d / aa, 0.0, 1.0);
+  }
+  oColor = vec4(vColor.rgb, vColor.a * alpha);
+  if (oColor.a <= 0.002) discard;
+}
+)";
+
+}  // namespace
+
+UiPass::UiPass() {
+  program_ = GlProgram::Build("interface", kVertex, kFragment);
+  if (!program_.valid()) return;
+  toClip_ = program_.Uniform("uToClip");
+  atlasUniform_ = program_.Uniform("uAtlas");
+  vao_ = MakeVertexArray();
+  vertices_ = MakeBuffer();
+  indices_ = MakeBuffer();
+  glBindVertexArray(vao_.get());
+  glBindBuffer(GL_ARRAY_BUFFER, vertices_.get());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get());
+  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  struct Attribute {
+    GLint size;
+    std::size_t offset;
+  };
+  const Attribute attributes[] = {
+      {2, offsetof(UiVertex, position)}, {2, offsetof(UiVertex, local)},
+      {2, offsetof(UiVertex, half)},     {2, offsetof(UiVertex, uv)},
+      {4, offsetof(UiVertex, color)},    {4, offsetof(UiVertex, shape)},
+      {4, offsetof(UiVertex, fill)},
+  };
+  for (GLuint i = 0; i < 7; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(attributes[i].offset));
+  }
+  glBindVertexArray(0);
+
+  atlas_ = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, atlas_.get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void UiPass::UploadAtlas(FontAtlas& font) {
+  const int begin = font.dirtyBegin();
+  const int end = font.dirtyEnd();
+  if (begin >= end) return;
+  glBindTexture(GL_TEXTURE_2D, atlas_.get());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, FontAtlas::kAtlasSize, end - begin, GL_RED,
+                  GL_UNSIGNED_BYTE,
+                  font.pixels() + static_cast<std::size_t>(begin) * FontAtlas::kAtlasSize);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  font.ClearDirty();
+}
+
+void UiPass::Draw(const UiComposer& composer, FontAtlas& font) {
+  drawCalls_ = 0;
+  if (!valid()) return;
+  UploadAtlas(font);
+  const UiBatch& batch = composer.batch();
+  if (batch.empty() || composer.layers().empty()) return;
+
+  glBindVertexArray(vao_.get());
+  glBindBuffer(GL_ARRAY_BUFFER, vertices_.get());
+  const std::size_t vertexBytes = batch.vertices().size() * sizeof(UiVertex);
+  if (batch.vertices().size() > vertexCapacity_) vertexCapacity_ = batch.vertices().size() * 3 / 2;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_ * sizeof(UiVertex)), nullptr,
+               GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), batch.vertices().data());
+  const std::size_t indexBytes = batch.indices().size() * sizeof(std::uint32_t);
+  if (batch.indices().size() > indexCapacity_) indexCapacity_ = batch.indices().size() * 3 / 2;
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCapacity_ * sizeof(std::uint32_t)),
+               nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), batch.indices().data());
+
+  program_.Use();
+  glUniform1i(atlasUniform_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas_.get());
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  for (const UiLayer& layer : composer.layers()) {
+    if (layer.world) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glUniformMatrix4fv(toClip_, 1, GL_FALSE, glm::value_ptr(layer.toClip));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(layer.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::size_t>(layer.firstIndex) * sizeof(std::uint32_t)));
+    ++drawCalls_;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
+}  // namespace sweetshop::desktop

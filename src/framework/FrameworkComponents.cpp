@@ -1,0 +1,16 @@
+#include "framework/FrameworkComponents.h"
+
+#include "framework/MonoController.h"
+#include "framework/PlayerAutoMono.h"
+#include "framework/PlayerMono.h"
+#include "platform/ComponentRegistry.h"
+
+namespace sweetshop {
+
+void RegisterFrameworkComponents() {
+  ComponentRegistry::Register<MonoController>("MonoController");
+  ComponentRegistry::Register<PlayerMono>("PlayerMono");
+  ComponentRegistry::Register<PlayerAutoMono>("PlayerAutoMono");
+}
+
+}  // namespace sweetshop

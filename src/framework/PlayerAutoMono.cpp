@@ -1,0 +1,9 @@
+#include "framework/PlayerAutoMono.h"
+
+#include "platform/Log.h"
+
+namespace sweetshop {
+
+void PlayerAutoMono::Start() { Log::Info("单例创建新物体"); }
+
+}  // namespace sweetshop

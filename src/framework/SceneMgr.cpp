@@ -1,0 +1,62 @@
+#include "framework/SceneMgr.h"
+
+#include "framework/MonoMgr.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/SceneFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace sweetshop {
+namespace {
+
+// Refuses before anything is unloaded: a scene switch first drops every object of the
+// running scene, so a bad name would otherwise leave the player in an empty world.
+bool SceneExists(const std::string& name) {
+  auto file = Resources::Resolve("scenes/" + name + ".json");
+  if (!file) return false;  // logged by the resolver
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*file, ec)) {
+    Log::Error("scene: there is no scene '{}' ({})", name, file->string());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SceneMgr::LoadScene(std::string name, std::function<void()> fun) {
+  Scene* scene = Scene::Current();
+  if (scene == nullptr) {
+    Log::Error("scene: no scene is running; cannot load '{}'", name);
+    return false;
+  }
+  if (!SceneExists(name)) return false;
+  SceneFile::SwitchTo(*scene, std::move(name), std::move(fun));
+  return true;
+}
+
+bool SceneMgr::LoadScenceAsy(std::string name) {
+  if (Scene::Current() == nullptr) {
+    Log::Error("scene: no scene is running; cannot load '{}'", name);
+    return false;
+  }
+  if (!SceneExists(name)) return false;
+  loadProgress_ = 0.0f;
+  return MonoMgr::GetInstance().StartRoutine(Load(std::move(name))).IsValid();
+}
+
+Routine SceneMgr::Load(std::string name) {
+  Scene* scene = Scene::Current();
+  if (scene == nullptr) co_return;
+  std::shared_ptr<SceneFile::AsyncLoad> operation = SceneFile::SwitchToAsync(*scene, name);
+  while (!operation->done) {
+    loadProgress_ = operation->progress;
+    co_await NextFrame();
+  }
+  loadProgress_ = 1.0f;
+}
+
+}  // namespace sweetshop

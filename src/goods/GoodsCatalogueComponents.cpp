@@ -1,0 +1,10 @@
+#include "goods/GoodsCatalogueComponents.h"
+
+#include "goods/ItemTypes.h"
+#include "platform/ComponentRegistry.h"
+
+namespace sweetshop {
+
+void RegisterGoodsCatalogueComponents() { ComponentRegistry::Register<ItemTypes>("ItemTypes"); }
+
+}  // namespace sweetshop

@@ -1,0 +1,34 @@
+#include "goods/ItemInfo.h"
+
+#include "platform/Log.h"
+
+namespace sweetshop {
+
+void ItemInfo::SetItemDictionary() {
+  // try_emplace keeps the first entry of a key: later duplicates, and a second build, add nothing.
+  for (const sweetshop::ItemIcon& entry : itemIcon) itemDictionary.try_emplace(entry.shelfs, entry);
+}
+
+void ItemInfo::SetItemPriceDictionary() {
+  for (const sweetshop::ItemPrice& entry : itemPrice) itemPriceDictionary.try_emplace(entry.type, entry);
+}
+
+std::int32_t ItemInfo::ItemPrice(ItemType kind) const {
+  auto it = itemPriceDictionary.find(kind);
+  if (it == itemPriceDictionary.end()) {
+    Log::Error("ItemInfo: no price for {}", EnumName(kind));
+    return 0;
+  }
+  return it->second.price;
+}
+
+std::string ItemInfo::ItemIcon(Shelfs shelf) const {
+  auto it = itemDictionary.find(shelf);
+  if (it == itemDictionary.end()) {
+    Log::Error("ItemInfo: no icon for {}", EnumName(shelf));
+    return {};
+  }
+  return it->second.icon;
+}
+
+}  // namespace sweetshop

@@ -1,0 +1,991 @@
+#include "platform/PhysicsWorld.h"
+
+#include "platform/Collider.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Rigidbody.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+
+namespace sweetshop {
+namespace {
+
+// ---- library glue ---------------------------------------------------------------------------
+
+std::uint64_t gLibraryAllocations = 0;  // main thread only, like the rest of the engine
+
+void* CountingAlloc(std::size_t size) {
+  ++gLibraryAllocations;
+  return std::malloc(size);
+}
+void CountingFree(void* block) { std::free(block); }
+
+void InstallAllocationCounter() {
+  // Same malloc/free underneath as Bullet's default, so blocks allocated before the switch
+  // are freed correctly after it.
+  static const bool installed = [] {
+    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+    return true;
+  }();
+  (void)installed;
+}
+
+btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+// Broadphase groups. Solid statics never pair with each other or with kinematic bodies, so the
+// narrow phase only runs where a body can respond or a trigger can report.
+enum FilterGroup : int {
+  kStaticGroup = 1,
+  kDynamicGroup = 2,
+  kKinematicGroup = 4,
+  kTriggerGroup = 8,
+  kAllGroups = 15,
+};
+
+// Shapes thinner than this are raised to it (world units): Bullet needs a positive extent.
+constexpr float kMinExtent = 1e-3f;
+// Bullet's default box margin; small boxes get a smaller one so the margin never eats them.
+constexpr float kBoxMargin = 0.04f;
+constexpr float kFriction = 0.5f;
+// Sweeps that hit a surface while moving along or away from it are not blocked by it.
+constexpr float kGrazingDot = 1e-3f;
+constexpr int kMaxSlides = 4;
+constexpr int kMaxRecoveries = 4;
+
+enum class BodyKind : std::uint8_t { Static, Dynamic, Kinematic };
+
+// What a collider's shape was built from; a difference means a rebuild.
+struct ShapeKey {
+  ColliderShape shape = ColliderShape::Box;
+  glm::vec3 center{0.0f};
+  glm::vec3 size{1.0f};
+  float radius = 0.5f;
+  float height = 2.0f;
+  glm::vec3 scale{1.0f};  // the object's lossy scale, signed
+  bool operator==(const ShapeKey&) const = default;
+};
+
+ShapeKey FieldsOf(const Collider& c, const glm::vec3& scale) {
+  return {c.shape, c.center, c.size, c.radius, c.height, scale};
+}
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
+  const glm::vec3 s = glm::abs(key.scale);
+  switch (key.shape) {
+    case ColliderShape::Sphere: {
+      float r = std::max(Finite(key.radius, 0.0f) * std::max({s.x, s.y, s.z}), kMinExtent);
+      return std::make_unique<btSphereShape>(r);
+    }
+    case ColliderShape::Capsule: {
+      float r = std::max(Finite(key.radius, 0.0f) * std::max(s.x, s.z), kMinExtent);
+      float h = std::max(Finite(key.height, 0.0f) * s.y, 2.0f * r);
+      return std::make_unique<btCapsuleShape>(r, h - 2.0f * r);
+    }
+    case ColliderShape::Box:
+      break;
+  }
+  glm::vec3 half = glm::max(glm::vec3(Finite(key.size.x, 0.0f), Finite(key.size.y, 0.0f),
+                                      Finite(key.size.z, 0.0f)) * 0.5f * s,
+                            glm::vec3(kMinExtent));
+  auto box = std::make_unique<btBoxShape>(ToBt(half));
+  box->setMargin(std::min(kBoxMargin, 0.2f * std::min({half.x, half.y, half.z})));
+  return box;
+}
+
+bool Participates(const Rigidbody& body) {
+  return body.enabled() && body.gameObject().activeInHierarchy() && !body.isDestroying();
+}
+
+CollisionFlags Classify(const btVector3& normal, float minGroundNormalY) {
+  if (normal.y() >= minGroundNormalY) return CollisionFlags::Below;
+  if (normal.y() <= -minGroundNormalY) return CollisionFlags::Above;
+  return CollisionFlags::Sides;
+}
+
+// Never pairs two colliders of one GameObject.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+        (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+      return false;
+    const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return oa->getUserIndex2() != ob->getUserIndex2();
+  }
+};
+
+// Wakes sleeping dynamic bodies in a box (something under or beside them moved or went away).
+struct WakeCallback final : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!object->isStaticOrKinematicObject() && !object->isActive()) object->activate(true);
+    return true;
+  }
+};
+
+enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
+
+}  // namespace
+
+// ---- records --------------------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+  // One registered collider. `collider` and `object` stay valid while `inUse`: a collider
+  // always leaves the world (OnDisable/OnDestroy) before it is deleted.
+  struct Record {
+    Collider* collider = nullptr;
+    GameObject* object = nullptr;
+    Ref<Rigidbody> body;  // set while this record drives a body
+    std::uint32_t serial = 0;
+    bool inUse = false;
+    BodyKind kind = BodyKind::Static;
+    bool isTrigger = false;
+    int awakeSteps = 0;  // a static stays awake for the step after it was added or moved
+    float appliedMass = 1.0f;  // the Rigidbody fields last applied, as written
+    float appliedDrag = 0.0f;
+    float appliedAngularDrag = 0.0f;
+    bool appliedGravity = true;
+    ShapeKey key;
+    glm::mat4 lastWorld{0.0f};  // the Transform's world matrix when last synced
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object3d;
+    btRigidBody* rigid = nullptr;  // object3d as a body, when it is one
+  };
+
+  struct Pair {
+    std::uint64_t key = 0;  // lower slot << 32 | higher slot
+    std::uint32_t serialA = 0;
+    std::uint32_t serialB = 0;
+    std::uint32_t a() const { return static_cast<std::uint32_t>(key >> 32); }
+    std::uint32_t b() const { return static_cast<std::uint32_t>(key & 0xffffffffu); }
+    friend bool operator<(const Pair& x, const Pair& y) {
+      if (x.key != y.key) return x.key < y.key;
+      if (x.serialA != y.serialA) return x.serialA < y.serialA;
+      return x.serialB < y.serialB;
+    }
+    friend bool operator==(const Pair& x, const Pair& y) = default;
+  };
+
+  struct Event {
+    TriggerEvent type;
+    Pair pair;
+  };
+
+  explicit Impl(Scene& owner)
+      : scene(owner),
+        dispatcher(&configuration),
+        world(&dispatcher, &broadphase, &solver, &configuration) {
+    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    world.setForceUpdateAllAabbs(false);  // sleeping statics keep their bounds until moved
+    records.reserve(512);
+    freeSlots.reserve(512);
+    pairs.reserve(1024);
+    currentPairs.reserve(1024);
+    exits.reserve(256);
+    contacts.reserve(1024);
+    listeners.reserve(16);
+  }
+
+  ~Impl() {
+    for (Record& r : records) {
+      if (!r.inUse) continue;
+      r.collider->physicsSlot = 0;
+      if (Rigidbody* rb = r.body.Get()) rb->physicsSlot = 0;
+      Release(r);
+    }
+  }
+
+  Scene& scene;
+  std::vector<Record> records;
+  std::vector<std::uint32_t> freeSlots;
+  std::uint32_t nextSerial = 1;
+  std::vector<Pair> pairs;         // trigger pairs overlapping after the last step, sorted
+  std::vector<Pair> currentPairs;  // this step's, being built
+  std::vector<Event> exits;
+  std::vector<Event> contacts;
+  std::vector<Ref<Component>> listeners;
+  std::uint64_t steps = 0;
+  bool reporting = false;
+
+  // Declared in construction order; destroyed in reverse (world first).
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  PairFilter filter;
+
+  Record* RecordOf(const Collider& c) {
+    if (c.physicsSlot == 0 || c.physicsSlot > records.size()) return nullptr;
+    Record& r = records[c.physicsSlot - 1];
+    return r.inUse && r.collider == &c ? &r : nullptr;
+  }
+  const Record* RecordOfSlot(int slot) const {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= records.size()) return nullptr;
+    const Record& r = records[static_cast<std::size_t>(slot)];
+    return r.inUse ? &r : nullptr;
+  }
+  Record* BodyRecord(const Rigidbody& rb) {
+    if (rb.physicsSlot == 0 || rb.physicsSlot > records.size()) return nullptr;
+    Record& r = records[rb.physicsSlot - 1];
+    return r.inUse && r.rigid && r.body.Get() == &rb ? &r : nullptr;
+  }
+
+  // ---- building and releasing ----
+
+  // The Rigidbody that should drive the collider in `slot`, if any.
+  Rigidbody* DriverFor(Collider& c, std::uint32_t slot) {
+    Rigidbody* rb = c.GetComponent<Rigidbody>();
+    if (!rb || !Participates(*rb)) return nullptr;
+    return rb->physicsSlot == 0 || rb->physicsSlot == slot + 1 ? rb : nullptr;
+  }
+
+  static float SafeMass(Rigidbody& rb, const GameObject& object) {
+    if (std::isfinite(rb.mass) && rb.mass > 0.0f) return rb.mass;
+    Log::Warning("physics: the Rigidbody on '{}' has mass {}; using 1", object.Path(), rb.mass);
+    return 1.0f;
+  }
+
+  void ApplyBodyFields(Record& r, Rigidbody& rb) {
+    r.appliedMass = rb.mass;
+    r.appliedDrag = rb.drag;
+    r.appliedAngularDrag = rb.angularDrag;
+    r.appliedGravity = rb.useGravity;
+    btRigidBody& body = *r.rigid;
+    body.setDamping(std::clamp(Finite(rb.drag, 0.0f), 0.0f, 1.0f),
+                    std::clamp(Finite(rb.angularDrag, 0.0f), 0.0f, 1.0f));
+    if (r.kind != BodyKind::Dynamic) return;
+    const float mass = SafeMass(rb, *r.object);
+    btVector3 inertia(0, 0, 0);
+    r.shape->calculateLocalInertia(mass, inertia);
+    body.setMassProps(mass, inertia);
+    body.updateInertiaTensor();
+    if (rb.useGravity) {
+      body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+      body.setGravity(world.getGravity());
+    } else {
+      body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      body.setGravity(btVector3(0, 0, 0));
+    }
+    body.activate(true);
+  }
+
+  void Build(std::uint32_t slot) {
+    Record& r = records[slot];
+    Collider& c = *r.collider;
+    const Transform& t = c.transform();
+    const glm::mat4 world4 = t.localToWorldMatrix();
+    Rigidbody* rb = DriverFor(c, slot);
+    r.kind = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+    r.isTrigger = c.isTrigger;
+    r.key = FieldsOf(c, t.lossyScale());
+    r.lastWorld = world4;
+    r.shape = BuildShape(r.key);
+    const btTransform pose(ToBt(t.rotation()), ToBt(glm::vec3(world4 * glm::vec4(c.center, 1.0f))));
+
+    int group = kStaticGroup;
+    int mask = kDynamicGroup | kTriggerGroup;
+    if (rb) {
+      btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, r.shape.get());
+      info.m_startWorldTransform = pose;
+      info.m_friction = kFriction;
+      auto body = std::make_unique<btRigidBody>(info);
+      r.rigid = body.get();
+      r.object3d = std::move(body);
+      r.body = rb;
+      rb->physicsSlot = slot + 1;
+      if (r.kind == BodyKind::Kinematic) {
+        r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        r.rigid->forceActivationState(DISABLE_DEACTIVATION);
+        group = kKinematicGroup;
+      } else {
+        r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+        group = kDynamicGroup;
+        mask = kAllGroups;
+      }
+      ApplyBodyFields(r, *rb);
+      if (r.kind == BodyKind::Dynamic) {
+        r.rigid->setLinearVelocity(ToBt(rb->storedVelocity));
+        r.rigid->setAngularVelocity(ToBt(rb->storedAngularVelocity));
+        // Small goods falling fast must not pass through a floor between two steps.
+        btVector3 lo, hi;
+        r.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 extent = (hi - lo) * 0.5f;
+        const float smallest = std::min({extent.x(), extent.y(), extent.z()});
+        r.rigid->setCcdMotionThreshold(smallest * 0.5f);
+        r.rigid->setCcdSweptSphereRadius(smallest * 0.8f);
+      }
+      rb->storedVelocity = glm::vec3(0.0f);
+      rb->storedAngularVelocity = glm::vec3(0.0f);
+    } else {
+      r.object3d = std::make_unique<btCollisionObject>();
+      r.object3d->setCollisionShape(r.shape.get());
+      r.object3d->setWorldTransform(pose);
+      r.object3d->setFriction(kFriction);
+      r.body.Reset();
+      r.rigid = nullptr;
+    }
+    btCollisionObject& object = *r.object3d;
+    object.setInterpolationWorldTransform(pose);
+    object.setUserIndex(static_cast<int>(slot));
+    object.setUserIndex2(static_cast<int>(c.gameObject().handleId().index));
+    if (r.isTrigger) {
+      object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      group = kTriggerGroup;
+      mask = kAllGroups;
+    }
+    if (r.rigid) {
+      world.addRigidBody(r.rigid, group, mask);
+      if (r.kind == BodyKind::Kinematic) r.rigid->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      world.addCollisionObject(&object, group, mask);
+      object.forceActivationState(ACTIVE_TAG);
+      r.awakeSteps = 1;
+    }
+    WakeAround(object);
+  }
+
+  // Takes the record's Bullet objects out of the world and frees them; keeps the slot.
+  void Release(Record& r) {
+    if (!r.object3d) return;
+    WakeAround(*r.object3d);
+    if (r.rigid) {
+      if (Rigidbody* rb = r.body.Get()) {
+        if (r.kind == BodyKind::Dynamic) {
+          rb->storedVelocity = ToGlm(r.rigid->getLinearVelocity());
+          rb->storedAngularVelocity = ToGlm(r.rigid->getAngularVelocity());
+        }
+        rb->physicsSlot = 0;
+      }
+      world.removeRigidBody(r.rigid);
+    } else {
+      world.removeCollisionObject(r.object3d.get());
+    }
+    r.object3d.reset();
+    r.shape.reset();
+    r.rigid = nullptr;
+    r.body.Reset();
+  }
+
+  void Rebuild(std::uint32_t slot) {
+    Release(records[slot]);
+    Build(slot);
+  }
+
+  void WakeAround(const btCollisionObject& object) {
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    WakeIn(lo, hi);
+  }
+  void WakeIn(btVector3 lo, btVector3 hi) {
+    const btVector3 margin(0.05f, 0.05f, 0.05f);
+    WakeCallback wake;
+    broadphase.aabbTest(lo - margin, hi + margin, wake);
+  }
+
+  // ---- sync ----
+
+  BodyKind WantedKind(const Record& r) const {
+    const Rigidbody* rb = r.body.Get();
+    if (!rb || !Participates(*rb)) return BodyKind::Static;
+    return rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+  }
+
+  void Sync(bool applyForces) {
+    for (std::uint32_t slot = 0; slot < records.size(); ++slot) {
+      Record& r = records[slot];
+      if (!r.inUse) continue;
+      Collider& c = *r.collider;
+      const Transform& t = c.transform();
+      const glm::mat4 world4 = t.localToWorldMatrix();
+      const bool moved = world4 != r.lastWorld;
+      // Field edits made by game code since the last step.
+      const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
+      const bool rebuilt = key != r.key || c.isTrigger != r.isTrigger || WantedKind(r) != r.kind;
+      if (rebuilt) Rebuild(slot);  // placed from the Transform as it is now
+      Rigidbody* rb = r.body.Get();
+      if (rb && (rb->mass != r.appliedMass || rb->drag != r.appliedDrag ||
+                 rb->angularDrag != r.appliedAngularDrag || rb->useGravity != r.appliedGravity))
+        ApplyBodyFields(r, *rb);
+
+      if (moved && !rebuilt) {
+        r.lastWorld = world4;
+        const btTransform pose(ToBt(t.rotation()), ToBt(glm::vec3(world4 * glm::vec4(c.center, 1.0f))));
+        btCollisionObject& object = *r.object3d;
+        switch (r.kind) {
+          case BodyKind::Static: {
+            btVector3 oldLo, oldHi;
+            object.getCollisionShape()->getAabb(object.getWorldTransform(), oldLo, oldHi);
+            object.setWorldTransform(pose);
+            object.setInterpolationWorldTransform(pose);
+            world.updateSingleAabb(&object);
+            WakeIn(oldLo, oldHi);
+            WakeAround(object);
+            r.awakeSteps = 1;
+            break;
+          }
+          case BodyKind::Kinematic:
+            // The previous pose stays as the interpolation pose: Bullet derives the body's
+            // velocity from the two, so it pushes what it moves into.
+            object.setWorldTransform(pose);
+            break;
+          case BodyKind::Dynamic:
+            object.setWorldTransform(pose);
+            object.setInterpolationWorldTransform(pose);
+            object.activate(true);
+            break;
+        }
+      }
+      if (r.kind == BodyKind::Static) {
+        const int wanted = r.awakeSteps > 0 ? ACTIVE_TAG : ISLAND_SLEEPING;
+        if (r.object3d->getActivationState() != wanted) r.object3d->forceActivationState(wanted);
+      }
+      if (applyForces && rb) {
+        if (r.kind == BodyKind::Dynamic) {
+          if (rb->pendingForce != glm::vec3(0.0f)) {
+            r.rigid->applyCentralForce(ToBt(rb->pendingForce));
+            r.rigid->activate(true);
+          }
+          if (rb->pendingVelocityChange != glm::vec3(0.0f)) {
+            r.rigid->setLinearVelocity(r.rigid->getLinearVelocity() + ToBt(rb->pendingVelocityChange));
+            r.rigid->activate(true);
+          }
+        }
+        rb->pendingForce = glm::vec3(0.0f);
+        rb->pendingVelocityChange = glm::vec3(0.0f);
+      }
+    }
+  }
+
+  // ---- write back ----
+
+  void WriteBack() {
+    for (Record& r : records) {
+      if (!r.inUse) continue;
+      if (r.kind == BodyKind::Static && r.awakeSteps > 0) --r.awakeSteps;
+      if (r.kind != BodyKind::Dynamic || !r.rigid->isActive()) continue;
+      const btTransform& pose = r.rigid->getWorldTransform();
+      const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
+      const glm::vec3 position = ToGlm(pose.getOrigin()) - rotation * (r.key.scale * r.key.center);
+      Transform& t = r.collider->transform();
+      t.SetPositionAndRotation(position, rotation);
+      // Read back, so that rounding in the parent chain is not taken for a move next step.
+      r.lastWorld = t.localToWorldMatrix();
+    }
+  }
+
+  // ---- triggers ----
+
+  bool Reportable(const Record& r) const {
+    return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&
+           r.object->activeInHierarchy() && r.collider->enabled();
+  }
+  bool PairLive(const Pair& p) const {
+    const Record& a = records[p.a()];
+    const Record& b = records[p.b()];
+    return a.serial == p.serialA && b.serial == p.serialB && Reportable(a) && Reportable(b);
+  }
+
+  void CollectOverlaps() {
+    currentPairs.clear();
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const Record* a = RecordOfSlot(m->getBody0()->getUserIndex());
+      const Record* b = RecordOfSlot(m->getBody1()->getUserIndex());
+      if (!a || !b || (!a->isTrigger && !b->isTrigger)) continue;
+      if (a->object3d.get() != m->getBody0() || b->object3d.get() != m->getBody1()) continue;
+      if (!Reportable(*a) || !Reportable(*b)) continue;
+      bool touching = false;
+      for (int j = 0; j < m->getNumContacts() && !touching; ++j)
+        touching = m->getContactPoint(j).getDistance() <= 0.0f;
+      if (!touching) continue;
+      if (a > b) std::swap(a, b);
+      const auto slotA = static_cast<std::uint64_t>(a - records.data());
+      const auto slotB = static_cast<std::uint64_t>(b - records.data());
+      currentPairs.push_back({slotA << 32 | slotB, a->serial, b->serial});
+    }
+    std::sort(currentPairs.begin(), currentPairs.end());
+    currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
+  }
+
+  // Compares this step's overlaps with the last step's and queues the reports.
+  void Diff() {
+    exits.clear();
+    contacts.clear();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < pairs.size() || j < currentPairs.size()) {
+      if (j == currentPairs.size() || (i < pairs.size() && pairs[i] < currentPairs[j])) {
+        if (PairLive(pairs[i])) exits.push_back({TriggerEvent::Exit, pairs[i]});
+        ++i;
+      } else if (i == pairs.size() || currentPairs[j] < pairs[i]) {
+        contacts.push_back({TriggerEvent::Enter, currentPairs[j]});
+        contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+        ++j;
+      } else {
+        contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+        ++i;
+        ++j;
+      }
+    }
+    pairs.swap(currentPairs);
+  }
+
+  void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot) {
+    if (!PairLive(e.pair)) return;
+    listeners.clear();
+    for (const auto& component : records[listenerSlot].object->components())
+      listeners.emplace_back(component.get());
+    for (const Ref<Component>& ref : listeners) {
+      // Any earlier call may have ended the pair, or removed or disabled this listener.
+      if (!PairLive(e.pair)) return;
+      Component* listener = ref.Get();
+      if (!listener || !listener->enabled() || listener->isDestroying()) continue;
+      Collider& other = *records[otherSlot].collider;
+      switch (e.type) {
+        case TriggerEvent::Enter: listener->OnTriggerEnter(other); break;
+        case TriggerEvent::Stay: listener->OnTriggerStay(other); break;
+        case TriggerEvent::Exit: listener->OnTriggerExit(other); break;
+      }
+    }
+  }
+
+  void Report() {
+    reporting = true;
+    for (const Event& e : exits) {
+      Deliver(e, e.pair.a(), e.pair.b());
+      Deliver(e, e.pair.b(), e.pair.a());
+    }
+    for (const Event& e : contacts) {
+      Deliver(e, e.pair.a(), e.pair.b());
+      Deliver(e, e.pair.b(), e.pair.a());
+    }
+    reporting = false;
+  }
+
+  // Ends a removed collider's pairs without a report.
+  void ForgetPairs(std::uint32_t slot) {
+    std::erase_if(pairs, [slot](const Pair& p) { return p.a() == slot || p.b() == slot; });
+  }
+
+  // ---- character moves ----
+
+  bool BlocksCharacter(const btCollisionObject* object, const Transform& self) const {
+    const Record* r = RecordOfSlot(object->getUserIndex());
+    return r && r->object3d.get() == object && !r->isTrigger && r->kind != BodyKind::Dynamic &&
+           !r->object->transform().IsChildOf(self);
+  }
+
+  struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(const Impl& impl, const Transform& self, const btVector3& direction)
+        : impl_(impl), self_(self), direction_(direction) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject), self_);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+      btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
+                                       : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                             result.m_hitNormalLocal;
+      if (n.fuzzyZero()) return m_closestHitFraction;
+      n.normalize();
+      if (n.dot(direction_) > -kGrazingDot) return m_closestHitFraction;  // not in the way
+      m_closestHitFraction = result.m_hitFraction;
+      normal = n;
+      hit = true;
+      return result.m_hitFraction;
+    }
+    const Impl& impl_;
+    const Transform& self_;
+    btVector3 direction_;
+    btVector3 normal{0, 1, 0};
+    bool hit = false;
+  };
+
+  struct ContactCallback final : btCollisionWorld::ContactResultCallback {
+    ContactCallback(const Impl& impl, const Transform& self, const btCollisionObject& probe)
+        : impl_(impl), self_(self), probe_(probe) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject), self_);
+    }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      const float depth = point.getDistance();
+      if (depth >= 0.0f) return 0;
+      // The normal points from the second object towards the first.
+      btVector3 n = first->getCollisionObject() == &probe_ ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+      if (n.fuzzyZero()) return 0;
+      n.normalize();
+      if (depth < deepest) {
+        deepest = depth;
+        deepestNormal = n;
+      }
+      if (n.y() > groundNormal.y()) groundNormal = n;
+      return 0;
+    }
+    const Impl& impl_;
+    const Transform& self_;
+    const btCollisionObject& probe_;
+    float deepest = 0.0f;
+    btVector3 deepestNormal{0, 1, 0};
+    btVector3 groundNormal{0, -1, 0};
+  };
+
+  // Every hit along a ray (into `out`), or only the closest (out == nullptr).
+  struct RayCallback final : btCollisionWorld::RayResultCallback {
+    RayCallback(Impl& impl, const btVector3& from, const btVector3& to, float length,
+                QueryTriggers triggers, std::vector<RaycastHit>* out)
+        : impl_(impl), from_(from), to_(to), length_(length), triggers_(triggers), out_(out) {}
+
+    Record* Look(const btCollisionObject* object) const {
+      const Record* r = impl_.RecordOfSlot(object->getUserIndex());
+      if (!r || r->object3d.get() != object) return nullptr;
+      return const_cast<Record*>(r);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const Record* r = Look(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      return r && (triggers_ == QueryTriggers::Collide || !r->isTrigger);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+      Record* r = Look(result.m_collisionObject);
+      if (!r) return m_closestHitFraction;
+      btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
+                                       : result.m_collisionObject->getWorldTransform().getBasis() *
+                                             result.m_hitNormalLocal;
+      if (!n.fuzzyZero()) n.normalize();
+      RaycastHit hit;
+      hit.collider = r->collider;
+      hit.point = ToGlm(from_.lerp(to_, result.m_hitFraction));
+      hit.normal = ToGlm(n);
+      hit.distance = result.m_hitFraction * length_;
+      m_collisionObject = result.m_collisionObject;
+      if (!out_) {
+        m_closestHitFraction = result.m_hitFraction;
+        closest = hit;
+        return result.m_hitFraction;
+      }
+      out_->push_back(hit);
+      return m_closestHitFraction;  // stays 1: every object along the ray is reported
+    }
+
+    Impl& impl_;
+    btVector3 from_;
+    btVector3 to_;
+    float length_;
+    QueryTriggers triggers_;
+    std::vector<RaycastHit>* out_;
+    RaycastHit closest;
+  };
+
+  struct Mover {
+    Impl& impl;
+    const Transform& self;
+    btCapsuleShape& shape;
+    btCollisionObject& probe;
+    const CharacterCapsule& capsule;
+    CollisionFlags flags = CollisionFlags::None;
+
+    // Pushes the capsule out of anything solid it overlaps (a wall placed on it, rounding).
+    void Recover(btVector3& p) {
+      for (int i = 0; i < kMaxRecoveries; ++i) {
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
+        ContactCallback contacts(impl, self, probe);
+        impl.world.contactTest(&probe, contacts);
+        if (contacts.deepest > -1e-4f) return;
+        p += contacts.deepestNormal * (-contacts.deepest + capsule.skinWidth * 0.5f);
+      }
+    }
+
+    bool Sweep(const btVector3& from, const btVector3& motion, float length, float& fraction,
+               btVector3& normal) {
+      SweepCallback sweep(impl, self, motion / length);
+      impl.world.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), from),
+                                 btTransform(btQuaternion::getIdentity(), from + motion), sweep);
+      fraction = sweep.m_closestHitFraction;
+      normal = sweep.normal;
+      return sweep.hit;
+    }
+
+    // Moves along `motion`, sliding along what it meets. On the horizontal pass walls stay
+    // vertical planes, so a steep surface is never climbed by sliding along it.
+    void Slide(btVector3& p, btVector3 motion, bool horizontalPass) {
+      btVector3 previousNormal(0, 0, 0);
+      for (int i = 0; i < kMaxSlides; ++i) {
+        const float length = motion.length();
+        if (length < 1e-6f) return;
+        float fraction = 1.0f;
+        btVector3 n;
+        if (!Sweep(p, motion, length, fraction, n)) {
+          p += motion;
+          return;
+        }
+        const btVector3 direction = motion / length;
+        const float advance = std::max(0.0f, fraction * length - capsule.skinWidth);
+        p += direction * advance;
+        const CollisionFlags side = Classify(n, capsule.minGroundNormalY);
+        flags = flags | side;
+        if (!horizontalPass && side == CollisionFlags::Below) return;  // landed
+        if (horizontalPass && side != CollisionFlags::Below) {
+          n.setY(0.0f);
+          if (n.length2() < 1e-8f) return;
+          n.normalize();
+        }
+        btVector3 rest = direction * (length - advance);
+        rest -= n * rest.dot(n);
+        if (i > 0 && rest.dot(previousNormal) < 0.0f) {
+          // Wedged between two planes: only the crease between them is left.
+          btVector3 crease = previousNormal.cross(n);
+          if (crease.length2() < 1e-8f) return;
+          crease.normalize();
+          rest = crease * rest.dot(crease);
+        }
+        previousNormal = n;
+        motion = rest;
+      }
+    }
+
+    bool Grounded(const btVector3& p) {
+      const btVector3 below = p - btVector3(0, 2.0f * capsule.skinWidth + 1e-3f, 0);
+      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), below));
+      ContactCallback contacts(impl, self, probe);
+      impl.world.contactTest(&probe, contacts);
+      return contacts.groundNormal.y() >= capsule.minGroundNormalY;
+    }
+  };
+};
+
+// ---- PhysicsWorld -------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Scene& scene) {
+  InstallAllocationCounter();
+  impl_ = std::make_unique<Impl>(scene);
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+std::uint64_t PhysicsWorld::libraryAllocationCount() { return gLibraryAllocations; }
+
+glm::vec3 PhysicsWorld::gravity() const { return ToGlm(impl_->world.getGravity()); }
+
+void PhysicsWorld::SetGravity(const glm::vec3& value) {
+  impl_->world.setGravity(ToBt(value));
+  for (Impl::Record& r : impl_->records)
+    if (r.inUse && r.kind == BodyKind::Dynamic) r.rigid->activate(true);
+}
+
+std::size_t PhysicsWorld::colliderCount() const {
+  return impl_->records.size() - impl_->freeSlots.size();
+}
+std::size_t PhysicsWorld::overlappingPairCount() const { return impl_->pairs.size(); }
+std::uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+
+void PhysicsWorld::AddCollider(Collider& collider) {
+  Impl& m = *impl_;
+  if (m.RecordOf(collider) || collider.isDestroying()) return;
+  std::uint32_t slot;
+  if (!m.freeSlots.empty()) {
+    slot = m.freeSlots.back();
+    m.freeSlots.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(m.records.size());
+    m.records.emplace_back();
+  }
+  Impl::Record& r = m.records[slot];
+  r.inUse = true;
+  r.serial = m.nextSerial++;
+  r.collider = &collider;
+  r.object = &collider.gameObject();
+  collider.physicsSlot = slot + 1;
+  m.Build(slot);
+}
+
+void PhysicsWorld::RemoveCollider(Collider& collider) {
+  Impl& m = *impl_;
+  Impl::Record* r = m.RecordOf(collider);
+  if (!r) {
+    collider.physicsSlot = 0;
+    return;
+  }
+  const auto slot = static_cast<std::uint32_t>(r - m.records.data());
+  Rigidbody* body = r->body.Get();
+  m.Release(*r);
+  r->inUse = false;
+  r->collider = nullptr;
+  r->object = nullptr;
+  collider.physicsSlot = 0;
+  m.freeSlots.push_back(slot);
+  m.ForgetPairs(slot);
+  // Another collider of the object may take the body over.
+  if (body && Participates(*body)) BodyChanged(*body);
+}
+
+void PhysicsWorld::ShapeChanged(Collider& collider) {
+  Impl& m = *impl_;
+  if (Impl::Record* r = m.RecordOf(collider)) m.Rebuild(static_cast<std::uint32_t>(r - m.records.data()));
+}
+
+void PhysicsWorld::BodyChanged(Rigidbody& body) {
+  Impl& m = *impl_;
+  const bool wanted = Participates(body);
+  if (Impl::Record* r = m.BodyRecord(body)) {
+    if (!wanted) m.Rebuild(static_cast<std::uint32_t>(r - m.records.data()));
+    return;
+  }
+  body.physicsSlot = 0;
+  if (!wanted) return;
+  for (const auto& component : body.gameObject().components()) {
+    auto* collider = dynamic_cast<Collider*>(component.get());
+    if (!collider || collider->isDestroying()) continue;
+    if (Impl::Record* r = m.RecordOf(*collider)) {
+      m.Rebuild(static_cast<std::uint32_t>(r - m.records.data()));
+      return;
+    }
+  }
+}
+
+glm::vec3 PhysicsWorld::BodyVelocity(const Rigidbody& body, bool angular) const {
+  const Impl::Record* r = impl_->BodyRecord(body);
+  if (!r) return angular ? body.storedAngularVelocity : body.storedVelocity;
+  return ToGlm(angular ? r->rigid->getAngularVelocity() : r->rigid->getLinearVelocity());
+}
+
+void PhysicsWorld::SetBodyVelocity(Rigidbody& body, const glm::vec3& velocity, bool angular) {
+  Impl::Record* r = impl_->BodyRecord(body);
+  if (!r) {
+    (angular ? body.storedAngularVelocity : body.storedVelocity) = velocity;
+    return;
+  }
+  if (r->kind != BodyKind::Dynamic) return;  // a kinematic body's velocity comes from its moves
+  if (angular) {
+    r->rigid->setAngularVelocity(ToBt(velocity));
+  } else {
+    r->rigid->setLinearVelocity(ToBt(velocity));
+  }
+  r->rigid->activate(true);
+}
+
+bool PhysicsWorld::BodySleeping(const Rigidbody& body) const {
+  const Impl::Record* r = impl_->BodyRecord(body);
+  return r && r->kind == BodyKind::Dynamic && !r->rigid->isActive();
+}
+
+void PhysicsWorld::WakeBody(Rigidbody& body) {
+  if (Impl::Record* r = impl_->BodyRecord(body)) r->rigid->activate(true);
+}
+
+void PhysicsWorld::SyncTransforms() { impl_->Sync(false); }
+
+void PhysicsWorld::FixedStep(float dt) {
+  Impl& m = *impl_;
+  assert(!m.reporting && "a trigger callback may not step physics");
+  if (m.reporting) return;
+  // 1. sync
+  m.Sync(true);
+  // 2. step
+  m.world.stepSimulation(dt, 0);
+  // 3. write
+  m.WriteBack();
+  // 4. triggers
+  m.CollectOverlaps();
+  m.Diff();
+  // 5. report
+  m.Report();
+  ++m.steps;
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+namespace {
+
+bool RaySegment(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, glm::vec3& unit,
+                float& length) {
+  const float norm = glm::length(direction);
+  if (!(norm > 0.0f) || !std::isfinite(norm) || !(maxDistance > 0.0f)) return false;
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+  unit = direction / norm;
+  length = std::min(maxDistance, PhysicsWorld::kMaxRayLength);
+  return true;
+}
+
+}  // namespace
+
+void PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                              std::vector<RaycastHit>& out, QueryTriggers triggers) {
+  out.clear();
+  glm::vec3 unit;
+  float length = 0.0f;
+  if (!RaySegment(origin, direction, maxDistance, unit, length)) return;
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + unit * length);
+  Impl::RayCallback callback(*impl_, from, to, length, triggers, &out);
+  impl_->world.rayTest(from, to, callback);
+  std::sort(out.begin(), out.end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RaycastHit& hit, QueryTriggers triggers) {
+  glm::vec3 unit;
+  float length = 0.0f;
+  if (!RaySegment(origin, direction, maxDistance, unit, length)) return false;
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + unit * length);
+  Impl::RayCallback callback(*impl_, from, to, length, triggers, nullptr);
+  impl_->world.rayTest(from, to, callback);
+  if (!callback.hasHit()) return false;
+  hit = callback.closest;
+  return true;
+}
+
+CharacterMoveResult PhysicsWorld::MoveCharacter(const GameObject& self, const glm::vec3& center,
+                                                const glm::vec3& delta, const CharacterCapsule& capsule,
+                                                bool wasGrounded) {
+  Impl& m = *impl_;
+  const float radius = std::max(capsule.radius, kMinExtent);
+  const float height = std::max(capsule.height, 2.0f * radius);
+  btCapsuleShape shape(radius, height - 2.0f * radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setUserIndex(-1);
+  Impl::Mover mover{m, self.transform(), shape, probe, capsule};
+
+  btVector3 p = ToBt(center);
+  mover.Recover(p);
+  const btVector3 horizontal(delta.x, 0.0f, delta.z);
+  const float vertical = delta.y;
+  // Step up first, walk, then come down by the lift and the requested fall together.
+  float lifted = 0.0f;
+  if (capsule.stepOffset > 0.0f && wasGrounded && horizontal.length2() > 1e-12f && vertical <= 0.0f) {
+    const btVector3 up(0.0f, capsule.stepOffset, 0.0f);
+    float fraction = 1.0f;
+    btVector3 n;
+    lifted = mover.Sweep(p, up, capsule.stepOffset, fraction, n)
+                 ? std::max(0.0f, fraction * capsule.stepOffset - capsule.skinWidth)
+                 : capsule.stepOffset;
+    p.setY(p.y() + lifted);
+  }
+  mover.Slide(p, horizontal, true);
+  const float down = vertical - lifted;
+  if (std::abs(down) > 1e-7f) mover.Slide(p, btVector3(0.0f, down, 0.0f), false);
+
+  CharacterMoveResult result;
+  result.center = ToGlm(p);
+  result.flags = mover.flags;
+  result.grounded = HasFlag(mover.flags, CollisionFlags::Below) || mover.Grounded(p);
+  return result;
+}
+
+}  // namespace sweetshop

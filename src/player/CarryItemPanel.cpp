@@ -1,0 +1,24 @@
+#include "player/CarryItemPanel.h"
+
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+
+namespace sweetshop {
+
+Camera* CarryItemPanel::MainCamera() {
+  if (!m_MainCamera) {
+    if (GameObject* tagged = scene().FindWithTag("MainCamera")) m_MainCamera = tagged->GetComponent<Camera>();
+  }
+  return m_MainCamera.Get();
+}
+
+void CarryItemPanel::Awake() {
+  if (!camera) camera = MainCamera();
+}
+
+void CarryItemPanel::LateUpdate() {
+  if (Camera* viewer = camera.Get()) transform().SetRotation(viewer->transform().rotation());
+}
+
+}  // namespace sweetshop

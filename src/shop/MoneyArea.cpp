@@ -1,0 +1,150 @@
+#include "shop/MoneyArea.h"
+
+#include "goods/ItemTypes.h"
+#include "platform/Audio.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "shop/MoneyFollowPlayer.h"
+#include "state/GameManager.h"
+#include "state/Money.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <limits>
+
+namespace sweetshop {
+namespace {
+
+// Notes lie across the pile: turned a quarter about the vertical axis.
+glm::quat NoteRotation() { return glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)); }
+
+}  // namespace
+
+std::string MoneyArea::MakeMoneyKey() const {
+  const Transform* parent = transform().parent();
+  std::string base = (parent ? parent->gameObject().Path() : gameObject().Path()) + std::string(kKeySuffix);
+  // Piles that started before this one already hold their keys.
+  auto taken = [&](const std::string& key) {
+    for (const MoneyArea* other : scene().FindObjectsOfType<MoneyArea>(true)) {
+      if (other != this && other->moneyKey == key) return true;
+    }
+    return false;
+  };
+  if (!taken(base)) return base;
+  for (int n = 2;; ++n) {
+    std::string key = base + "#" + std::to_string(n);
+    if (!taken(key)) {
+      Log::Warning("money: another pile already stores its value under \"{}\"; '{}' uses \"{}\"", base,
+                   gameObject().Path(), key);
+      return key;
+    }
+  }
+}
+
+void MoneyArea::Start() {
+  moneySource = GetComponent<AudioSource>();
+  if (row < 1 || col < 1) {
+    Log::Warning("money: '{}' has a pile grid of row {} and col {}; both must be at least 1, using 1",
+                 gameObject().Path(), row, col);
+    row = std::max(row, 1);
+    col = std::max(col, 1);
+  }
+  currentPos = moneyPos ? moneyPos->transform().position() : transform().position();
+  moneyKey = MakeMoneyKey();
+  GenerateMoney(Prefs::Instance().GetInt(moneyKey, startMoneyCount));
+}
+
+void MoneyArea::SaveValue() {
+  // Before Start there is no key yet; Start writes the value it rebuilds.
+  if (!moneyKey.empty()) Prefs::Instance().SetInt(moneyKey, moneyCount);
+}
+
+void MoneyArea::GenerateMoney(std::int32_t moneyNum) {
+  if (moneyNum > 0) {
+    const glm::vec3 origin = moneyPos ? moneyPos->transform().position() : transform().position();
+    const std::int64_t rows = std::max(row, 1);
+    const std::int64_t cols = std::max(col, 1);
+    GameObject* note = moneyTemplate.Get();
+    GameObject* parent = allMoney.Get();
+    std::int32_t remaining = moneyNum;
+    // Only the drawn layers cost work; the rest of the value is added in one step below.
+    while (remaining > 0 && layer < maxLayer && moneyCount < std::numeric_limits<std::int32_t>::max()) {
+      const std::int64_t n = static_cast<std::int64_t>(moneyCount) + 1;
+      if (note != nullptr && parent != nullptr) {
+        scene().Instantiate(*note, currentPos, NoteRotation(), &parent->transform());
+      }
+      if (n % cols != 0 || n % rows != 0) {
+        currentPos.x += xGap;
+      } else if (n % (cols * rows) != 0) {
+        currentPos.z += zGap;
+        currentPos.x = origin.x;
+      } else {
+        currentPos = glm::vec3(origin.x, currentPos.y + yGap, origin.z);
+        ++layer;
+      }
+      ++moneyCount;
+      --remaining;
+    }
+    moneyCount = SaturatingAdd(moneyCount, remaining);
+  }
+  SaveValue();
+}
+
+void MoneyArea::SetAllPrice(const std::vector<Ref<GameObject>>& itemList) {
+  std::int64_t sum = 0;
+  for (const Ref<GameObject>& good : itemList) {
+    const GameObject* item = good.Get();
+    if (item == nullptr) continue;
+    const ItemTypes* marker = item->GetComponent<ItemTypes>();
+    sum += ItemPrice(marker ? marker->itemType : ItemType::Nothing);
+  }
+  GenerateMoney(SaturateToInt32(sum));
+}
+
+std::int32_t MoneyArea::ItemPrice(ItemType type) const {
+  const ItemInfo* catalogue = itemInfo.Get();
+  return catalogue ? catalogue->ItemPrice(type) : 0;
+}
+
+void MoneyArea::OnTriggerEnter(Collider& other) {
+  if (!other.CompareTag("Player") || moneyCount == 0) return;
+  GameManager* manager = GameManager::instance.Get();
+  if (manager == nullptr) {
+    Log::Warning("money: no game manager to take the {} of '{}'; the pile keeps it", moneyCount,
+                 gameObject().Path());
+    return;
+  }
+  manager->AddMoney(moneyCount);
+  moneyCount = 0;
+  layer = 0;
+  SaveValue();
+  currentPos = moneyPos ? moneyPos->transform().position() : transform().position();
+  // Notes vanish last first, a moment apart, so the pile shrinks instead of blinking out.
+  if (GameObject* notes = allMoney.Get()) {
+    const auto children = notes->transform().children();
+    std::size_t k = 0;
+    for (std::size_t i = children.size(); i-- > 0; ++k) {
+      scene().Destroy(&children[i]->gameObject(), static_cast<float>(k) * kVanishStep);
+    }
+  }
+  SetMoneyFollowPlayer(&other.gameObject());
+}
+
+RoutineHandle MoneyArea::SetMoneyFollowPlayer(GameObject* pos) {
+  return StartRoutine("SetMoneyFollowPlayer", FlyingNotes(Ref<GameObject>(pos)));
+}
+
+Routine MoneyArea::FlyingNotes(Ref<GameObject> player) {
+  if (AudioSource* sound = moneySource.Get()) sound->PlayOneShot();
+  for (int i = 0; i < kFlyingNotes; ++i) {
+    if (GameObject* note = moneyTemplate.Get()) {
+      GameObject* flying = scene().Instantiate(*note, transform().position(), NoteRotation());
+      flying->AddComponent<MoneyFollowPlayer>()->target = player;
+    }
+    co_await Seconds(kFlyingNoteStep);
+  }
+}
+
+}  // namespace sweetshop

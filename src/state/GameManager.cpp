@@ -1,0 +1,113 @@
+#include "state/GameManager.h"
+
+#include "framework/EventCenter.h"
+#include "framework/PoolMgr.h"
+#include "goods/ItemInfo.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/Storage.h"
+#include "player/PlayerController.h"
+#include "state/Money.h"
+#include "state/SaveData.h"
+#include "stations/StageManager.h"
+#include "stations/StageNode.h"
+#include "stations/UIManager.h"
+
+#include <vector>
+
+namespace sweetshop {
+
+void GameManager::Awake() {
+  instance = this;
+  PoolMgr::GetInstance().Clear();
+  EventCenter::GetInstance().Clear();
+}
+
+void GameManager::Start() {
+  if (currentLevel == -1) {
+    currentLevel = 1;
+  } else {
+    Prefs::Instance().SetInt(kLoadingSceneKey, currentLevel);
+  }
+  ReadGameData();
+  RefreshLevelCount();
+  Log::Info("====================存储位置=========" + DataDirectory().string());
+  SaveOffLineTime();
+}
+
+void GameManager::ReadGameData() {
+  const std::vector<StageNode*> nodes = scene().FindObjectsOfType<StageNode>();
+  for (StageNode* node : nodes) node->Init(0, 0, 0, 0);
+
+  const SaveData data = SaveData::ReadSaveData();
+  playerMoney = data.playerMoney;
+  levelCount = data.levelCount;
+  playerMoveSpeedLevel = data.playerMoveSpeedLevel;
+  playerCapacityLevel = data.playerCapacityLevel;
+
+  // Every node of a saved type takes its record; of two records of one type the later wins.
+  if (const GameLevel* level = data.Level(currentLevel); level != nullptr && level->saveNodes) {
+    for (const SaveNode& saved : *level->saveNodes) {
+      for (StageNode* node : nodes) {
+        if (node->stageType == saved.stageType) {
+          node->Init(saved.level, saved.speedLevel, saved.capacityLevel, saved.spentMoney);
+        }
+      }
+    }
+  }
+
+  // Only now do all nodes know their levels, which each pad's visibility depends on.
+  for (StageNode* node : nodes) node->RefreshArea();
+  if (StageManager* manager = StageManager::instance.Get()) manager->UpdateTableList();
+  if (PlayerController* player = PlayerController::instance.Get()) player->UpdatePlayerLevel();
+  if (ItemInfo* catalogue = itemInfo.Get()) {
+    catalogue->SetItemDictionary();
+    catalogue->SetItemPriceDictionary();
+  }
+}
+
+void GameManager::RefreshLevelCount() {
+  SaveData data = SaveData::ReadSaveData();
+  if (currentLevel >= data.levelCount) data.levelCount = currentLevel;
+  SaveData::WriteSaveData(data);
+}
+
+void GameManager::SaveGameData() {
+  SaveData data = SaveData::ReadSaveData();
+  data.playerMoney = playerMoney;
+  data.currentLevel = currentLevel;
+  data.playerMoveSpeedLevel = playerMoveSpeedLevel;
+  data.playerCapacityLevel = playerCapacityLevel;
+
+  std::vector<SaveNode> list;
+  for (const StageNode* node : scene().FindObjectsOfType<StageNode>()) {
+    list.push_back(SaveNode{node->stageType, node->currentLevel, node->currentSpeedLevel,
+                            node->currentCapacityLevel, node->spentMoney});
+  }
+  // The level's offline members stay as the file holds them.
+  if (GameLevel* level = data.Level(currentLevel)) {
+    level->levelId = currentLevel;
+    level->saveNodes = std::move(list);
+  }
+  SaveData::WriteSaveData(data);
+}
+
+void GameManager::MoneyChanged() {
+  if (UIManager* panel = UIManager::instance.Get()) panel->ChangeMoney();
+  SaveGameData();
+}
+
+void GameManager::AddMoney(std::int32_t val) {
+  playerMoney = SaturatingAdd(playerMoney, val);
+  MoneyChanged();
+}
+
+void GameManager::UseMoney(std::int32_t val) {
+  playerMoney = SaturatingSub(playerMoney, val);
+  MoneyChanged();
+}
+
+void GameManager::DebugGetMoney() { AddMoney(5000); }
+
+}  // namespace sweetshop

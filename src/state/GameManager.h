@@ -1,0 +1,99 @@
+#pragma once
+// GameManager: starts a level and owns the player's progress.
+//
+// Creation step: becomes `instance` and empties the object pool and the event center (so it
+// runs first: listeners of the new scene register after it).
+// Start: records the level under "LoadingScene", loads the save file into every station node
+// (each reset to level 0, then set to its saved levels, then told to decide its pads), the
+// player's levels and the item catalogue; keeps the highest level reached; adds the time
+// since the last start to every played level (offline earnings).
+//
+// Money. `playerMoney` is a signed 32-bit count; AddMoney and UseMoney saturate at its range.
+// Each refreshes the upgrade panel's money label and rewrites the save file, once per call.
+//
+// The save file is the only copy: every operation that touches it reads it afresh, changes
+// what it owns and writes it whole before returning (see SaveData.h). A save keeps the
+// current level's offline-earnings members (`offlineTime`, `offlineMoneyLevel`).
+//
+// Offline earnings: "lastStartTime" holds the local date and time of the last start as
+// "MM/dd/yyyy HH:mm:ss"; a text that cannot be read counts as now (warning). Money owed per
+// level, with L its offlineMoneyLevel and whole minutes only:
+//   level 1: min(600 L + 70,  (L (L + 19) / 2 + 3) x minutes)
+//   level 2: min(900 L + 240, (L (4 L + 26) / 2 + 4) x minutes)
+//   level 3: min(900 L + 410, (L (8 L + 31) / 2 + 5) x minutes)
+// never negative and saturated at the 32-bit range; 0 for any other level number.
+//
+// Main thread only; no per-frame work.
+
+#include "platform/Component.h"
+#include "platform/Reflection.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace sweetshop {
+
+class ItemInfo;
+class SaveData;
+
+class GameManager : public Component {
+ public:
+  // Before every other game component: the pool and the event center are emptied before any
+  // listener of the scene registers.
+  static constexpr int kExecutionOrder = -500;
+  static constexpr std::string_view LAST_Start_TIME = "lastStartTime";
+  static constexpr std::string_view kLoadingSceneKey = "LoadingScene";
+
+  static inline Ref<GameManager> instance;
+
+  std::int32_t currentLevel = 0;          // scene-set: the level being played; -1 plays as 1
+  std::int32_t playerMoney = 0;
+  std::int32_t levelCount = 0;
+  std::int32_t playerMoveSpeedLevel = 0;
+  std::int32_t playerCapacityLevel = 0;
+  AssetRef<ItemInfo> itemInfo;            // scene-set: the item catalogue
+
+  template <typename V>
+  void Describe(V& v) {
+    v("currentLevel", currentLevel);
+    v("playerMoney", playerMoney);
+    v("levelCount", levelCount);
+    v("playerMoveSpeedLevel", playerMoveSpeedLevel);
+    v("playerCapacityLevel", playerCapacityLevel);
+    v("itemInfo", itemInfo);
+  }
+
+  void Awake() override;
+  void Start() override;
+
+  // Loads the save file into the station nodes and the manager.
+  void ReadGameData();
+  // Keeps the file's levelCount at least currentLevel (and creates the file on a first start).
+  void RefreshLevelCount();
+  // Writes money, player levels and every active station node into the file.
+  void SaveGameData();
+  void AddMoney(std::int32_t val);
+  void UseMoney(std::int32_t val);
+  void RefreshUI() {}
+  void DebugGetMoney();
+
+  // Offline earnings.
+  void SaveOffLineTime();
+  // Seconds since the last start (and records this start as the last one).
+  float GetOffLineTime();
+  std::int32_t GetLevelOffLineTime(std::int32_t levelId);
+  void ClearLevelOffLineTime(std::int32_t levelId);
+  void OffLineMoneyLevelUp(std::int32_t levelId);
+  std::int32_t GetOffLineMoneyMax(std::int32_t levelId);
+  std::int32_t GetOffLineMoneyRatio(std::int32_t levelId);
+  std::int32_t GetOffLineMoney(std::int32_t levelId);
+
+  // The formulas above for a given offlineMoneyLevel (no file access).
+  static std::int32_t OffLineMoneyMaxFor(std::int32_t levelId, std::int32_t offlineMoneyLevel);
+  static std::int32_t OffLineMoneyRatioFor(std::int32_t levelId, std::int32_t offlineMoneyLevel);
+
+ private:
+  void MoneyChanged();
+};
+
+}  // namespace sweetshop

@@ -1,0 +1,123 @@
+// The game manager's offline-earnings operations: the time since the last start, added up
+// per played level in the save file, and the capped money it is worth.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "state/GameManager.h"
+#include "state/Money.h"
+#include "state/SaveData.h"
+#include "state/StartTime.h"
+
+namespace sweetshop {
+
+namespace {
+
+// Levels beyond this give results far outside the 32-bit range anyway; the bound keeps the
+// quadratic formulas inside 64 bits.
+constexpr std::int64_t kMaxFormulaLevel = 1 << 20;
+
+std::int64_t FormulaLevel(std::int32_t level) {
+  return std::clamp<std::int64_t>(level, -kMaxFormulaLevel, kMaxFormulaLevel);
+}
+
+}  // namespace
+
+float GameManager::GetOffLineTime() {
+  Prefs& prefs = Prefs::Instance();
+  const std::time_t now = std::time(nullptr);
+  std::time_t last = now;
+  if (prefs.HasKey(LAST_Start_TIME)) {
+    const std::string text = prefs.GetString(LAST_Start_TIME);
+    if (std::optional<std::time_t> parsed = ParseStartTime(text)) {
+      last = *parsed;
+    } else {
+      Log::Warning("state: \"{}\" holds \"{}\", which is not a date and time of the form MM/dd/yyyy HH:mm:ss; "
+                   "counting the last start as now",
+                   LAST_Start_TIME, text);
+    }
+  }
+  const float seconds = static_cast<float>(std::difftime(now, last));
+  Log::Info("Offline Time: {}", seconds);
+  prefs.SetString(LAST_Start_TIME, FormatStartTime(now));
+  return seconds;
+}
+
+void GameManager::SaveOffLineTime() {
+  SaveData data = SaveData::ReadSaveData();
+  const float span = GetOffLineTime();
+  // Truncated toward zero; a span beyond the 32-bit range of seconds (68 years) saturates.
+  const std::int32_t t = std::isfinite(span) ? SaturateToInt32(static_cast<std::int64_t>(
+                                                   std::clamp(span, -4.0e9f, 4.0e9f)))
+                                             : 0;
+  for (GameLevel* level : {&data.level1, &data.level2, &data.level3}) {
+    if (level->saveNodes) level->offlineTime = SaturatingAdd(level->offlineTime, t);
+  }
+  SaveData::WriteSaveData(data);
+}
+
+std::int32_t GameManager::GetLevelOffLineTime(std::int32_t levelId) {
+  const SaveData data = SaveData::ReadSaveData();
+  const GameLevel* level = data.Level(levelId);
+  return level != nullptr ? level->offlineTime : 0;
+}
+
+void GameManager::ClearLevelOffLineTime(std::int32_t levelId) {
+  SaveData data = SaveData::ReadSaveData();
+  if (GameLevel* level = data.Level(levelId)) level->offlineTime = 0;
+  SaveData::WriteSaveData(data);
+}
+
+void GameManager::OffLineMoneyLevelUp(std::int32_t levelId) {
+  SaveData data = SaveData::ReadSaveData();
+  if (GameLevel* level = data.Level(levelId)) level->offlineMoneyLevel = SaturatingAdd(level->offlineMoneyLevel, 1);
+  SaveData::WriteSaveData(data);
+}
+
+std::int32_t GameManager::OffLineMoneyMaxFor(std::int32_t levelId, std::int32_t offlineMoneyLevel) {
+  const std::int64_t l = FormulaLevel(offlineMoneyLevel);
+  switch (levelId) {
+    case 1: return SaturateToInt32(600 * l + 70);
+    case 2: return SaturateToInt32(900 * l + 240);
+    case 3: return SaturateToInt32(900 * l + 410);
+    default: return 0;
+  }
+}
+
+std::int32_t GameManager::OffLineMoneyRatioFor(std::int32_t levelId, std::int32_t offlineMoneyLevel) {
+  const std::int64_t l = FormulaLevel(offlineMoneyLevel);
+  switch (levelId) {
+    case 1: return SaturateToInt32(l * (l + 19) / 2 + 3);
+    case 2: return SaturateToInt32(l * (4 * l + 26) / 2 + 4);
+    case 3: return SaturateToInt32(l * (8 * l + 31) / 2 + 5);
+    default: return 0;
+  }
+}
+
+std::int32_t GameManager::GetOffLineMoneyMax(std::int32_t levelId) {
+  const SaveData data = SaveData::ReadSaveData();
+  const GameLevel* level = data.Level(levelId);
+  return level != nullptr ? OffLineMoneyMaxFor(levelId, level->offlineMoneyLevel) : 0;
+}
+
+std::int32_t GameManager::GetOffLineMoneyRatio(std::int32_t levelId) {
+  const SaveData data = SaveData::ReadSaveData();
+  const GameLevel* level = data.Level(levelId);
+  return level != nullptr ? OffLineMoneyRatioFor(levelId, level->offlineMoneyLevel) : 0;
+}
+
+std::int32_t GameManager::GetOffLineMoney(std::int32_t levelId) {
+  const std::int64_t time = GetLevelOffLineTime(levelId);
+  const std::int64_t ratio = GetOffLineMoneyRatio(levelId);
+  const std::int64_t money = ratio * (time / 60);  // whole minutes; fits: both are 32-bit
+  const std::int64_t max = GetOffLineMoneyMax(levelId);
+  // A clock set back (negative time) or a negative level owes nothing rather than a debt.
+  return SaturateToInt32(std::max<std::int64_t>(0, money < max ? money : max));
+}
+
+}  // namespace sweetshop

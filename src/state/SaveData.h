@@ -1,0 +1,93 @@
+#pragma once
+// The save file: all of the player's progress, in "SaveData.json" in the data directory.
+//
+// There is no master copy in memory. Every user reads a fresh record, changes the members it
+// owns and writes the whole record back, synchronously, inside one call on the main thread.
+//
+// The file is one line of UTF-8 JSON with no whitespace, members in declaration order, every
+// number a plain decimal integer, absent node lists as null:
+//   {"playerMoney":120,"currentLevel":1,...,"level1":{"levelId":1,"saveNodes":[...],
+//    "offlineTime":0,"offlineMoneyLevel":0},"level2":{...},"level3":{...}}
+// Reading is tolerant of form (any member order, any whitespace, unknown members skipped,
+// missing members left fresh) and strict of shape: integers must be integral JSON numbers
+// within the 32-bit range, level records objects, node lists null or arrays of objects.
+//
+// Failure handling:
+// - No file: a fresh record, no message.
+// - A file that yields no data (empty, or unreadable): "No Json Load" at error level. A file
+//   whose text is not a save record of this shape: a message naming the problem at error
+//   level. Either way the file is moved aside as "SaveData.json.broken-<local date and time>"
+//   (kept for the player, never overwritten or deleted) and the read returns a fresh record.
+//   If it cannot be moved aside, the file is left alone for the rest of the run: writes keep
+//   the record in memory instead of replacing the player's file.
+// - A failed write: "Write Save Data Failed!" then the cause, both at error level; the
+//   previous file stays intact (AtomicWriteFile) and the next write tries again.
+
+#include "framework/GameTypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sweetshop {
+
+// One station node of a level.
+struct SaveNode {
+  StageType stageType = StageType::Counter_01;
+  std::int32_t level = 0;          // 0 locked, 1 bought, n after n purchases
+  std::int32_t speedLevel = 0;
+  std::int32_t capacityLevel = 0;
+  std::int32_t spentMoney = 0;     // already paid into the price of the next level
+
+  friend bool operator==(const SaveNode&, const SaveNode&) = default;
+};
+
+// One level (scene) of the game.
+struct GameLevel {
+  std::int32_t levelId = 0;                          // the level's number once saved; 0 before
+  std::optional<std::vector<SaveNode>> saveNodes;    // absent until the level's first save
+  std::int32_t offlineTime = 0;                      // accumulated offline seconds
+  std::int32_t offlineMoneyLevel = 0;                // level of the offline-earnings upgrade
+
+  friend bool operator==(const GameLevel&, const GameLevel&) = default;
+};
+
+class SaveData {
+ public:
+  static constexpr std::string_view kFileName = "SaveData.json";
+
+  std::int32_t playerMoney = 0;
+  std::int32_t currentLevel = 0;  // the level that made the last full save; informational
+  std::int32_t playerMoveSpeedLevel = 0;
+  std::int32_t playerCapacityLevel = 0;
+  std::int32_t levelCount = 0;    // the highest level number started so far
+  GameLevel level1;
+  GameLevel level2;
+  GameLevel level3;
+
+  friend bool operator==(const SaveData&, const SaveData&) = default;
+
+  // level1, level2 or level3 for the numbers 1 to 3; nullptr for any other number.
+  GameLevel* Level(std::int32_t levelId);
+  const GameLevel* Level(std::int32_t levelId) const;
+
+  // The record in the file; a fresh record when there is none or it is broken (see above).
+  static SaveData ReadSaveData();
+  // Replaces the file with `data`. Never throws; failures are logged (see above).
+  static void WriteSaveData(const SaveData& data);
+
+  // DataDirectory()/SaveData.json.
+  static std::filesystem::path FilePath();
+
+  // The file's exact text for a record: the same record always gives the same bytes.
+  static std::string ToJson(const SaveData& data);
+  // Parses a file's text. On a shape or syntax problem returns nullopt and, when `problem` is
+  // given, describes it ("\"level1\".\"saveNodes\"[2].\"spentMoney\": expected an integer
+  // within the 32-bit range, found a string").
+  static std::optional<SaveData> FromJson(std::string_view text, std::string* problem = nullptr);
+};
+
+}  // namespace sweetshop

@@ -1,0 +1,83 @@
+#include "state/SaveManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <system_error>
+
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Reflection.h"
+#include "platform/Storage.h"
+
+namespace sweetshop {
+namespace fs = std::filesystem;
+
+fs::path SaveManager::FilePath() { return DataDirectory() / "SaveData" / "GameData.json"; }
+
+void SaveManager::Awake() {
+  GlobalSingleton::Awake();
+  // A rejected duplicate is on its way out and must not touch the file.
+  if (isDestroying()) return;
+  LoadData();
+}
+
+void SaveManager::OnApplicationPause(bool pause) {
+  if (pause) SaveData();
+}
+
+void SaveManager::OnApplicationQuit() { SaveData(); }
+
+void SaveManager::LoadData() {
+  data = UserData{};
+  const fs::path path = FilePath();
+  std::string error;
+  ReadStatus status = ReadStatus::Ok;
+  std::optional<std::string> text = ReadFileText(path, &error, &status);
+  if (status == ReadStatus::Missing) return;
+
+  std::string problem;
+  if (!text || text->empty()) {
+    Log::Error("No Json Load");
+    problem = text ? "" : error;
+  } else {
+    try {
+      nlohmann::json root = nlohmann::json::parse(*text);
+      // The record has no members; any object reads as it, whatever it holds.
+      if (root.is_object()) return;
+      problem = "profile file " + path.string() + " is not a JSON object but " + root.type_name();
+    } catch (const nlohmann::json::exception& e) {
+      problem = "profile file " + path.string() + " is not valid JSON (" + e.what() + ")";
+    }
+  }
+  if (!problem.empty()) Log::Error("state: {}", problem);
+  if (std::optional<fs::path> moved = MoveAside(path)) {
+    Log::Error("state: moved the broken profile file to {}; starting with a fresh record", moved->string());
+  } else {
+    writeBlocked_ = true;
+    Log::Error("state: the broken profile file {} could not be moved aside; it will not be written this run",
+               path.string());
+  }
+}
+
+void SaveManager::SaveData() {
+  Log::Info(DataDirectory().string());
+  if (writeBlocked_) return;
+  const fs::path path = FilePath();
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  WriteResult result = AtomicWriteFile(path, FieldWriter::WriteValue(data).dump());
+  if (!result.ok) {
+    Log::Error("Write Save Data Failed!");
+    Log::Error(result.error);
+  }
+}
+
+void SaveManager::ClearUserData() {
+  std::error_code ec;
+  fs::remove(FilePath(), ec);
+  ClearPreferences();
+}
+
+void SaveManager::ClearPreferences() { Prefs::Instance().DeleteAll(); }
+
+}  // namespace sweetshop

@@ -1,0 +1,15 @@
+#include "state/StateComponents.h"
+
+#include "goods/ItemInfo.h"
+#include "platform/ComponentRegistry.h"
+#include "state/GameManager.h"
+#include "state/SaveManager.h"
+
+namespace sweetshop {
+
+void RegisterStateComponents() {
+  ComponentRegistry::Register<GameManager>("GameManager");
+  ComponentRegistry::Register<SaveManager>("SaveManager");
+}
+
+}  // namespace sweetshop

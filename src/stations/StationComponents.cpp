@@ -1,0 +1,19 @@
+#include "stations/StationComponents.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Widgets.h"
+#include "stations/Area.h"
+#include "stations/StageManager.h"
+#include "stations/StageNode.h"
+#include "stations/UIManager.h"
+
+namespace sweetshop {
+
+void RegisterStationComponents() {
+  ComponentRegistry::Register<StageNode>("StageNode");
+  ComponentRegistry::Register<Area>("Area");
+  ComponentRegistry::Register<StageManager>("StageManager");
+  ComponentRegistry::Register<UIManager>("UIManager");
+}
+
+}  // namespace sweetshop

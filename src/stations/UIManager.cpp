@@ -1,0 +1,179 @@
+#include "stations/UIManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Scene.h"
+#include "platform/Widgets.h"
+#include "player/PlayerController.h"
+#include "state/GameManager.h"
+#include "state/Money.h"
+#include "stations/StageNode.h"
+
+namespace sweetshop {
+
+namespace {
+
+void SetShown(const Ref<Button>& button, bool shown) {
+  if (Button* b = button.Get()) b->gameObject().SetActive(shown);
+}
+
+void SetLabel(const Ref<Text>& label, std::string text) {
+  if (Text* t = label.Get()) t->SetText(std::move(text));
+}
+
+std::string LevelText(std::int32_t level) { return "Lv." + std::to_string(level); }
+
+// Binds a button to an operation of the panel; the handler checks that the panel still lives.
+template <typename F>
+void Bind(const Ref<Button>& button, UIManager* panel, F&& action) {
+  if (Button* b = button.Get()) {
+    b->AddListener([self = Ref<UIManager>(panel), action = std::forward<F>(action)] {
+      if (UIManager* live = self.Get()) action(*live);
+    });
+  }
+}
+
+}  // namespace
+
+void UIManager::Awake() {
+  instance = this;
+  Bind(opend, this, [](UIManager& ui) { ui.SetMainLevelUpPanel(true); });
+  Bind(closed, this, [](UIManager& ui) { ui.SetMainLevelUpPanel(false); });
+  Bind(staffBtn, this, [](UIManager& ui) { ui.SetPanelActive(ui.staffPanel.Get()); });
+  Bind(machineBtn, this, [](UIManager& ui) { ui.SetPanelActive(ui.machinePanel.Get()); });
+  Bind(itemBtn, this, [](UIManager& ui) { ui.SetPanelActive(ui.itemPanel.Get()); });
+  for (std::size_t row = 0; row < stateUpInfos.size(); ++row) BindRow(row);
+}
+
+void UIManager::BindRow(std::size_t row) {
+  // The row's station is read at the click, so a row re-pointed later acts on its new station.
+  auto onRow = [row](void (UIManager::*operation)(StageNode*)) {
+    return [row, operation](UIManager& ui) {
+      if (row < ui.stateUpInfos.size()) (ui.*operation)(ui.stateUpInfos[row].stageNode.Get());
+    };
+  };
+  const StateUpInfo& info = stateUpInfos[row];
+  Bind(info.speedUpBtn, this, onRow(&UIManager::UsedMoneySpeedLevelUp));
+  Bind(info.speedAdsBtn, this, onRow(&UIManager::AdsSpeedLevelUp));
+  Bind(info.capticalUpBtn, this, onRow(&UIManager::UsedMoneyCapticalLevelUp));
+  Bind(info.capticalAdsBtn, this, onRow(&UIManager::AdsCapticalLevelUp));
+}
+
+void UIManager::Start() {
+  Timers::After(kFirstMoneyDelay, [this] { ChangeMoney(); }, this);
+}
+
+void UIManager::ChangeMoney() {
+  const GameManager* game = GameManager::instance.Get();
+  SetLabel(moneyTxt, std::to_string(game != nullptr ? game->playerMoney : 0));
+}
+
+void UIManager::DebugAddMoney() {
+  if (GameManager* game = GameManager::instance.Get()) game->AddMoney(1000);
+  ChangeMoney();
+}
+
+void UIManager::SetPanelActive(GameObject* panel) {
+  for (const Ref<GameObject>& tab : {staffPanel, machinePanel, itemPanel}) {
+    if (tab) tab->SetActive(false);
+  }
+  if (panel != nullptr) panel->SetActive(true);
+}
+
+void UIManager::SetMainLevelUpPanel(bool isOpen) {
+  if (PlayerController* player = PlayerController::instance.Get()) player->isMove = !isOpen;
+  if (mainPanel) mainPanel->SetActive(isOpen);
+}
+
+void UIManager::RefreshStep(const StateUpInfo& row, const StageNode& node, Step step) {
+  const bool speed = step == Step::Speed;
+  const std::vector<StateLevel>& list = speed ? node.speedLevel : node.capacityLevel;
+  const std::int32_t level = speed ? node.currentSpeedLevel : node.currentCapacityLevel;
+  const Ref<Button>& paidButton = speed ? row.speedUpBtn : row.capticalUpBtn;
+  const Ref<Button>& advertButton = speed ? row.speedAdsBtn : row.capticalAdsBtn;
+  const Ref<Text>& priceLabel = speed ? row.speedNeedMoney : row.capticalNeedMoney;
+  std::int32_t& price = speed ? speedMoney : capticalMoney;
+
+  SetLabel(speed ? row.speedLevel : row.capticalLevel, LevelText(level));
+  if (level < 0 || static_cast<std::size_t>(level) >= list.size()) {
+    // No further step exists.
+    price = 0;
+    SetShown(paidButton, false);
+    SetShown(advertButton, false);
+    SetLabel(priceLabel, std::string(kMaxText));
+    return;
+  }
+  price = list[static_cast<std::size_t>(level)].needMoney;
+  if (price <= 0) {
+    SetShown(advertButton, true);
+    SetShown(paidButton, false);
+  } else {
+    SetShown(advertButton, false);
+    SetShown(paidButton, true);
+    SetLabel(priceLabel, std::to_string(price));
+  }
+}
+
+void UIManager::InitializeLevelUp() {
+  const GameManager* game = GameManager::instance.Get();
+  for (const StateUpInfo& row : stateUpInfos) {
+    const StageNode* node = row.stageNode.Get();
+    if (row.lockPanel) row.lockPanel->SetActive(node != nullptr && !node->isUnlock);
+    if (node == nullptr) {
+      // The player's own levels: the buttons stay as the scene has them.
+      if (game != nullptr) {
+        SetLabel(row.speedLevel, LevelText(game->playerMoveSpeedLevel));
+        SetLabel(row.capticalLevel, LevelText(game->playerCapacityLevel));
+      }
+      continue;
+    }
+    RefreshStep(row, *node, Step::Speed);
+    RefreshStep(row, *node, Step::Capacity);
+  }
+}
+
+void UIManager::RaisePlayerLevel(Step step) {
+  GameManager* game = GameManager::instance.Get();
+  if (game == nullptr) return;
+  std::int32_t& level = step == Step::Speed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
+  level = SaturatingAdd(level, 1);
+  game->SaveGameData();
+  // The character runs and carries by the new level at once.
+  if (PlayerController* player = PlayerController::instance.Get()) player->UpdatePlayerLevel();
+  InitializeLevelUp();
+}
+
+void UIManager::LevelUp(StageNode* stage, Step step, bool paid) {
+  if (stage == nullptr) {
+    RaisePlayerLevel(step);
+    return;
+  }
+  const bool speed = step == Step::Speed;
+  const std::vector<StateLevel>& list = speed ? stage->speedLevel : stage->capacityLevel;
+  const std::int32_t level = speed ? stage->currentSpeedLevel : stage->currentCapacityLevel;
+  if (level < 0 || static_cast<std::size_t>(level) >= list.size()) return;
+
+  GameManager* game = GameManager::instance.Get();
+  if (paid) {
+    // A step priced 0 or less is the advert button's; paying for it takes nothing.
+    const std::int32_t price = std::max<std::int32_t>(0, list[static_cast<std::size_t>(level)].needMoney);
+    if (game == nullptr || game->playerMoney < price) return;
+    game->playerMoney = SaturatingSub(game->playerMoney, price);
+    ChangeMoney();
+  }
+  if (speed) {
+    stage->SpeedLevelUp();
+  } else {
+    stage->CapticalLevelUp();
+  }
+  InitializeLevelUp();
+  if (game != nullptr) game->SaveGameData();
+}
+
+void UIManager::UsedMoneySpeedLevelUp(StageNode* stage) { LevelUp(stage, Step::Speed, true); }
+void UIManager::UsedMoneyCapticalLevelUp(StageNode* stage) { LevelUp(stage, Step::Capacity, true); }
+void UIManager::AdsSpeedLevelUp(StageNode* stage) { LevelUp(stage, Step::Speed, false); }
+void UIManager::AdsCapticalLevelUp(StageNode* stage) { LevelUp(stage, Step::Capacity, false); }
+
+}  // namespace sweetshop

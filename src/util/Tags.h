@@ -1,0 +1,12 @@
+#pragma once
+// Tag names that game code looks objects up by.
+
+#include <string_view>
+
+namespace sweetshop {
+
+struct Tags {
+  static constexpr std::string_view MainCamera = "MainCamera";
+};
+
+}  // namespace sweetshop

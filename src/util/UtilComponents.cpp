@@ -1,0 +1,10 @@
+#include "util/UtilComponents.h"
+
+#include "platform/ComponentRegistry.h"
+#include "util/SpeedUp.h"
+
+namespace sweetshop {
+
+void RegisterUtilComponents() { ComponentRegistry::Register<SpeedUp>("SpeedUp"); }
+
+}  // namespace sweetshop

@@ -1,0 +1,357 @@
+// Agents on the navigation mesh: paths, arrival, partial paths, the crowd, the stopped flag,
+// enabling and destruction, obstacles appearing under way, frame-rate independence and facing.
+
+#include "NavigationTestLevel.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/PlatformComponents.h"
+#include "platform/Resources.h"
+#include "platform/SceneFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sweetshop {
+namespace {
+
+using NavMeshAgentTest = test::NavigationLevel;
+using test::NavigationLevel;
+
+bool Inside(const glm::vec3& p, const glm::vec3& center, const glm::vec3& half) {
+  return std::abs(p.x - center.x) < half.x && std::abs(p.z - center.z) < half.z;
+}
+
+float Yaw(const Transform& t) {
+  const glm::vec3 f = t.forward();
+  return std::atan2(f.x, f.z);
+}
+
+class WalkAroundAWall : public NavigationLevel, public ::testing::WithParamInterface<float> {};
+
+TEST_P(WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNothing) {
+  const float stoppingDistance = GetParam();
+  AddFloor();
+  AddWall("Wall", 0.0f, 0.0f, 12.0f, 0.5f);
+  NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, -4.0f});
+  agent->stoppingDistance = stoppingDistance;
+  const glm::vec3 target(0.0f, 0.0f, 4.0f);
+
+  ASSERT_TRUE(agent->SetDestination(target));
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_FALSE(agent->isPathPartial());
+  std::vector<glm::vec3> corners;
+  ASSERT_TRUE(world().CalculatePath(agent->transform().position(), target, corners));
+  const float pathLength = NavigationWorld::PathLength(corners);
+  EXPECT_NEAR(agent->remainingDistance(), pathLength, 1e-3f) << "the rest of the path is all of it";
+  EXPECT_GT(pathLength, 8.0f + 4.0f) << "around the wall, far longer than the straight 8 m";
+
+  float previous = agent->remainingDistance();
+  bool shrinking = true, enteredWall = false;
+  const float took = TickUntil([&] { return !agent->hasPath(); }, 15.0f, kFrame, [&] {
+    const glm::vec3 p = agent->transform().position();
+    enteredWall = enteredWall || Inside(p, {0, 0, 0}, glm::vec3(6.0f, 0.0f, 0.25f) + 0.25f);
+    if (agent->hasPath()) {
+      shrinking = shrinking && agent->remainingDistance() <= previous + 0.02f;
+      previous = agent->remainingDistance();
+    }
+  });
+  ASSERT_GT(took, 0.0f) << "arrives";
+  EXPECT_TRUE(shrinking);
+  EXPECT_FALSE(enteredWall);
+  EXPECT_GT(took, pathLength / agent->speed) << "no faster than its speed";
+  EXPECT_LT(took, pathLength / agent->speed + 1.5f) << "no crawling at the end";
+  const glm::vec3 rest = agent->transform().position();
+  const float left = NavigationLevel::FlatDistance(rest, target);
+  EXPECT_LE(left, stoppingDistance + 0.2f) << "the game's arrival test holds";
+  EXPECT_GE(left, stoppingDistance - 0.2f) << "it stopped short, not at the target";
+  EXPECT_NEAR(rest.y, 0.0f, 1e-3f);
+  EXPECT_EQ(agent->remainingDistance(), 0.0f);
+  EXPECT_LT(glm::length(agent->velocity()), 0.11f);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppingDistances, WalkAroundAWall, ::testing::Values(0.0f, 0.5f, 1.5f));
+
+TEST_F(NavMeshAgentTest, AnUnreachableDestinationTakesTheAgentAsCloseAsItCanGet) {
+  AddFloor();
+  // A closed pen of four walls around (5, 5); its inside is 3 m square.
+  AddWall("North", 5.0f, 6.75f, 4.0f, 0.5f);
+  AddWall("South", 5.0f, 3.25f, 4.0f, 0.5f);
+  AddWall("East", 6.75f, 5.0f, 0.5f, 3.0f);
+  AddWall("West", 3.25f, 5.0f, 0.5f, 3.0f);
+  struct Case {
+    const char* what;
+    glm::vec3 target;
+    float closest;  // the distance of the nearest reachable point from the target
+  };
+  const Case cases[] = {
+      {"inside the pen", {5.0f, 0.0f, 5.0f}, 1.5f + 0.5f + NavigationWorld::kAgentRadius},
+      {"off the floor", {25.0f, 0.0f, -2.0f}, 15.0f + NavigationWorld::kAgentRadius},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavMeshAgent* agent = AddAgent("Customer", {-5.0f, 0.0f, -5.0f});
+    ASSERT_TRUE(agent->SetDestination(c.target));
+    EXPECT_TRUE(agent->hasPath());
+    EXPECT_EQ(agent->isPathPartial(), c.target.x < 10.0f) << "off the floor maps to the nearest mesh point";
+    ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 15.0f), 0.0f);
+    EXPECT_NEAR(NavigationLevel::FlatDistance(agent->transform().position(), c.target), c.closest, 0.25f);
+    EXPECT_EQ(agent->remainingDistance(), 0.0f);
+    scene.Destroy(&agent->gameObject());
+    scene.Tick(kFrame);
+  }
+}
+
+TEST_F(NavMeshAgentTest, TwoAgentsPassingHeadOnKeepApart) {
+  AddFloor();
+  NavMeshAgent* a = AddAgent("A", {-6.0f, 0.0f, 0.0f});
+  NavMeshAgent* b = AddAgent("B", {6.0f, 0.0f, 0.05f});
+  ASSERT_TRUE(a->SetDestination({6.0f, 0.0f, 0.0f}));
+  ASSERT_TRUE(b->SetDestination({-6.0f, 0.0f, 0.0f}));
+  float closest = 100.0f;
+  const float took = TickUntil([&] { return !a->hasPath() && !b->hasPath(); }, 15.0f, kFrame, [&] {
+    closest = std::min(closest, NavigationLevel::FlatDistance(a->transform().position(), b->transform().position()));
+  });
+  ASSERT_GT(took, 0.0f);
+  EXPECT_GT(closest, 0.8f * (a->radius + b->radius));
+  EXPECT_LT(NavigationLevel::FlatDistance(a->transform().position(), {6, 0, 0}), 0.3f);
+  EXPECT_LT(NavigationLevel::FlatDistance(b->transform().position(), {-6, 0, 0}), 0.3f);
+}
+
+TEST_F(NavMeshAgentTest, AStoppedAgentHoldsItsPlaceAndPathEvenWhenWalkedIntoAndThenResumes) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Worker", {-6.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(agent->SetDestination({6.0f, 0.0f, 0.0f}));
+  test::TickSeconds(scene, 1.0f);
+  agent->isStopped = true;
+  scene.Tick(kFrame);
+  const glm::vec3 held = agent->transform().position();
+  const float remaining = agent->remainingDistance();
+  // Another agent walks straight through where it stands.
+  NavMeshAgent* other = AddAgent("Other", {held.x, 0.0f, held.z - 4.0f});
+  ASSERT_TRUE(other->SetDestination({held.x, 0.0f, held.z + 4.0f}));
+  const float otherTook = TickUntil([&] { return !other->hasPath(); }, 10.0f, kFrame, [&] {
+    EXPECT_LT(glm::distance(agent->transform().position(), held), 1e-4f);
+  });
+  EXPECT_GT(otherTook, 0.0f) << "the other goes round";
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_NEAR(agent->remainingDistance(), remaining, 1e-4f);
+  EXPECT_EQ(agent->velocity(), glm::vec3(0.0f));
+
+  agent->isStopped = false;
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 10.0f), 0.0f);
+  EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), {6, 0, 0}), 0.2f);
+}
+
+TEST_F(NavMeshAgentTest, ADestinationSetWhileStoppedWaitsForTheFlagToClear) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Worker", {0.0f, 0.0f, 0.0f});
+  agent->isStopped = true;
+  ASSERT_TRUE(agent->SetDestination({4.0f, 0.0f, 0.0f}));
+  test::TickSeconds(scene, 1.0f);
+  EXPECT_LT(glm::length(agent->transform().position()), 1e-4f);
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_NEAR(agent->remainingDistance(), 4.0f, 1e-3f);
+  agent->isStopped = false;  // as the game's SetNav(target, stopDistance) does before it sets out
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 5.0f), 0.0f);
+}
+
+TEST_F(NavMeshAgentTest, DisablingLeavesTheCrowdAndEnablingRejoinsAtTheTransform) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Customer", {-6.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(agent->SetDestination({6.0f, 0.0f, 0.0f}));
+  test::TickSeconds(scene, 0.5f);
+  agent->SetEnabled(false);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_EQ(agent->remainingDistance(), 0.0f);
+  const glm::vec3 left = agent->transform().position();
+  test::TickSeconds(scene, 0.5f);
+  EXPECT_EQ(agent->transform().position(), left) << "nothing moves a disabled agent";
+  {
+    CaptureSink log;
+    EXPECT_FALSE(agent->SetDestination({0, 0, 5}));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "SetDestination on 'Customer' is ignored"));
+  }
+
+  // A disabled agent is not in anyone's way.
+  NavMeshAgent* other = AddAgent("Other", {left.x, 0.0f, -3.0f});
+  ASSERT_TRUE(other->SetDestination({left.x, 0.0f, 3.0f}));
+  float closestToLeft = 100.0f;
+  TickUntil([&] { return !other->hasPath(); }, 5.0f, kFrame, [&] {
+    closestToLeft = std::min(closestToLeft, NavigationLevel::FlatDistance(other->transform().position(), left));
+  });
+  EXPECT_LT(closestToLeft, 0.2f);
+
+  agent->transform().SetPosition({3.0f, 0.0f, 3.0f});
+  agent->SetEnabled(true);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_LT(glm::distance(agent->transform().position(), glm::vec3(3.0f, 0.0f, 3.0f)), 1e-3f);
+  ASSERT_TRUE(agent->SetDestination({0, 0, 5}));
+  EXPECT_GT(TickUntil([&] { return !agent->hasPath(); }, 5.0f), 0.0f);
+}
+
+TEST_F(NavMeshAgentTest, AnObstacleAppearingUnderWayReroutesWithinTwoFrames) {
+  AddFloor();
+  GameObject* counter = AddWall("Counter", 0.0f, 0.0f, 10.0f, 1.0f, /*active=*/false);
+  NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, -6.0f});
+  const glm::vec3 target(0.0f, 0.0f, 6.0f);
+  ASSERT_TRUE(agent->SetDestination(target));
+  test::TickSeconds(scene, 0.75f);
+  ASSERT_LT(agent->transform().position().z, -1.5f) << "still short of where the counter goes";
+
+  counter->SetActive(true);  // the station is bought
+  test::TickFrames(scene, 2);
+  EXPECT_LT(world().stats().lastRebuiltTiles, world().stats().tiles);
+  const glm::vec3 p = agent->transform().position();
+  EXPECT_GT(agent->remainingDistance(), glm::distance(p, target) + 2.0f) << "the path now goes round";
+
+  bool entered = false;
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 15.0f, kFrame, [&] {
+              entered = entered || Inside(agent->transform().position(), {0, 0, 0}, glm::vec3(5.0f, 0, 0.5f) + 0.25f);
+            }),
+            0.0f);
+  EXPECT_FALSE(entered);
+  EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), target), 0.2f);
+}
+
+TEST_F(NavMeshAgentTest, AnAgentWhereAnObstacleAppearsIsMovedOutOfIt) {
+  AddFloor();
+  GameObject* machine = AddWall("Machine", 0.0f, 0.0f, 2.0f, 2.0f, /*active=*/false);
+  NavMeshAgent* agent = AddAgent("Worker", {0.3f, 0.0f, 0.2f});
+  machine->SetActive(true);
+  scene.Tick(kFrame);
+  ASSERT_TRUE(agent->isOnNavMesh());
+  EXPECT_FALSE(Inside(agent->transform().position(), {0, 0, 0}, glm::vec3(1.0f, 0.0f, 1.0f) + 0.3f));
+}
+
+TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdCleanly) {
+  AddFloor();
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 4; ++i) {
+    agents.push_back(AddAgent("Customer", {-6.0f, 0.0f, -3.0f + 2.0f * static_cast<float>(i)}));
+    ASSERT_TRUE(agents.back()->SetDestination({6.0f, 0.0f, 3.0f - 2.0f * static_cast<float>(i)}));
+  }
+  test::TickSeconds(scene, 1.0f);
+  scene.Destroy(&agents[0]->gameObject());
+  scene.Destroy(agents[1]);  // the component alone
+  test::TickFrames(scene, 1);
+  EXPECT_EQ(world().stats().agents, 2);
+  NavMeshAgent* replacement = AddAgent("Next", {0.0f, 0.0f, -6.0f});  // reuses a freed slot
+  ASSERT_TRUE(replacement->SetDestination({0.0f, 0.0f, 6.0f}));
+  EXPECT_GT(TickUntil([&] { return !agents[2]->hasPath() && !agents[3]->hasPath() && !replacement->hasPath(); },
+                      15.0f),
+            0.0f);
+  // The scene goes down with agents still walking.
+  ASSERT_TRUE(agents[2]->SetDestination({-6, 0, -6}));
+  scene.Tick(kFrame);
+}
+
+TEST(NavMeshAgentTiming, AWalkTakesTheSameTimeAt60And30FramesPerSecond) {
+  float took[2] = {0.0f, 0.0f};
+  float ideal = 0.0f;
+  for (int run = 0; run < 2; ++run) {
+    struct Level : NavigationLevel {
+      void TestBody() override {}
+    } level;
+    level.AddFloor();
+    level.AddWall("Wall", 0.0f, 0.0f, 12.0f, 0.5f);
+    NavMeshAgent* agent = level.AddAgent("Customer", {0.0f, 0.0f, -4.0f});
+    agent->stoppingDistance = 0.5f;
+    ASSERT_TRUE(agent->SetDestination({0.0f, 0.0f, 4.0f}));
+    ideal = (agent->remainingDistance() - agent->stoppingDistance) / agent->speed;
+    const float frame = run == 0 ? 1.0f / 60.0f : 1.0f / 30.0f;
+    took[run] = level.TickUntil([&] { return !agent->hasPath(); }, 15.0f, frame);
+    ASSERT_GT(took[run], 0.0f);
+  }
+  EXPECT_NEAR(took[0], took[1], 0.1f);
+  // Speeding up and braking at 8 m/s^2 cost well under a second.
+  EXPECT_GT(took[0], ideal);
+  EXPECT_LT(took[0], ideal + 0.75f);
+}
+
+TEST_F(NavMeshAgentTest, FacesItsWayTurningNoFasterThanItsAngularSpeedAndLeavesRestingAgentsAlone) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, 0.0f});  // facing +z
+  agent->angularSpeed = 180.0f;
+  ASSERT_TRUE(agent->SetDestination({-6.0f, 0.0f, 0.0f}));  // to its left
+  float yaw = Yaw(agent->transform());
+  float largestTurn = 0.0f;
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 10.0f, kFrame, [&] {
+              const float now = Yaw(agent->transform());
+              largestTurn = std::max(largestTurn, std::abs(std::remainder(now - yaw, 2.0f * glm::pi<float>())));
+              yaw = now;
+            }),
+            0.0f);
+  EXPECT_LE(largestTurn, glm::radians(180.0f) * kFrame + 1e-4f);
+  EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(-1.0f, 0.0f, 0.0f)), 0.05f);
+
+  // A customer turning to its chair: the crowd leaves its rotation alone at rest.
+  agent->transform().SetEulerAngles({0.0f, 90.0f, 0.0f});
+  test::TickSeconds(scene, 0.5f);
+  EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(1.0f, 0.0f, 0.0f)), 1e-4f);
+}
+
+TEST_F(NavMeshAgentTest, WarpPlacesOnTheMeshAndDropsThePathWhileAMovedTransformKeepsIt) {
+  AddFloor();
+  AddWall("Crate", 5.0f, 5.0f, 2.0f, 2.0f);
+  NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(agent->SetDestination({-6.0f, 0.0f, 0.0f}));
+  EXPECT_TRUE(agent->Warp({5.0f, 0.7f, 5.0f}));  // inside the crate: nearest free spot
+  EXPECT_FALSE(agent->hasPath());
+  const glm::vec3 warped = agent->transform().position();
+  EXPECT_NEAR(warped.y, 0.0f, 1e-3f);
+  EXPECT_FALSE(Inside(warped, {5, 0, 5}, glm::vec3(1.0f + 0.3f)));
+  EXPECT_FALSE(agent->Warp({100.0f, 0.0f, 0.0f})) << "nowhere near the mesh";
+  EXPECT_EQ(agent->transform().position(), warped);
+
+  ASSERT_TRUE(agent->SetDestination({-6.0f, 0.0f, -6.0f}));
+  test::TickSeconds(scene, 0.5f);
+  agent->transform().SetPosition({-6.0f, 0.0f, 4.0f});  // game code carries it elsewhere
+  scene.Tick(kFrame);
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_LT(agent->remainingDistance(), 10.5f);
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 10.0f), 0.0f);
+  EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), {-6, 0, -6}), 0.2f);
+}
+
+TEST_F(NavMeshAgentTest, BadFieldValuesAreClampedNotTrusted) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, 0.0f});
+  agent->speed = -3.0f;
+  agent->acceleration = std::nanf("");
+  agent->radius = 50.0f;
+  ASSERT_TRUE(agent->SetDestination({4.0f, 0.0f, 0.0f}));
+  test::TickSeconds(scene, 1.0f);
+  EXPECT_LT(glm::length(agent->transform().position()), 1e-3f) << "a negative speed is no speed";
+  agent->speed = 3.5f;
+  EXPECT_GT(TickUntil([&] { return !agent->hasPath(); }, 5.0f), 0.0f);
+}
+
+TEST(NavMeshAgentSceneFile, TheSampleSceneLoadsAnAgentOnItsFloor) {
+  RegisterPlatformComponents();
+  Scene scene;
+  auto file = Resources::Resolve("scenes/samples/navigation.json");
+  ASSERT_TRUE(file.has_value());
+  SceneLoadResult result = SceneFile::Load(scene, *file);
+  ASSERT_TRUE(result.ok) << result.error;
+  GameObject* walker = scene.Find("Walker");
+  ASSERT_NE(walker, nullptr);
+  auto* agent = walker->GetComponent<NavMeshAgent>();
+  ASSERT_NE(agent, nullptr);
+  EXPECT_FLOAT_EQ(agent->speed, 2.5f) << "fields come from the file";
+  EXPECT_FLOAT_EQ(agent->stoppingDistance, 0.25f);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_NEAR(walker->transform().position().y, 0.0f, 1e-3f);
+  std::vector<glm::vec3> corners;
+  NavigationWorld& world = scene.System<NavigationWorld>();
+  ASSERT_TRUE(world.CalculatePath(walker->transform().position(), {0, 0, 4}, corners));
+  EXPECT_GT(corners.size(), 2u) << "the wall stands between";
+}
+
+}  // namespace
+}  // namespace sweetshop

@@ -1,0 +1,359 @@
+// Trigger reports of the physics step: the enter/stay/exit sequence, who hears it, what ends a
+// pair silently, narrow-phase overlap, callbacks that change the world while it reports, and
+// the one-stay-per-step rhythm at any frame rate.
+
+#include "platform/Collider.h"
+#include "platform/GameObject.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+#include "support/TestWorld.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sweetshop {
+namespace {
+
+using Journal = std::vector<std::string>;
+constexpr float kStep = Clock::kFixedDeltaTime;
+
+// Writes "<label>.<Event>(<other object>)@<step>" for every trigger call it hears.
+class TriggerLog : public Component {
+ public:
+  TriggerLog() = default;
+  TriggerLog(Journal& j, std::string l) : journal(&j), label(std::move(l)) {}
+
+  Journal* journal = nullptr;
+  std::string label;
+  std::function<void(const char* event, Collider& other)> react;
+  int stays = 0;
+
+  void OnTriggerEnter(Collider& other) override { Hear("Enter", other); }
+  void OnTriggerStay(Collider& other) override {
+    ++stays;
+    Hear("Stay", other);
+  }
+  void OnTriggerExit(Collider& other) override { Hear("Exit", other); }
+
+ private:
+  void Hear(const char* event, Collider& other) {
+    const PhysicsWorld* world = scene().FindSystem<PhysicsWorld>();
+    if (journal)
+      journal->push_back(fmt::format("{}.{}({})@{}", label, event, other.gameObject().name(),
+                                     world ? world->stepCount() : 0));
+    if (react) react(event, other);
+  }
+};
+
+class Triggers : public ::testing::Test {
+ protected:
+  // Built inactive, so the collider registers with its final shape.
+  GameObject* Make(const std::string& name, ColliderShape shape, const glm::vec3& position, bool trigger,
+                   const glm::vec3& size = glm::vec3(1.0f), float radius = 0.5f, float height = 2.0f) {
+    GameObject* object = scene.CreateObject(name, nullptr, false);
+    object->transform().SetLocalPosition(position);
+    auto* c = object->AddComponent<Collider>();
+    c->shape = shape;
+    c->size = size;
+    c->radius = radius;
+    c->height = height;
+    c->isTrigger = trigger;
+    object->AddComponent<TriggerLog>(journal, name);
+    object->SetActive(true);
+    return object;
+  }
+  static TriggerLog* Log(GameObject* o) { return o->GetComponent<TriggerLog>(); }
+  static Collider* Col(GameObject* o) { return o->GetComponent<Collider>(); }
+  void Step(int steps = 1) { test::TickFrames(scene, steps, kStep); }
+  Journal Take() {
+    Journal out;
+    out.swap(journal);
+    return out;
+  }
+
+  Journal journal;  // outlives the scene
+  Scene scene;
+};
+
+TEST_F(Triggers, EnterAndStayOnTheFirstStepStayWhileOverlappingExitOnTheFirstStepApart) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 0.5f, 2});
+  GameObject* player = Make("Player", ColliderShape::Sphere, {5, 0, 0}, false);
+  struct Row {
+    glm::vec3 playerAt;
+    Journal heard;  // by both sides, in delivery order
+  };
+  const std::vector<Row> table = {
+      {{5, 0, 0}, {}},
+      {{0.5f, 0, 0}, {"Pad.Enter(Player)@1", "Player.Enter(Pad)@1", "Pad.Stay(Player)@1", "Player.Stay(Pad)@1"}},
+      {{0, 0, 0.5f}, {"Pad.Stay(Player)@2", "Player.Stay(Pad)@2"}},
+      {{0, 0, 0}, {"Pad.Stay(Player)@3", "Player.Stay(Pad)@3"}},
+      {{5, 0, 0}, {"Pad.Exit(Player)@4", "Player.Exit(Pad)@4"}},
+      {{6, 0, 0}, {}},
+      {{1.2f, 0, 0}, {"Pad.Enter(Player)@6", "Player.Enter(Pad)@6", "Pad.Stay(Player)@6", "Player.Stay(Pad)@6"}},
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    player->transform().SetPosition(table[i].playerAt);
+    Step();
+    EXPECT_EQ(Take(), table[i].heard) << "step " << i;
+  }
+}
+
+TEST_F(Triggers, BothSidesHearTheOtherColliderAndCanReadItsTag) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true);
+  GameObject* player = Make("Player", ColliderShape::Capsule, {0, 0.5f, 0}, false);
+  player->SetTag("Player");
+  pad->SetTag("Station");
+  std::vector<std::pair<std::string, const Collider*>> heard;
+  Log(pad)->react = [&](const char*, Collider& other) { heard.emplace_back("pad:" + other.gameObject().tag(), &other); };
+  Log(player)->react = [&](const char*, Collider& other) {
+    heard.emplace_back("player:" + other.gameObject().tag(), &other);
+  };
+  Step();
+  ASSERT_EQ(heard.size(), 4u);  // enter and stay, each side
+  EXPECT_EQ(heard[0], std::make_pair(std::string("pad:Player"), static_cast<const Collider*>(Col(player))));
+  EXPECT_EQ(heard[1], std::make_pair(std::string("player:Station"), static_cast<const Collider*>(Col(pad))));
+}
+
+TEST_F(Triggers, TwoTriggersReportToEachOtherButTwoSolidCollidersDoNot) {
+  GameObject* a = Make("A", ColliderShape::Box, {0, 0, 0}, true);
+  Make("B", ColliderShape::Box, {0.5f, 0, 0}, true);
+  Make("WallX", ColliderShape::Box, {10, 0, 0}, false);
+  Make("WallY", ColliderShape::Box, {10.5f, 0, 0}, false);
+  Step();
+  EXPECT_EQ(Take(), (Journal{"A.Enter(B)@0", "B.Enter(A)@0", "A.Stay(B)@0", "B.Stay(A)@0"}));
+  (void)a;
+}
+
+TEST_F(Triggers, CollidersOfOneObjectNeverReportEachOther) {
+  GameObject* station = Make("Station", ColliderShape::Box, {0, 0, 0}, false);
+  auto* volume = station->AddComponent<Collider>();
+  volume->isTrigger = true;
+  volume->size = glm::vec3(3.0f);
+  Step(3);
+  EXPECT_TRUE(Take().empty());
+}
+
+// Shapes whose bounding boxes overlap are not yet touching; only the narrow phase decides.
+struct NarrowCase {
+  const char* name;
+  ColliderShape shape;
+  glm::vec3 position;
+  glm::vec3 eulerDegrees;
+  bool overlaps;
+};
+
+class NarrowPhase : public Triggers, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NarrowPhase, OnlyShapesThatTouchEnter) {
+  const NarrowCase& c = GetParam();
+  Make("Box", ColliderShape::Box, {0, 0, 0}, true);  // unit cube
+  GameObject* other = Make("Other", c.shape, c.position, false, glm::vec3(1.0f), 0.5f, 2.0f);
+  other->transform().SetLocalEulerAngles(c.eulerDegrees);
+  Step(2);
+  const Journal heard = Take();
+  const bool entered = !heard.empty() && heard.front() == "Box.Enter(Other)@0";
+  EXPECT_EQ(entered, c.overlaps) << c.name;
+  if (!c.overlaps) EXPECT_TRUE(heard.empty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, NarrowPhase,
+    ::testing::Values(
+        NarrowCase{"sphere off a corner", ColliderShape::Sphere, {0.85f, 0.85f, 0.85f}, {0, 0, 0}, false},
+        NarrowCase{"sphere past an edge", ColliderShape::Sphere, {0.8f, 0.8f, 0.0f}, {0, 0, 0}, true},
+        NarrowCase{"sphere on a face", ColliderShape::Sphere, {0.95f, 0.0f, 0.0f}, {0, 0, 0}, true},
+        NarrowCase{"capsule off a corner", ColliderShape::Capsule, {0.9f, 1.4f, 0.9f}, {0, 0, 0}, false},
+        NarrowCase{"capsule beside a face", ColliderShape::Capsule, {0.95f, 0.0f, 0.0f}, {0, 0, 0}, true},
+        NarrowCase{"turned box off an edge", ColliderShape::Box, {1.15f, 0.0f, 1.15f}, {0, 45, 0}, false},
+        NarrowCase{"turned box into a face", ColliderShape::Box, {1.1f, 0.0f, 0.0f}, {0, 45, 0}, true}),
+    [](const ::testing::TestParamInfo<NarrowCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
+
+// Every way a pair can end without an Exit, and the Enter when it forms again.
+struct EndCase {
+  const char* name;
+  std::function<void(GameObject* pad, GameObject* player)> end;
+  std::function<void(GameObject* pad, GameObject* player)> restore;
+};
+
+class SilentEnd : public Triggers, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SilentEnd, EndsThePairWithoutExitAndAFreshOverlapEntersAgain) {
+  const EndCase& c = GetParam();
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Step(2);
+  Take();
+  c.end(pad, player);
+  Step(3);
+  EXPECT_TRUE(Take().empty()) << c.name << ": no Exit and no Stay once the pair has ended";
+  c.restore(pad, player);
+  Step();
+  EXPECT_EQ(Take(), (Journal{"Pad.Enter(Player)@5", "Player.Enter(Pad)@5", "Pad.Stay(Player)@5",
+                             "Player.Stay(Pad)@5"}))
+      << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SilentEnd,
+    ::testing::Values(
+        EndCase{"the trigger collider disabled", [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(false); },
+                [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(true); }},
+        EndCase{"the other collider disabled",
+                [](GameObject*, GameObject* player) { Col(player)->SetEnabled(false); },
+                [](GameObject*, GameObject* player) { Col(player)->SetEnabled(true); }},
+        EndCase{"the other object deactivated", [](GameObject*, GameObject* player) { player->SetActive(false); },
+                [](GameObject*, GameObject* player) { player->SetActive(true); }},
+        EndCase{"the trigger's parent deactivated",
+                [](GameObject* pad, GameObject*) {
+                  GameObject* holder = pad->scene().CreateObject("Holder");
+                  pad->transform().SetParent(&holder->transform());
+                  holder->SetActive(false);
+                },
+                [](GameObject* pad, GameObject*) { pad->transform().parent()->gameObject().SetActive(true); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ' || ch == '\'') ch = '_';
+      return name;
+    });
+
+TEST_F(Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Step();
+  Take();
+  // Destroyed from the second step's report of a five-step frame; deleted at the frame's end.
+  Log(pad)->react = [&, ref = Ref<GameObject>(player)](const char* event, Collider&) {
+    if (std::string(event) == "Stay" && ref) scene.Destroy(ref.Get());
+  };
+  scene.Tick(5 * kStep);
+  EXPECT_EQ(Take(), (Journal{"Pad.Stay(Player)@1"})) << "nothing after the destroy, no Exit";
+  Log(pad)->react = nullptr;
+  GameObject* next = Make("Next", ColliderShape::Sphere, {0, 0, 0}, false);
+  Step();
+  EXPECT_EQ(Take().front(), "Pad.Enter(Next)@6");
+  (void)next;
+}
+
+TEST_F(Triggers, ACallbackMayDestroyTheOtherObjectAtOnce) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Make("Bystander", ColliderShape::Sphere, {0.5f, 0, 0}, false);
+  Log(pad)->react = [&, ref = Ref<GameObject>(player)](const char* event, Collider& other) {
+    if (std::string(event) == "Enter" && &other.gameObject() == ref.Get()) scene.DestroyImmediate(ref.Get());
+  };
+  Step(2);
+  const Journal heard = Take();
+  EXPECT_EQ(heard, (Journal{"Pad.Enter(Player)@0", "Pad.Enter(Bystander)@0", "Bystander.Enter(Pad)@0",
+                            "Pad.Stay(Bystander)@0", "Bystander.Stay(Pad)@0", "Pad.Stay(Bystander)@1",
+                            "Bystander.Stay(Pad)@1"}))
+      << "the destroyed side hears nothing more; the other pair goes on";
+}
+
+TEST_F(Triggers, ACallbackDisablingTheTriggerStopsTheRestOfItsReportsThisStep) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Log(pad)->react = [&](const char* event, Collider&) {
+    if (std::string(event) == "Enter") Col(pad)->SetEnabled(false);
+  };
+  Step(2);
+  EXPECT_EQ(Take(), (Journal{"Pad.Enter(Player)@0"}));
+}
+
+TEST_F(Triggers, CollidersMadeInACallbackJoinTheWorldAtOnce) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  int made = 0;
+  Log(pad)->react = [&](const char* event, Collider&) {
+    if (std::string(event) == "Enter" && made++ == 0)
+      for (int i = 0; i < 64; ++i)
+        Make("Spawn" + std::to_string(i), ColliderShape::Sphere, {5.0f + 2.0f * static_cast<float>(i), 0, 0}, true);
+  };
+  Step();
+  Make("Late", ColliderShape::Sphere, {0.2f, 0, 0}, false);
+  Step();
+  const Journal heard = Take();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "Pad.Enter(Late)@1"), heard.end());
+  EXPECT_EQ(scene.FindSystem<PhysicsWorld>()->colliderCount(), 67u);
+}
+
+TEST_F(Triggers, OnlyEnabledComponentsOnTheObjectHear) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  auto* quiet = pad->AddComponent<TriggerLog>(journal, "Quiet");
+  quiet->SetEnabled(false);
+  Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Step();
+  EXPECT_EQ(Take(), (Journal{"Pad.Enter(Player)@0", "Player.Enter(Pad)@0", "Pad.Stay(Player)@0",
+                             "Player.Stay(Pad)@0"}));
+}
+
+TEST_F(Triggers, ATriggerFlagSetByGameCodeTakesEffectAtTheNextStep) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, false, {2, 1, 2});
+  Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Step();
+  EXPECT_TRUE(Take().empty()) << "two solid static colliders never report";
+  Col(pad)->isTrigger = true;
+  Step();
+  EXPECT_EQ(Take().front(), "Pad.Enter(Player)@1");
+}
+
+struct RateCase {
+  const char* name;
+  float frameSeconds;
+};
+
+class StayRhythm : public Triggers, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(StayRhythm, OneStayPerPhysicsStepWhateverTheFrameRate) {
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  std::vector<double> stayTimes;
+  Log(pad)->react = [&](const char* event, Collider&) {
+    if (std::string(event) == "Stay") stayTimes.push_back(scene.clock().fixedTime);
+  };
+  const PhysicsWorld& world = *scene.FindSystem<PhysicsWorld>();
+  for (int frame = 0; frame < 30; ++frame) {
+    const std::uint64_t before = world.stepCount();
+    const std::size_t staysBefore = stayTimes.size();
+    scene.Tick(GetParam().frameSeconds);
+    EXPECT_EQ(stayTimes.size() - staysBefore, world.stepCount() - before) << "frame " << frame;
+  }
+  EXPECT_NEAR(static_cast<double>(stayTimes.size()), 30.0 * GetParam().frameSeconds / kStep, 1.0);
+  for (std::size_t i = 1; i < stayTimes.size(); ++i) EXPECT_GT(stayTimes[i], stayTimes[i - 1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, StayRhythm,
+                         ::testing::Values(RateCase{"at60fps", 1.0f / 60.0f}, RateCase{"at30fps", 1.0f / 30.0f},
+                                           RateCase{"fiveStepsAFrame", 0.1f}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
+  Make("Floor", ColliderShape::Box, {0, -0.5f, 0}, false, {10, 1, 10});
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0.3f, 0}, true, {2, 0.5f, 2});
+  GameObject* bread = scene.CreateObject("Bread", nullptr, false);
+  bread->transform().SetPosition({0, 3, 0});
+  bread->AddComponent<Collider>()->size = glm::vec3(0.4f);
+  bread->AddComponent<Rigidbody>();
+  bread->SetActive(true);
+  test::TickSeconds(scene, 2.0f);
+  const Journal heard = Take();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front().substr(0, 16), "Pad.Enter(Bread)");
+  EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const std::string& s) { return s.find("Exit") != std::string::npos; }),
+            0);
+  EXPECT_NEAR(bread->transform().position().y, 0.2f, 0.03f);
+  (void)pad;
+}
+
+}  // namespace
+}  // namespace sweetshop

@@ -1,0 +1,212 @@
+// Rigid bodies: falling and resting (goods dropped onto a heap), kinematic bodies following
+// their Transforms, one-off forces, and flags switched by game code while the body lives.
+
+#include "platform/Collider.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace sweetshop {
+namespace {
+
+constexpr float kStep = Clock::kFixedDeltaTime;
+
+class Bodies : public ::testing::Test {
+ protected:
+  GameObject* Floor() {
+    GameObject* floor = scene.CreateObject("Floor", nullptr, false);
+    floor->transform().SetPosition({0, -0.5f, 0});
+    floor->AddComponent<Collider>()->size = glm::vec3(20, 1, 20);
+    floor->SetActive(true);
+    return floor;
+  }
+  Rigidbody* Good(const std::string& name, const glm::vec3& at, glm::vec3 size = glm::vec3(0.4f, 0.3f, 0.4f),
+                  Transform* parent = nullptr) {
+    GameObject* object = scene.CreateObject(name, parent, false);
+    object->transform().SetPosition(at);
+    object->AddComponent<Collider>()->size = size;
+    auto* body = object->AddComponent<Rigidbody>();
+    object->SetActive(true);
+    return body;
+  }
+  void Steps(int n) { test::TickFrames(scene, n, kStep); }
+
+  Scene scene;
+};
+
+TEST_F(Bodies, ABodyFallsUnderGravityAndComesToRestOnTheFloor) {
+  Floor();
+  Rigidbody* bread = Good("Bread", {0, 5, 0});
+  Steps(25);  // 0.5 s of free fall
+  const float t = 25 * kStep;
+  EXPECT_NEAR(bread->transform().position().y, 5.0f - 0.5f * 9.81f * t * t, 0.05f);
+  EXPECT_NEAR(bread->velocity().y, -9.81f * t, 0.05f);
+  test::TickSeconds(scene, 4.0f);
+  EXPECT_NEAR(bread->transform().position().y, 0.15f, 0.02f) << "resting on the floor's top";
+  EXPECT_LT(glm::length(bread->velocity()), 0.05f);
+  EXPECT_TRUE(bread->IsSleeping()) << "a body at rest costs nothing";
+}
+
+TEST_F(Bodies, GoodsDroppedOneAfterAnotherSettleIntoAHeapAboveTheFloor) {
+  Floor();
+  std::vector<Rigidbody*> goods;
+  for (int i = 0; i < 8; ++i) {
+    goods.push_back(Good("Bread" + std::to_string(i), {0.05f * static_cast<float>(i % 3), 2.0f, 0}));
+    test::TickSeconds(scene, 0.4f);
+  }
+  test::TickSeconds(scene, 5.0f);
+  float highest = 0.0f;
+  for (Rigidbody* good : goods) {
+    const glm::vec3 p = good->transform().position();
+    EXPECT_GT(p.y, 0.1f) << good->name() << " must not sink into the floor";
+    EXPECT_LT(glm::length(good->velocity()), 0.1f) << good->name() << " has come to rest";
+    highest = std::max(highest, p.y);
+  }
+  EXPECT_GT(highest, 0.4f) << "goods lie on each other, not inside each other";
+}
+
+TEST_F(Bodies, AKinematicBodyFollowsItsTransformAndCarriesWhatRestsOnIt) {
+  Floor();
+  Rigidbody* lift = Good("Lift", {0, 0.5f, 0}, glm::vec3(2, 0.2f, 2));
+  lift->isKinematic = true;
+  Steps(1);
+  Rigidbody* box = Good("Box", {0, 1.0f, 0});
+  test::TickSeconds(scene, 2.0f);
+  const float restY = box->transform().position().y;
+  EXPECT_NEAR(restY, 0.75f, 0.03f);
+  for (int i = 0; i < 50; ++i) {
+    lift->transform().Translate({0, 1.0f * kStep, 0});  // 1 unit/s upwards
+    Steps(1);
+  }
+  EXPECT_NEAR(lift->transform().position().y, 1.5f, 1e-4f) << "nothing moves a kinematic body but its Transform";
+  EXPECT_NEAR(box->transform().position().y, restY + 1.0f, 0.05f) << "the lift pushed the box up";
+  EXPECT_NEAR(lift->velocity().y, 1.0f, 0.05f);
+}
+
+struct ForceCase {
+  const char* name;
+  ForceMode mode;
+  glm::vec3 push;
+  float velocityAtOnce;    // right after AddForce
+  float velocityAfterOne;  // after the next step, and every later one
+};
+
+class OneOffForce : public Bodies, public ::testing::WithParamInterface<ForceCase> {};
+
+TEST_P(OneOffForce, ChangesTheVelocityOnceAndOnlyOnce) {
+  const ForceCase& c = GetParam();
+  Rigidbody* body = Good("Body", {0, 0, 0});
+  body->useGravity = false;
+  body->mass = 2.0f;
+  Steps(1);
+  body->AddForce(c.push, c.mode);
+  EXPECT_NEAR(body->velocity().x, c.velocityAtOnce, 1e-4f) << c.name;
+  Steps(1);
+  EXPECT_NEAR(body->velocity().x, c.velocityAfterOne, 1e-3f) << c.name;
+  Steps(10);
+  EXPECT_NEAR(body->velocity().x, c.velocityAfterOne, 1e-3f) << c.name << ": the push does not repeat";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OneOffForce,
+                         ::testing::Values(ForceCase{"Force", ForceMode::Force, {10, 0, 0}, 0.0f, 10.0f / 2.0f * kStep},
+                                           ForceCase{"Acceleration", ForceMode::Acceleration, {10, 0, 0}, 0.0f, 10.0f * kStep},
+                                           ForceCase{"Impulse", ForceMode::Impulse, {10, 0, 0}, 5.0f, 5.0f},
+                                           ForceCase{"VelocityChange", ForceMode::VelocityChange, {10, 0, 0}, 10.0f, 10.0f}),
+                         [](const ::testing::TestParamInfo<ForceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Bodies, AGoodMadeKinematicThenReleasedWithAPushFallsLikeAMachinesOutput) {
+  Floor();
+  // The template holds the good still; the machine switches physics on and pushes it once.
+  Rigidbody* good = Good("Bread", {0, 2, 0});
+  good->isKinematic = true;
+  good->useGravity = false;
+  Steps(10);
+  EXPECT_NEAR(good->transform().position().y, 2.0f, 1e-5f);
+  good->isKinematic = false;
+  good->useGravity = true;
+  good->AddForce({50, 0, 0});
+  Steps(1);
+  EXPECT_GT(good->velocity().x, 1.0f);
+  test::TickSeconds(scene, 3.0f);
+  EXPECT_NEAR(good->transform().position().y, 0.15f, 0.03f);
+  EXPECT_GT(good->transform().position().x, 0.5f);
+}
+
+TEST_F(Bodies, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
+  Floor();
+  Rigidbody* good = Good("Bread", {0, 1, 0});
+  test::TickSeconds(scene, 1.5f);
+  GameObject* hand = scene.CreateObject("Hand");
+  hand->transform().SetPosition({3, 1, 0});
+  good->isKinematic = true;
+  good->GetComponent<Collider>()->isTrigger = true;
+  good->transform().SetParent(&hand->transform(), false);
+  good->transform().SetLocalPosition({0, 0.45f, 0});
+  for (int i = 0; i < 30; ++i) {
+    hand->transform().Translate({0.1f, 0, 0});
+    Steps(1);
+  }
+  EXPECT_NEAR(good->transform().position().x, 6.0f, 1e-4f);
+  EXPECT_NEAR(good->transform().position().y, 1.45f, 1e-4f) << "no gravity while carried";
+}
+
+TEST_F(Bodies, GameCodeMovingADynamicBodyTeleportsIt) {
+  Floor();
+  Rigidbody* good = Good("Bread", {0, 1, 0});
+  test::TickSeconds(scene, 1.5f);
+  ASSERT_TRUE(good->IsSleeping());
+  good->transform().SetPosition({4, 3, 0});
+  Steps(1);
+  EXPECT_NEAR(good->transform().position().x, 4.0f, 1e-4f);
+  test::TickSeconds(scene, 2.0f);
+  EXPECT_NEAR(good->transform().position().y, 0.15f, 0.03f) << "woken by the move, it falls again";
+}
+
+TEST_F(Bodies, RemovingTheFloorWakesWhatSleepsOnIt) {
+  GameObject* floor = Floor();
+  Rigidbody* good = Good("Bread", {0, 1, 0});
+  test::TickSeconds(scene, 2.0f);
+  ASSERT_TRUE(good->IsSleeping());
+  floor->SetActive(false);
+  test::TickSeconds(scene, 0.5f);
+  EXPECT_LT(good->transform().position().y, -0.5f);
+}
+
+TEST_F(Bodies, VelocitySetBeforeTheBodyExistsIsKeptAndDisablingTheRigidbodyLeavesAStaticCollider) {
+  GameObject* object = scene.CreateObject("Ball", nullptr, false);
+  object->AddComponent<Collider>()->shape = ColliderShape::Sphere;
+  auto* body = object->AddComponent<Rigidbody>();
+  body->useGravity = false;
+  body->SetVelocity({0, 0, 2});
+  object->SetActive(true);
+  EXPECT_FLOAT_EQ(body->velocity().z, 2.0f);
+  ASSERT_NE(object->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+  Steps(50);
+  EXPECT_NEAR(object->transform().position().z, 2.0f, 1e-3f);
+  body->SetEnabled(false);
+  EXPECT_EQ(object->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+  Steps(50);
+  EXPECT_NEAR(object->transform().position().z, 2.0f, 1e-3f) << "a static collider does not move";
+}
+
+TEST_F(Bodies, ABadMassIsLoggedAndReplaced) {
+  CaptureSink log;
+  GameObject* object = scene.CreateObject("Crate", nullptr, false);
+  object->AddComponent<Collider>();
+  object->AddComponent<Rigidbody>()->mass = -3.0f;
+  object->SetActive(true);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "physics: the Rigidbody on 'Crate' has mass -3; using 1"));
+  Steps(25);
+  EXPECT_LT(object->transform().position().y, -1.0f) << "it still falls";
+}
+
+}  // namespace
+}  // namespace sweetshop

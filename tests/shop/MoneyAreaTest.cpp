@@ -1,0 +1,405 @@
+// The money pile: its grid, the cap of drawn notes, collection by the player, the value kept
+// in the preferences store across a restart, and the notes that fly to the player.
+
+#include "shop/MoneyArea.h"
+
+#include "goods/ItemInfo.h"
+#include "goods/ItemTypes.h"
+#include "platform/Audio.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/Storage.h"
+#include "shop/MoneyFollowPlayer.h"
+#include "state/GameManager.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace sweetshop {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kEps = 1e-4f;
+constexpr glm::vec3 kOrigin{1.0f, 0.5f, 2.0f};
+constexpr glm::vec3 kPileAt{0.0f, 0.0f, 0.0f};
+constexpr glm::vec3 kAway{20.0f, 0.0f, 0.0f};
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// A data directory of its own, so the preferences store and the save file start empty.
+class DataDirectory {
+ public:
+  DataDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "sweetshop-money-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
+    SetDataDirectoryOverride(root);
+  }
+  ~DataDirectory() {
+    SetDataDirectoryOverride({});
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+};
+
+// One shop: a game manager, a counter holding a pile, and a player that can walk onto it.
+struct Shop {
+  explicit Shop(bool withManager = true) {
+    if (withManager) manager = scene.CreateObject("GameManager")->AddComponent<GameManager>();
+    note = scene.CreateTemplate("Money");
+    GameObject* root = scene.CreateObject("Shop");
+    counter = scene.CreateObject("Counter_01", &root->transform());
+    pile = MakePile(*counter, kPileAt);
+    player = scene.CreateObject("Player");
+    player->SetTag("Player");
+    player->transform().SetPosition(kAway);
+    auto* body = player->AddComponent<Collider>();
+    body->shape = ColliderShape::Capsule;
+    body->radius = 0.4f;
+  }
+
+  MoneyArea* MakePile(GameObject& parent, glm::vec3 at) {
+    GameObject* object = scene.CreateObject("MoneyArea", &parent.transform(), false);
+    object->transform().SetPosition(at);
+    GameObject* marker = scene.CreateObject("MoneyPos", &object->transform());
+    marker->transform().SetPosition(at + kOrigin);
+    GameObject* notes = scene.CreateObject("AllMoney", &object->transform());
+    auto* volume = object->AddComponent<Collider>();
+    volume->isTrigger = true;
+    volume->size = glm::vec3(3.0f, 2.0f, 3.0f);
+    auto* sound = object->AddComponent<AudioSource>();
+    sound->clip = "money";
+    auto* area = object->AddComponent<MoneyArea>();
+    area->moneyPos = marker;
+    area->moneyTemplate = note;
+    area->allMoney = notes;
+    object->SetActive(true);
+    return area;
+  }
+
+  std::size_t Notes(const MoneyArea& area) const {
+    std::size_t live = 0;
+    for (Transform* child : area.allMoney->transform().children())
+      if (!child->gameObject().isDestroying()) ++live;
+    return live;
+  }
+  std::size_t FlyingNotes() const { return scene.FindObjectsOfType<MoneyFollowPlayer>().size(); }
+  void Step() { scene.Tick(1.0f / 60.0f); }
+  void WalkOn() {
+    player->transform().SetPosition(kPileAt);
+    test::TickSeconds(scene, 0.05f);
+  }
+  void WalkOff() {
+    player->transform().SetPosition(kAway);
+    test::TickSeconds(scene, 0.05f);
+  }
+
+  Scene scene;
+  GameManager* manager = nullptr;
+  GameObject* note = nullptr;
+  GameObject* counter = nullptr;
+  MoneyArea* pile = nullptr;
+  GameObject* player = nullptr;
+};
+
+class MoneyAreaTest : public ::testing::Test {
+ protected:
+  MoneyAreaTest() { Log::SetConsoleEnabled(false); }
+  ~MoneyAreaTest() override { Log::SetConsoleEnabled(true); }
+  void SetUp() override { audio = &Audio::UseNullBackend(); }
+
+  DataDirectory data;
+  NullAudioBackend* audio = nullptr;
+};
+
+// ---- The pile grid --------------------------------------------------------------------------
+
+TEST_F(MoneyAreaTest, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
+  Shop shop;
+  shop.Step();  // Start: the pile is empty
+  shop.pile->GenerateMoney(10);
+  const auto notes = shop.pile->allMoney->transform().children();
+  ASSERT_EQ(notes.size(), 10u);
+  const float x0 = kOrigin.x, y0 = kOrigin.y, z0 = kOrigin.z;
+  const std::vector<glm::vec3> expected = {
+      {x0, y0, z0},         {x0 + 0.36f, y0, z0},         {x0 + 0.72f, y0, z0},         {x0 + 1.08f, y0, z0},
+      {x0, y0, z0 - 0.66f}, {x0 + 0.36f, y0, z0 - 0.66f}, {x0 + 0.72f, y0, z0 - 0.66f}, {x0 + 1.08f, y0, z0 - 0.66f},
+      {x0, y0 + 0.1f, z0},  {x0 + 0.36f, y0 + 0.1f, z0}};
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const glm::vec3 at = notes[i]->position();
+    EXPECT_NEAR(at.x, expected[i].x, kEps) << "note " << i + 1;
+    EXPECT_NEAR(at.y, expected[i].y, kEps) << "note " << i + 1;
+    EXPECT_NEAR(at.z, expected[i].z, kEps) << "note " << i + 1;
+    const glm::vec3 across = notes[i]->rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(across.x, 1.0f, kEps) << "notes lie turned a quarter about the vertical";
+  }
+  EXPECT_EQ(shop.pile->layer, 1);
+  EXPECT_EQ(shop.pile->moneyCount, 10);
+}
+
+TEST_F(MoneyAreaTest, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
+  Shop shop;
+  shop.pile->row = 3;
+  shop.pile->col = 2;
+  shop.Step();
+  shop.pile->GenerateMoney(7);
+  const auto notes = shop.pile->allMoney->transform().children();
+  ASSERT_EQ(notes.size(), 7u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(notes[i]->position().x, kOrigin.x + 0.36f * static_cast<float>(i), kEps);
+    EXPECT_NEAR(notes[i]->position().z, kOrigin.z, kEps);
+    EXPECT_NEAR(notes[i]->position().y, kOrigin.y, kEps);
+  }
+  EXPECT_NEAR(notes[6]->position().x, kOrigin.x, kEps);
+  EXPECT_NEAR(notes[6]->position().y, kOrigin.y + 0.1f, kEps);
+}
+
+TEST_F(MoneyAreaTest, ABadGridPeriodIsLoggedAndHeldAtOne) {
+  CaptureSink log;
+  Shop shop;
+  shop.pile->row = 0;
+  shop.Step();
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "row 0"));
+  shop.pile->GenerateMoney(3);
+  EXPECT_EQ(shop.Notes(*shop.pile), 3u);
+}
+
+TEST_F(MoneyAreaTest, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
+  Shop shop;
+  shop.Step();
+  shop.pile->GenerateMoney(300);
+  shop.pile->GenerateMoney(30);
+  EXPECT_EQ(shop.Notes(*shop.pile), 320u);
+  EXPECT_EQ(shop.pile->moneyCount, 330);
+  EXPECT_EQ(shop.pile->layer, 40);
+  shop.WalkOn();
+  EXPECT_EQ(shop.manager->playerMoney, 330);
+}
+
+TEST_F(MoneyAreaTest, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNotes) {
+  Shop shop;
+  shop.Step();
+  shop.pile->GenerateMoney(kMax - 5);
+  EXPECT_EQ(shop.Notes(*shop.pile), 320u);
+  shop.pile->GenerateMoney(100);
+  EXPECT_EQ(shop.pile->moneyCount, kMax) << "money never wraps into a debt";
+  EXPECT_EQ(Prefs::Instance().GetInt(shop.pile->moneyKey), kMax);
+  shop.manager->playerMoney = 10;
+  shop.WalkOn();
+  EXPECT_EQ(shop.manager->playerMoney, kMax);
+}
+
+TEST_F(MoneyAreaTest, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
+  Shop shop;
+  auto catalogue = std::make_shared<ItemInfo>();
+  catalogue->itemPrice = {{ItemType::Bread, 3}, {ItemType::Cake, 7}, {ItemType::Pudding, kMax}};
+  catalogue->SetItemPriceDictionary();
+  shop.pile->itemInfo.name = "ItemInfo";
+  shop.pile->itemInfo.asset = catalogue;
+  shop.Step();
+  auto good = [&](ItemType type) {
+    GameObject* object = shop.scene.CreateObject("Good");
+    object->AddComponent<ItemTypes>()->itemType = type;
+    return Ref<GameObject>(object);
+  };
+  shop.pile->SetAllPrice({good(ItemType::Bread), good(ItemType::Cake), good(ItemType::Bread)});
+  EXPECT_EQ(shop.pile->moneyCount, 13);
+  EXPECT_EQ(shop.pile->ItemPrice(ItemType::Cake), 7);
+  shop.pile->SetAllPrice({good(ItemType::Pudding), good(ItemType::Pudding)});
+  EXPECT_EQ(shop.pile->moneyCount, kMax);
+}
+
+// ---- Collection -------------------------------------------------------------------------------
+
+TEST_F(MoneyAreaTest, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFirst) {
+  Shop shop;
+  shop.Step();
+  shop.pile->GenerateMoney(25);
+  std::vector<Ref<GameObject>> notes;
+  for (Transform* child : shop.pile->allMoney->transform().children()) notes.emplace_back(&child->gameObject());
+
+  shop.player->transform().SetPosition(kPileAt);
+  // Small frames, so the 0.0015 s steps between vanishing notes can be seen.
+  constexpr float kFrame = 0.0005f;
+  while (shop.pile->moneyCount != 0) {
+    shop.scene.Tick(kFrame);
+    ASSERT_LT(shop.scene.clock().time, 1.0) << "the player never collected";
+  }
+  const double collectedAt = shop.scene.clock().time;
+  EXPECT_EQ(shop.manager->playerMoney, 25);
+  EXPECT_EQ(shop.pile->layer, 0);
+  EXPECT_EQ(Prefs::Instance().GetInt(shop.pile->moneyKey, -1), 0);
+  while (notes.front()) {
+    // Whatever has gone is always the top of the pile: a later note never outlives an earlier
+    // one's removal.
+    for (std::size_t i = 1; i < notes.size(); ++i)
+      ASSERT_TRUE(notes[i - 1] || !notes[i]) << "note " << i << " went before note " << i - 1;
+    shop.scene.Tick(kFrame);
+  }
+  EXPECT_LE(shop.scene.clock().time - collectedAt, 24 * MoneyArea::kVanishStep + 2 * kFrame);
+  EXPECT_EQ(audio->PlayCountOf("money"), 1);
+
+  shop.player->transform().SetPosition(kAway);
+  test::TickSeconds(shop.scene, 0.05f);
+  shop.player->transform().SetPosition(kPileAt);
+  test::TickSeconds(shop.scene, 0.05f);
+  EXPECT_EQ(shop.manager->playerMoney, 25) << "an empty pile gives nothing";
+  EXPECT_EQ(audio->PlayCountOf("money"), 1) << "and plays no sound";
+}
+
+TEST_F(MoneyAreaTest, FourNotesFlyAPointOneSecondApartAndAllVanish) {
+  Shop shop;
+  shop.Step();
+  shop.pile->GenerateMoney(5);
+  shop.player->transform().SetPosition(kPileAt);
+  while (shop.pile->moneyCount != 0) shop.Step();
+  const double collectedAt = shop.scene.clock().time;
+  std::vector<double> madeAt;
+  std::size_t seen = shop.FlyingNotes();
+  ASSERT_EQ(seen, 1u) << "the first note flies at once";
+  madeAt.push_back(0.0);
+  for (int frame = 0; frame < 60; ++frame) {
+    shop.Step();
+    for (MoneyFollowPlayer* flying : shop.scene.FindObjectsOfType<MoneyFollowPlayer>()) {
+      EXPECT_EQ(flying->target.Get(), shop.player);
+      if (flying->timer == 0.0f) madeAt.push_back(shop.scene.clock().time - collectedAt);  // made this frame
+    }
+  }
+  ASSERT_EQ(madeAt.size(), 4u);
+  for (std::size_t i = 1; i < madeAt.size(); ++i) EXPECT_NEAR(madeAt[i], 0.1 * static_cast<double>(i), 0.02);
+  EXPECT_EQ(shop.FlyingNotes(), 0u) << "a flying note lives about 0.4 s";
+  EXPECT_FALSE(shop.pile->IsRoutineRunning("SetMoneyFollowPlayer"));
+}
+
+TEST_F(MoneyAreaTest, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit) {
+  Shop shop;
+  shop.Step();
+  shop.pile->GenerateMoney(4);
+  shop.WalkOn();
+  EXPECT_EQ(shop.manager->playerMoney, 4);
+  shop.pile->GenerateMoney(6);
+  test::TickSeconds(shop.scene, 0.5f);
+  EXPECT_EQ(shop.manager->playerMoney, 4);
+  EXPECT_EQ(shop.Notes(*shop.pile), 6u);
+  shop.WalkOff();
+  shop.WalkOn();
+  EXPECT_EQ(shop.manager->playerMoney, 10);
+}
+
+TEST_F(MoneyAreaTest, OtherCollidersDoNotCollect) {
+  Shop shop;
+  shop.player->SetTag("Customer");
+  shop.Step();
+  shop.pile->GenerateMoney(4);
+  shop.WalkOn();
+  EXPECT_EQ(shop.pile->moneyCount, 4);
+  EXPECT_EQ(shop.manager->playerMoney, 0);
+}
+
+TEST_F(MoneyAreaTest, WithoutAGameManagerThePileKeepsItsMoney) {
+  CaptureSink log;
+  Shop shop(/*withManager=*/false);
+  shop.Step();
+  shop.pile->GenerateMoney(9);
+  shop.WalkOn();
+  EXPECT_EQ(shop.pile->moneyCount, 9);
+  EXPECT_EQ(shop.Notes(*shop.pile), 9u);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "keeps it"));
+}
+
+// ---- Kept across a restart ------------------------------------------------------------------
+
+TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk) {
+  std::string key;
+  {
+    Shop shop;
+    shop.pile->startMoneyCount = 3;
+    shop.Step();
+    EXPECT_EQ(shop.pile->moneyCount, 3) << "a pile never stored starts with startMoneyCount";
+    shop.pile->GenerateMoney(4);
+    key = shop.pile->moneyKey;
+  }
+  EXPECT_EQ(key, "Shop/Counter_01 (GameObject)");
+  Prefs onDisk(data.root / Prefs::kFileName);
+  EXPECT_EQ(onDisk.GetInt(key, -1), 7);
+
+  Shop again;
+  again.pile->startMoneyCount = 100;  // the stored value wins
+  again.Step();
+  EXPECT_EQ(again.pile->moneyCount, 7);
+  EXPECT_EQ(again.Notes(*again.pile), 7u);
+  EXPECT_NEAR(again.pile->currentPos.x, kOrigin.x + 3 * 0.36f, kEps) << "rebuilt from the origin";
+}
+
+TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
+  Shop shop;
+  shop.Step();
+  shop.pile->GenerateMoney(2);
+  Prefs::Instance().SetInt(shop.pile->moneyKey, 99);
+  shop.pile->GenerateMoney(0);
+  shop.pile->GenerateMoney(-5);
+  EXPECT_EQ(shop.Notes(*shop.pile), 2u);
+  EXPECT_EQ(Prefs::Instance().GetInt(shop.pile->moneyKey), 2);
+}
+
+TEST_F(MoneyAreaTest, PilesWhoseParentsShareAPathKeepSeparateValues) {
+  CaptureSink log;
+  std::string first, second;
+  {
+    Shop shop;
+    MoneyArea* twin = shop.MakePile(*shop.counter, glm::vec3(10.0f, 0.0f, 0.0f));
+    shop.Step();
+    shop.pile->GenerateMoney(5);
+    twin->GenerateMoney(8);
+    first = shop.pile->moneyKey;
+    second = twin->moneyKey;
+  }
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "already stores"));
+  Shop again;
+  MoneyArea* twin = again.MakePile(*again.counter, glm::vec3(10.0f, 0.0f, 0.0f));
+  again.Step();
+  EXPECT_EQ(again.pile->moneyCount, 5);
+  EXPECT_EQ(twin->moneyCount, 8);
+}
+
+// ---- A flying note ----------------------------------------------------------------------------
+
+TEST_F(MoneyAreaTest, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
+  Scene scene;
+  GameObject* target = scene.CreateObject("Player");
+  target->transform().SetPosition({10.0f, 0.0f, 0.0f});
+  GameObject* flying = scene.CreateObject("Money");
+  auto* follow = flying->AddComponent<MoneyFollowPlayer>();
+  follow->target = target;
+  Ref<GameObject> handle(flying);
+
+  test::TickFrames(scene, 6);  // 0.1 s: rising only
+  EXPECT_GT(flying->transform().position().y, 1.0f);
+  EXPECT_NEAR(flying->transform().position().x, 0.0f, kEps);
+  test::TickFrames(scene, 6);  // past 0.15 s: chasing
+  EXPECT_GT(flying->transform().position().x, 1.0f);
+  test::TickSeconds(scene, 0.2f);
+  EXPECT_TRUE(handle);
+  test::TickSeconds(scene, 0.1f);
+  EXPECT_FALSE(handle);
+}
+
+TEST_F(MoneyAreaTest, AFlyingNoteWhoseTargetIsGoneStillVanishes) {
+  Scene scene;
+  GameObject* flying = scene.CreateObject("Money");
+  flying->AddComponent<MoneyFollowPlayer>();
+  Ref<GameObject> handle(flying);
+  test::TickSeconds(scene, 0.5f);
+  EXPECT_FALSE(handle);
+}
+
+}  // namespace
+}  // namespace sweetshop

@@ -1,0 +1,251 @@
+#include "state/GameManager.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "framework/EventCenter.h"
+#include "platform/Prefs.h"
+#include "state/SaveData.h"
+#include "stations/StationTestWorld.h"
+#include "stations/UIManager.h"
+
+namespace sweetshop {
+namespace {
+
+using test::NodeParts;
+using test::NodeSpec;
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+class GameManagerTest : public test::StationWorld {
+ protected:
+  void SetUp() override {
+    StationWorld::SetUp();
+    AddStageManager();
+  }
+  NodeParts Node(StageType type, StageType pre, std::vector<std::int32_t> prices) {
+    return AddNode(NodeSpec(type, pre, std::move(prices)));
+  }
+  static const SaveNode* Find(const SaveData& data, int level, StageType type) {
+    const GameLevel* record = data.Level(level);
+    if (record == nullptr || !record->saveNodes) return nullptr;
+    for (const SaveNode& node : *record->saveNodes)
+      if (node.stageType == type) return &node;
+    return nullptr;
+  }
+};
+
+TEST_F(GameManagerTest, AFirstStartBeginsFromNothingAndCreatesTheFile) {
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
+  AddGameManager(2);
+  Tick();
+  EXPECT_EQ(game_->playerMoney, 0);
+  EXPECT_EQ(game_->playerMoveSpeedLevel, 0);
+  EXPECT_EQ(game_->playerCapacityLevel, 0);
+  EXPECT_EQ(counter.node->currentLevel, 0);
+  EXPECT_TRUE(counter.unlock.shown());
+  EXPECT_EQ(Prefs::Instance().GetInt("LoadingScene", -99), 2);
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "====================存储位置=========" + dir_.string()));
+
+  const SaveData data = SaveData::ReadSaveData();
+  EXPECT_EQ(data.levelCount, 2);
+  EXPECT_EQ(data.currentLevel, 0) << "until the first full save";
+  for (int level : {1, 2, 3}) EXPECT_FALSE(data.Level(level)->saveNodes.has_value()) << level;
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+TEST_F(GameManagerTest, LevelMinusOnePlaysAsLevelOneWithoutTouchingLoadingScene) {
+  Prefs::Instance().SetInt("LoadingScene", 7);
+  AddGameManager(-1);
+  Tick();
+  EXPECT_EQ(game_->currentLevel, 1);
+  EXPECT_EQ(Prefs::Instance().GetInt("LoadingScene"), 7);
+  EXPECT_EQ(SaveData::ReadSaveData().levelCount, 1);
+}
+
+TEST_F(GameManagerTest, SavedLevelsComeBackAndPadsAreDecidedOnceEveryNodeKnowsItsLevel) {
+  // The table waits for the machine, which comes later in the scene's order.
+  NodeParts table = Node(StageType::Table1, StageType::Machine1, {40});
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
+  NodeParts machine = Node(StageType::Machine1, StageType::Counter_01, {80, 120, 200});
+  SaveData data;
+  data.playerMoney = 333;
+  data.playerMoveSpeedLevel = 2;
+  data.playerCapacityLevel = 1;
+  data.levelCount = 1;
+  data.level1.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0},
+                                                {StageType::Machine1, 2, 1, 3, 15}};
+  SaveData::WriteSaveData(data);
+  AddGameManager(1);
+  Tick();
+
+  EXPECT_EQ(game_->playerMoney, 333);
+  EXPECT_EQ(game_->playerMoveSpeedLevel, 2);
+  EXPECT_EQ(game_->playerCapacityLevel, 1);
+  EXPECT_EQ(machine.node->currentLevel, 2);
+  EXPECT_EQ(machine.node->spentMoney, 15);
+  EXPECT_EQ(machine.node->currentCapacityLevel, 3);
+  EXPECT_TRUE(machine.levels[1]->activeSelf());
+  EXPECT_FALSE(machine.levels[2]->activeSelf());
+  EXPECT_TRUE(machine.upgrade.shown());
+  EXPECT_EQ(machine.upgrade.label->text, "185");
+  EXPECT_TRUE(table.unlock.shown()) << "decided after the machine was restored";
+  EXPECT_FALSE(counter.unlock.shown());
+}
+
+TEST_F(GameManagerTest, AStartWithABrokenSaveFileCompletesAndThePlayerCanPlay) {
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
+  test::DataDirTest::WriteBytes(SaveFile(), R"({"playerMoney":120,"level1":)");
+  AddGameManager(1);
+  Tick();
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "is not a save record"));
+  EXPECT_FALSE(OnlyFileStartingWith("SaveData.json.broken-").empty());
+  EXPECT_EQ(ReadBytes(OnlyFileStartingWith("SaveData.json.broken-")), R"({"playerMoney":120,"level1":)");
+  EXPECT_EQ(game_->playerMoney, 0);
+  EXPECT_TRUE(counter.unlock.shown());
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Offline Time: ")) << "start-up ran to its end";
+
+  game_->AddMoney(70);
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 70);
+}
+
+TEST_F(GameManagerTest, ALevelBeyondThreeKeepsMoneyButNeverItsNodes) {
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
+  SaveData data;
+  data.playerMoney = 40;
+  data.level3.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0}};
+  SaveData::WriteSaveData(data);
+  AddGameManager(4);
+  Tick();
+  EXPECT_EQ(game_->playerMoney, 40);
+  EXPECT_EQ(counter.node->currentLevel, 0);
+  game_->AddMoney(2);
+  const SaveData saved = SaveData::ReadSaveData();
+  EXPECT_EQ(saved.playerMoney, 42);
+  EXPECT_EQ(saved.currentLevel, 4);
+  EXPECT_EQ(saved.level3, data.level3);
+  EXPECT_FALSE(saved.level1.saveNodes.has_value());
+}
+
+TEST_F(GameManagerTest, UnknownTypesAreDroppedAndTheLaterOfTwoRecordsWins) {
+  NodeParts machine = Node(StageType::Machine1, StageType::Machine1, {10, 20, 30});
+  SaveData data;
+  data.level1.saveNodes = std::vector<SaveNode>{{StageType::Machine1, 1, 0, 0, 0},
+                                                {StageType::Staff5, 1, 0, 0, 0},
+                                                {static_cast<StageType>(99), 1, 0, 0, 0},
+                                                {StageType::Machine1, 2, 0, 0, 7}};
+  SaveData::WriteSaveData(data);
+  AddGameManager(1);
+  Tick();
+  EXPECT_EQ(machine.node->currentLevel, 2);
+  EXPECT_EQ(machine.node->spentMoney, 7);
+  game_->SaveGameData();
+  const SaveData saved = SaveData::ReadSaveData();
+  ASSERT_TRUE(saved.level1.saveNodes.has_value());
+  EXPECT_EQ(*saved.level1.saveNodes, (std::vector<SaveNode>{{StageType::Machine1, 2, 0, 0, 7}}));
+}
+
+TEST_F(GameManagerTest, ASaveListsActiveNodesOnlyAndKeepsEverythingElseOfTheFile) {
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
+  NodeParts hidden = Node(StageType::Machine2, StageType::Machine2, {50});
+  SaveData data;
+  data.levelCount = 3;
+  data.level1.offlineTime = 500;
+  data.level1.offlineMoneyLevel = 2;
+  data.level2.levelId = 2;
+  data.level2.saveNodes = std::vector<SaveNode>{{StageType::Table3, 1, 2, 3, 4}};
+  data.level2.offlineTime = 77;
+  SaveData::WriteSaveData(data);
+  AddGameManager(1);
+  Tick();
+  hidden.object->SetActive(false);
+  counter.node->AreaUnlock();
+  game_->SaveGameData();
+
+  const SaveData saved = SaveData::ReadSaveData();
+  EXPECT_EQ(saved.levelCount, 3);
+  EXPECT_EQ(saved.level1.levelId, 1);
+  EXPECT_GE(saved.level1.offlineTime, 500) << "a save keeps the level's offline time";
+  EXPECT_LE(saved.level1.offlineTime, 501);
+  EXPECT_EQ(saved.level1.offlineMoneyLevel, 2) << "and its offline-earnings level";
+  EXPECT_EQ(*saved.level1.saveNodes, (std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0}}));
+  EXPECT_EQ(saved.level2.saveNodes, data.level2.saveNodes) << "another level's list is left alone";
+  EXPECT_EQ(Find(saved, 1, StageType::Machine2), nullptr);
+}
+
+TEST_F(GameManagerTest, EveryMoneyChangeRefreshesTheLabelAndRewritesTheFileEvenForZero) {
+  AddGameManager(1);
+  Tick();
+  auto* label = scene_.CreateObject("Money")->AddComponent<Text>();
+  GameObject* uiObject = scene_.CreateObject("UI", nullptr, false);
+  auto* ui = uiObject->AddComponent<UIManager>();
+  ui->moneyTxt = label;
+  uiObject->SetActive(true);
+
+  game_->playerMoney = 9;  // changed behind the manager's back: only a money call shows it
+  std::filesystem::remove(SaveFile());
+  game_->AddMoney(0);
+  EXPECT_EQ(label->text, "9");
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 9);
+  std::filesystem::remove(SaveFile());
+  game_->UseMoney(0);
+  EXPECT_TRUE(std::filesystem::exists(SaveFile()));
+}
+
+TEST_F(GameManagerTest, MoneySaturatesAtTheThirtyTwoBitRange) {
+  AddGameManager(1);
+  Tick();
+  struct Case {
+    std::int32_t start, add, use, expected;
+  };
+  const Case cases[] = {
+      {kMax - 5, 10, 0, kMax},
+      {kMax, kMax, 0, kMax},
+      {kMin + 5, 0, 10, kMin},
+      {0, 0, kMin, kMax},
+      {-10, kMin, 0, kMin},
+      {100, 50, 30, 120},
+  };
+  for (const Case& c : cases) {
+    game_->playerMoney = c.start;
+    game_->AddMoney(c.add);
+    game_->UseMoney(c.use);
+    EXPECT_EQ(game_->playerMoney, c.expected) << c.start << " + " << c.add << " - " << c.use;
+  }
+  game_->playerMoney = kMax;
+  game_->DebugGetMoney();
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, kMax);
+}
+
+TEST_F(GameManagerTest, PlayingAnotherLevelKeepsTheFirstLevelsList) {
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
+  AddGameManager(1);
+  Tick();
+  counter.node->AreaUnlock();
+  game_->SaveGameData();
+  const SaveData afterLevel1 = SaveData::ReadSaveData();
+
+  game_->currentLevel = 2;
+  game_->SaveGameData();
+  const SaveData afterLevel2 = SaveData::ReadSaveData();
+  EXPECT_EQ(afterLevel2.level1, afterLevel1.level1);
+  EXPECT_EQ(afterLevel2.level2.levelId, 2);
+  EXPECT_EQ(afterLevel2.currentLevel, 2);
+}
+
+TEST_F(GameManagerTest, TheCreationStepEmptiesTheEventCenter) {
+  int calls = 0;
+  struct Listener {
+    int* calls;
+    void Hear() { ++*calls; }
+  };
+  Listener listener{&calls};
+  EventCenter::GetInstance().AddEventListener(EventTypes::SetWork, EventCenter::Listener(&listener, &Listener::Hear));
+  AddGameManager(1);
+  EventCenter::GetInstance().EventTrigger(EventTypes::SetWork);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace sweetshop

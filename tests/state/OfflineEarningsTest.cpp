@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <limits>
+
+#include "StateTestSupport.h"
+#include "platform/GameObject.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "state/GameManager.h"
+#include "state/SaveData.h"
+#include "state/StartTime.h"
+
+namespace sweetshop {
+namespace {
+
+class OfflineEarnings : public test::DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    game_ = scene_.CreateObject("GameManager")->AddComponent<GameManager>();
+  }
+  // Level records: 1 and 3 have been played (node lists), 2 has not.
+  static SaveData Played(std::int32_t time1, std::int32_t time3) {
+    SaveData data;
+    data.level1.saveNodes = std::vector<SaveNode>{};
+    data.level1.offlineTime = time1;
+    data.level2.offlineTime = 5;
+    data.level3.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0}};
+    data.level3.offlineTime = time3;
+    return data;
+  }
+  void Owe(int level, std::int32_t seconds, std::int32_t offlineLevel) {
+    SaveData data;
+    data.Level(level)->offlineTime = seconds;
+    data.Level(level)->offlineMoneyLevel = offlineLevel;
+    SaveData::WriteSaveData(data);
+  }
+
+  Scene scene_;
+  GameManager* game_ = nullptr;
+};
+
+TEST_F(OfflineEarnings, CapAndRateFollowTheLevelsFormulas) {
+  struct Case {
+    int level;
+    std::int32_t offlineLevel, max, ratio;
+  };
+  const Case cases[] = {
+      {1, 0, 70, 3},    {1, 1, 670, 13},   {1, 2, 1270, 24},  {1, 3, 1870, 36},
+      {2, 0, 240, 4},   {2, 1, 1140, 19},  {2, 2, 2040, 38},  {2, 3, 2940, 61},
+      {3, 0, 410, 5},   {3, 1, 1310, 24},  {3, 2, 2210, 52},  {3, 3, 3110, 87},
+      {0, 3, 0, 0},     {4, 3, 0, 0},      {-1, 1, 0, 0},
+      {1, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+       std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << ", L " << c.offlineLevel);
+    EXPECT_EQ(GameManager::OffLineMoneyMaxFor(c.level, c.offlineLevel), c.max);
+    EXPECT_EQ(GameManager::OffLineMoneyRatioFor(c.level, c.offlineLevel), c.ratio);
+    if (c.level >= 1 && c.level <= 3) {
+      Owe(c.level, 0, c.offlineLevel);
+      EXPECT_EQ(game_->GetOffLineMoneyMax(c.level), c.max);
+      EXPECT_EQ(game_->GetOffLineMoneyRatio(c.level), c.ratio);
+    }
+  }
+}
+
+TEST_F(OfflineEarnings, MoneyOwedCountsWholeMinutesUpToTheCapAndIsNeverNegative) {
+  struct Case {
+    int level;
+    std::int32_t seconds, offlineLevel, owed;
+  };
+  const Case cases[] = {
+      {1, 3599, 0, 70},   // 3 x 59 = 177, capped
+      {2, 3599, 0, 236},  // 4 x 59, below the cap of 240
+      {1, 59, 0, 0},      // no whole minute
+      {1, 120, 1, 26},
+      {1, -600, 0, 0},    // a clock set back
+      {1, 600, -5, 0},    // a negative (hand-edited) level
+      {3, std::numeric_limits<std::int32_t>::max(), 3, 3110},
+      {5, 3600, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << ", " << c.seconds << " s");
+    if (c.level >= 1 && c.level <= 3) Owe(c.level, c.seconds, c.offlineLevel);
+    EXPECT_EQ(game_->GetOffLineMoney(c.level), c.owed);
+  }
+}
+
+TEST_F(OfflineEarnings, TheFirstStartEverMeasuresNothingAndRecordsTheStart) {
+  SaveData::WriteSaveData(Played(10, 20));
+  const std::string before = ReadBytes(SaveFile());
+  game_->SaveOffLineTime();
+  ASSERT_EQ(log_.entries().size(), 1u);
+  EXPECT_EQ(log_.entries()[0].message, "Offline Time: 0");
+  EXPECT_EQ(ReadBytes(SaveFile()), before);
+  const std::string stored = Prefs::Instance().GetString("lastStartTime");
+  const std::optional<std::time_t> when = ParseStartTime(stored);
+  ASSERT_TRUE(when.has_value()) << stored;
+  EXPECT_LE(std::abs(std::difftime(std::time(nullptr), *when)), 2.0);
+}
+
+TEST_F(OfflineEarnings, TenMinutesAwayAreAddedToEveryPlayedLevel) {
+  SaveData::WriteSaveData(Played(10, 20));
+  Prefs::Instance().SetString("lastStartTime", FormatStartTime(std::time(nullptr) - 600));
+  game_->SaveOffLineTime();
+  const SaveData data = SaveData::ReadSaveData();
+  EXPECT_GE(data.level1.offlineTime, 610);
+  EXPECT_LE(data.level1.offlineTime, 612);
+  EXPECT_GE(data.level3.offlineTime, 620) << "also a level not being played";
+  EXPECT_LE(data.level3.offlineTime, 622);
+  EXPECT_EQ(data.level2.offlineTime, 5) << "a level never saved accumulates nothing";
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Offline Time: 60"));
+}
+
+TEST_F(OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAWarning) {
+  SaveData::WriteSaveData(Played(10, 20));
+  for (const char* text : {"2026-12-23 07:15:00", "23.12.2026 07:15:00", "13/01/2026 10:00:00",
+                           "02/30/2026 10:00:00", "12/23/2026 24:00:00", "12/23/2026 07:15", "yesterday", ""}) {
+    SCOPED_TRACE(text);
+    log_.Clear();
+    Prefs::Instance().SetString("lastStartTime", text);
+    EXPECT_FLOAT_EQ(game_->GetOffLineTime(), 0.0f);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "counting the last start as now"));
+    EXPECT_TRUE(ParseStartTime(Prefs::Instance().GetString("lastStartTime")).has_value()) << "rewritten";
+  }
+}
+
+TEST_F(OfflineEarnings, StartTimesAreWrittenMonthFirstInLocalTimeAndReadBack) {
+  std::tm fields{};
+  fields.tm_year = 2026 - 1900;
+  fields.tm_mon = 11;
+  fields.tm_mday = 23;
+  fields.tm_hour = 7;
+  fields.tm_min = 5;
+  fields.tm_sec = 9;
+  fields.tm_isdst = -1;
+  const std::time_t when = std::mktime(&fields);
+  EXPECT_EQ(FormatStartTime(when), "12/23/2026 07:05:09");
+  EXPECT_EQ(ParseStartTime("12/23/2026 07:05:09"), when);
+  EXPECT_EQ(ParseStartTime("02/29/2028 00:00:00").has_value(), true) << "a leap day";
+  EXPECT_EQ(ParseStartTime("02/29/2027 00:00:00").has_value(), false);
+}
+
+TEST_F(OfflineEarnings, ClearingAndRaisingTouchOnlyTheirLevel) {
+  SaveData::WriteSaveData(Played(10, 20));
+  game_->ClearLevelOffLineTime(3);
+  game_->OffLineMoneyLevelUp(1);
+  game_->OffLineMoneyLevelUp(1);
+  SaveData data = SaveData::ReadSaveData();
+  EXPECT_EQ(data.level3.offlineTime, 0);
+  EXPECT_EQ(data.level1.offlineTime, 10);
+  EXPECT_EQ(data.level1.offlineMoneyLevel, 2);
+  EXPECT_EQ(game_->GetLevelOffLineTime(1), 10);
+  EXPECT_EQ(game_->GetLevelOffLineTime(7), 0);
+
+  const std::string before = ReadBytes(SaveFile());
+  std::filesystem::remove(SaveFile());
+  game_->OffLineMoneyLevelUp(5);
+  EXPECT_EQ(ReadBytes(SaveFile()), std::string("<missing>") == before ? "" : ReadBytes(SaveFile()));
+  game_->ClearLevelOffLineTime(5);
+  EXPECT_TRUE(std::filesystem::exists(SaveFile())) << "a number that selects nothing still writes";
+}
+
+}  // namespace
+}  // namespace sweetshop

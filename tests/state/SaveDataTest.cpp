@@ -1,0 +1,218 @@
+#include "state/SaveData.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <limits>
+
+#include "StateTestSupport.h"
+#include "platform/Storage.h"
+
+namespace sweetshop {
+namespace {
+
+using test::DataDirTest;
+
+// The file written after playing level 1 with two station nodes, in full.
+constexpr std::string_view kExample =
+    R"({"playerMoney":120,"currentLevel":1,"playerMoveSpeedLevel":0,"playerCapacityLevel":1,"levelCount":1,)"
+    R"("level1":{"levelId":1,"saveNodes":[{"stageType":0,"level":1,"speedLevel":0,"capacityLevel":0,)"
+    R"("spentMoney":0},{"stageType":7,"level":0,"speedLevel":0,"capacityLevel":0,"spentMoney":35}],)"
+    R"("offlineTime":0,"offlineMoneyLevel":0},"level2":{"levelId":0,"saveNodes":null,"offlineTime":0,)"
+    R"("offlineMoneyLevel":0},"level3":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0}})";
+
+SaveData ExampleRecord() {
+  SaveData data;
+  data.playerMoney = 120;
+  data.currentLevel = 1;
+  data.playerCapacityLevel = 1;
+  data.levelCount = 1;
+  data.level1.levelId = 1;
+  data.level1.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0}, {StageType::Machine1, 0, 0, 0, 35}};
+  return data;
+}
+
+using SaveDataFile = DataDirTest;
+
+TEST_F(SaveDataFile, WritesTheExampleRecordByteForByte) {
+  SaveData::WriteSaveData(ExampleRecord());
+  EXPECT_EQ(ReadBytes(SaveFile()), kExample);
+  EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
+  EXPECT_EQ(Names(), std::vector<std::string>{"SaveData.json"}) << "no temporary file is left behind";
+}
+
+TEST_F(SaveDataFile, TwoWritesOfOneRecordGiveIdenticalBytes) {
+  SaveData data = ExampleRecord();
+  data.playerMoney = std::numeric_limits<std::int32_t>::min();
+  data.level3.offlineTime = -42;
+  data.level2.saveNodes = std::vector<SaveNode>{};
+  SaveData::WriteSaveData(data);
+  const std::string first = ReadBytes(SaveFile());
+  SaveData::WriteSaveData(SaveData::ReadSaveData());
+  EXPECT_EQ(ReadBytes(SaveFile()), first);
+  EXPECT_NE(first.find(R"("playerMoney":-2147483648,)"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"("level2":{"levelId":0,"saveNodes":[],)"), std::string::npos) << "present but empty";
+}
+
+TEST_F(SaveDataFile, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) {
+  const SaveData fresh = SaveData::ReadSaveData();
+  EXPECT_EQ(fresh, SaveData{});
+  EXPECT_FALSE(fresh.level1.saveNodes.has_value());
+  EXPECT_TRUE(log_.entries().empty());
+  EXPECT_TRUE(Names().empty());
+
+  SaveData::WriteSaveData(fresh);
+  EXPECT_EQ(ReadBytes(SaveFile()),
+            R"({"playerMoney":0,"currentLevel":0,"playerMoveSpeedLevel":0,"playerCapacityLevel":0,"levelCount":0,)"
+            R"("level1":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
+            R"("level2":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
+            R"("level3":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0}})");
+}
+
+TEST_F(SaveDataFile, EveryTolerantFormReadsTheSameRecord) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"canonical", std::string(kExample)},
+      {"members in another order, nodes too",
+       R"({"level3":{"offlineMoneyLevel":0,"offlineTime":0,"saveNodes":null,"levelId":0},"levelCount":1,)"
+       R"("level1":{"saveNodes":[{"spentMoney":0,"capacityLevel":0,"speedLevel":0,"level":1,"stageType":0},)"
+       R"({"stageType":7,"spentMoney":35,"level":0,"speedLevel":0,"capacityLevel":0}],"levelId":1,)"
+       R"("offlineMoneyLevel":0,"offlineTime":0},"playerCapacityLevel":1,"playerMoney":120,)"
+       R"("level2":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
+       R"("playerMoveSpeedLevel":0,"currentLevel":1})"},
+      {"spaces, tabs and line breaks",
+       "{\n  \"playerMoney\" : 120,\r\n\t\"currentLevel\":1, \"playerMoveSpeedLevel\":0,\"playerCapacityLevel\":1,\n"
+       "  \"levelCount\":1,\n  \"level1\": { \"levelId\": 1, \"saveNodes\": [\n"
+       "    { \"stageType\": 0, \"level\": 1, \"speedLevel\": 0, \"capacityLevel\": 0, \"spentMoney\": 0 },\n"
+       "    { \"stageType\": 7, \"level\": 0, \"speedLevel\": 0, \"capacityLevel\": 0, \"spentMoney\": 35 }\n"
+       "  ], \"offlineTime\": 0, \"offlineMoneyLevel\": 0 }\n}\n"},
+      {"members the record does not have",
+       R"({"playerMoney":120,"currentLevel":1,"playerCapacityLevel":1,"levelCount":1,"version":"2.0","extra":[1,{}],)"
+       R"("level1":{"levelId":1,"note":null,"saveNodes":[{"stageType":0,"level":1,"colour":"red"},)"
+       R"({"stageType":7,"spentMoney":35}]},"level4":{"levelId":4}})"},
+      {"members left out keep their fresh values",
+       R"({"playerMoney":120,"currentLevel":1,"playerCapacityLevel":1,"levelCount":1,)"
+       R"("level1":{"levelId":1,"saveNodes":[{"level":1},{"stageType":7,"spentMoney":35}]}})"},
+      {"a byte-order mark from an editor", "\xEF\xBB\xBF" + std::string(kExample)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(SaveFile(), c.text);
+    EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
+    EXPECT_TRUE(log_.entries().empty());
+    EXPECT_EQ(Names(), std::vector<std::string>{"SaveData.json"});
+  }
+}
+
+TEST_F(SaveDataFile, AFileWithoutLevelCountReadsZero) {
+  WriteBytes(SaveFile(), R"({"playerMoney":5,"level1":{"levelId":1,"saveNodes":[]}})");
+  const SaveData data = SaveData::ReadSaveData();
+  EXPECT_EQ(data.levelCount, 0);
+  EXPECT_EQ(data.playerMoney, 5);
+  ASSERT_TRUE(data.level1.saveNodes.has_value());
+  EXPECT_TRUE(data.level1.saveNodes->empty());
+}
+
+TEST_F(SaveDataFile, ABrokenFileIsMovedAsideLoggedAndReplacedByAFreshRecord) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* expectedLog;
+  };
+  const Case cases[] = {
+      {"empty", "", "No Json Load"},
+      {"truncated", std::string(kExample.substr(0, kExample.size() / 2)), "not valid JSON"},
+      {"not JSON", "playerMoney=120", "not valid JSON"},
+      {"an array", "[1,2,3]", "expected a JSON object, found an array"},
+      {"a member of the wrong type", R"({"playerMoney":"120"})", R"("playerMoney": expected an integer)"},
+      {"a fractional number", R"({"playerMoney":1.5})", "found a fractional number"},
+      {"beyond the 32-bit range", R"({"playerMoney":2147483648})", "found an integer outside the 32-bit range"},
+      {"a level record that is no object", R"({"level2":[]})", R"("level2": expected an object)"},
+      {"a node list that is no list", R"({"level1":{"saveNodes":{}}})", R"("level1"."saveNodes": expected null)"},
+      {"a node of the wrong type", R"({"level1":{"saveNodes":[{"level":true}]}})",
+       R"("level1"."saveNodes"[0]."level": expected an integer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    log_.Clear();
+    WriteBytes(SaveFile(), c.text);
+
+    EXPECT_EQ(SaveData::ReadSaveData(), SaveData{});
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, c.expectedLog));
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "moved the broken save file"));
+    EXPECT_EQ(log_.Count(LogLevel::Warning) + log_.Count(LogLevel::Info), 0);
+
+    const std::filesystem::path kept = OnlyFileStartingWith("SaveData.json.broken-");
+    ASSERT_FALSE(kept.empty()) << "the player's file is kept under a new name";
+    EXPECT_EQ(ReadBytes(kept), c.text);
+    EXPECT_FALSE(std::filesystem::exists(SaveFile()));
+
+    // Play goes on: the next write creates a fresh file and leaves the kept one alone.
+    SaveData::WriteSaveData(ExampleRecord());
+    EXPECT_EQ(ReadBytes(SaveFile()), kExample);
+    EXPECT_EQ(ReadBytes(kept), c.text);
+  }
+}
+
+TEST_F(SaveDataFile, ASecondBrokenFileNeverOverwritesTheFirst) {
+  WriteBytes(SaveFile(), "first");
+  SaveData::ReadSaveData();
+  WriteBytes(SaveFile(), "second");
+  SaveData::ReadSaveData();
+  std::vector<std::string> contents;
+  for (const std::string& name : Names()) contents.push_back(ReadBytes(dir_ / name));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(std::filesystem::exists(SaveFile()));
+}
+
+TEST_F(SaveDataFile, AFailedWriteLogsTwoErrorsAndLeavesThePreviousFileIntact) {
+  SaveData::WriteSaveData(ExampleRecord());
+  SaveData changed = ExampleRecord();
+  changed.playerMoney = 999;
+  {
+    ScopedWriteFailure failure;
+    SaveData::WriteSaveData(changed);
+  }
+  ASSERT_EQ(log_.entries().size(), 2u);
+  EXPECT_EQ(log_.entries()[0].level, LogLevel::Error);
+  EXPECT_EQ(log_.entries()[0].message, "Write Save Data Failed!");
+  EXPECT_EQ(log_.entries()[1].level, LogLevel::Error);
+  EXPECT_NE(log_.entries()[1].message.find("injected write failure"), std::string::npos);
+  EXPECT_EQ(ReadBytes(SaveFile()), kExample);
+  EXPECT_EQ(Names(), std::vector<std::string>{"SaveData.json"});
+
+  SaveData::WriteSaveData(changed);  // the next write tries again
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 999);
+}
+
+TEST_F(SaveDataFile, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from renaming";
+  WriteBytes(SaveFile(), "[broken]");
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(SaveData::ReadSaveData(), SaveData{});
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "could not be moved aside"));
+
+  // The run goes on in memory: what is written is read back, the player's file is untouched.
+  SaveData::WriteSaveData(ExampleRecord());
+  EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadBytes(SaveFile()), "[broken]");
+}
+
+TEST(SaveDataRecord, LevelSelectsTheThreeLevelRecordsOnly) {
+  SaveData data;
+  EXPECT_EQ(data.Level(1), &data.level1);
+  EXPECT_EQ(data.Level(2), &data.level2);
+  EXPECT_EQ(data.Level(3), &data.level3);
+  for (int other : {0, -1, 4, std::numeric_limits<int>::max()}) EXPECT_EQ(data.Level(other), nullptr) << other;
+}
+
+}  // namespace
+}  // namespace sweetshop

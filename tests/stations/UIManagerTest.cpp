@@ -1,0 +1,260 @@
+#include "stations/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include "goods/CarryItemCtrl.h"
+#include "platform/Input.h"
+#include "player/PlayerController.h"
+#include "state/SaveData.h"
+#include "stations/StationTestWorld.h"
+#include "stations/UpgradePanelBuilder.h"
+
+namespace sweetshop {
+namespace {
+
+using test::NodeParts;
+using test::NodeSpec;
+
+class UIManagerTest : public test::StationWorld {
+ protected:
+  void SetUp() override {
+    StationWorld::SetUp();
+    AddStageManager();
+    AddGameManager(1);
+  }
+  void TearDown() override {
+    Input::Reset();
+    StationWorld::TearDown();
+  }
+
+  // A bought machine with the given step prices.
+  NodeParts Machine(StageType type, std::vector<std::int32_t> speed, std::vector<std::int32_t> capacity) {
+    NodeSpec spec{type, type, {10}};
+    spec.speedPrices = std::move(speed);
+    spec.capacityPrices = std::move(capacity);
+    return AddNode(spec);
+  }
+
+  UIManager* Build(std::vector<UpgradeRowSpec> rows) {
+    ui_ = BuildUpgradeUI(scene_, rows);
+    return ui_;
+  }
+
+  // Starts everything, then gives the player `money`.
+  void StartWith(std::int32_t money) {
+    Tick();
+    game_->playerMoney = money;
+  }
+
+  Text* TextAt(std::string_view path) {
+    GameObject* object = scene_.Find(path);
+    return object != nullptr ? object->GetComponent<Text>() : nullptr;
+  }
+  bool Shown(const Ref<Button>& button) const { return button->gameObject().activeSelf(); }
+
+  // Presses and releases the pointer over a button through the input path, as a player does.
+  void ClickThroughInput(const std::string& path) {
+    GameObject* object = scene_.Find(path);
+    ASSERT_NE(object, nullptr) << path;
+    const glm::vec2 centre = object->GetComponent<Button>()->WorldRect().center();
+    Input::Feed::PointerDown(centre);
+    Tick();
+    Input::Feed::PointerUp(centre);
+    Tick();
+  }
+
+  UIManager* ui_ = nullptr;
+};
+
+TEST_F(UIManagerTest, TheMoneyLabelShowsTheLoadedMoneyAFewFramesAfterStart) {
+  SaveData data;
+  data.playerMoney = 1234;
+  SaveData::WriteSaveData(data);
+  Build({});
+  Tick();
+  EXPECT_EQ(game_->playerMoney, 1234);
+  EXPECT_EQ(ui_->moneyTxt->text, "0");
+  test::TickSeconds(scene_, 0.06f);
+  EXPECT_EQ(ui_->moneyTxt->text, "1234");
+  EXPECT_EQ(scene_.Find("UI/MoneyLabel/Text")->GetComponent<Text>(), ui_->moneyTxt.Get());
+}
+
+TEST_F(UIManagerTest, PayingForAStepWithExactlyItsPriceLeavesZeroShownAtOnce) {
+  NodeParts machine = Machine(StageType::Machine1, {100, 200}, {50});
+  machine.node->Init(1, 0, 0, 0);
+  Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  StartWith(100);
+  ui_->InitializeLevelUp();
+  const StateUpInfo& row = ui_->stateUpInfos[0];
+  EXPECT_EQ(row.speedNeedMoney->text, "100");
+  EXPECT_EQ(row.speedLevel->text, "Lv.0");
+  EXPECT_TRUE(Shown(row.speedUpBtn));
+  EXPECT_FALSE(Shown(row.speedAdsBtn));
+
+  row.speedUpBtn->Click();
+  EXPECT_EQ(game_->playerMoney, 0);
+  EXPECT_EQ(ui_->moneyTxt->text, "0");
+  EXPECT_EQ(machine.node->currentSpeedLevel, 1);
+  EXPECT_EQ(row.speedLevel->text, "Lv.1");
+  EXPECT_EQ(row.speedNeedMoney->text, "200");
+  const SaveData saved = SaveData::ReadSaveData();
+  EXPECT_EQ(saved.playerMoney, 0);
+  ASSERT_TRUE(saved.level1.saveNodes.has_value());
+  EXPECT_EQ((*saved.level1.saveNodes)[0].speedLevel, 1);
+
+  row.speedUpBtn->Click();
+  EXPECT_EQ(machine.node->currentSpeedLevel, 1) << "too little money: nothing happens";
+}
+
+TEST_F(UIManagerTest, AFreeStepOffersTheAdvertButtonWhichGrantsItWithoutMoney) {
+  NodeParts machine = Machine(StageType::Machine1, {0, -5, 30}, {});
+  machine.node->Init(1, 0, 0, 0);
+  Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  StartWith(7);
+  ui_->InitializeLevelUp();
+  const StateUpInfo& row = ui_->stateUpInfos[0];
+  EXPECT_TRUE(Shown(row.speedAdsBtn));
+  EXPECT_FALSE(Shown(row.speedUpBtn));
+  row.speedAdsBtn->Click();
+  row.speedAdsBtn->Click();
+  EXPECT_EQ(machine.node->currentSpeedLevel, 2);
+  EXPECT_EQ(game_->playerMoney, 7);
+  EXPECT_TRUE(Shown(row.speedUpBtn));
+  EXPECT_EQ(row.speedNeedMoney->text, "30");
+}
+
+TEST_F(UIManagerTest, AStepAtTheEndOfItsListShowsMaxAndNoButtonAndCannotBeRaised) {
+  NodeParts machine = Machine(StageType::Machine1, {10}, {});
+  machine.node->Init(1, 0, 0, 0);
+  Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  StartWith(1000);
+  const StateUpInfo& row = ui_->stateUpInfos[0];
+  row.speedUpBtn->Click();
+  EXPECT_EQ(machine.node->currentSpeedLevel, 1);
+  EXPECT_EQ(row.speedNeedMoney->text, "MAX");
+  EXPECT_FALSE(Shown(row.speedUpBtn));
+  EXPECT_FALSE(Shown(row.speedAdsBtn));
+  EXPECT_EQ(row.capticalNeedMoney->text, "MAX") << "an empty capacity list is at its end from the start";
+  EXPECT_FALSE(Shown(row.capticalUpBtn));
+  EXPECT_FALSE(Shown(row.capticalAdsBtn));
+
+  for (const Ref<Button>& button : {row.speedUpBtn, row.speedAdsBtn, row.capticalUpBtn, row.capticalAdsBtn}) {
+    button->Click();
+  }
+  EXPECT_EQ(machine.node->currentSpeedLevel, 1);
+  EXPECT_EQ(machine.node->currentCapacityLevel, 0);
+  EXPECT_EQ(game_->playerMoney, 990);
+}
+
+TEST_F(UIManagerTest, ARowActsOnItsOwnStationOnly) {
+  NodeParts oven = Machine(StageType::Machine1, {10, 10}, {10, 10});
+  NodeParts freezer = Machine(StageType::Machine2, {10, 10}, {10, 10});
+  oven.node->Init(1, 0, 0, 0);
+  freezer.node->Init(1, 0, 0, 0);
+  Build({{"Machine1", "Oven", oven.node, UpgradeTab::Machine},
+         {"Machine2", "Freezer", freezer.node, UpgradeTab::Machine}});
+  StartWith(100);
+  ui_->stateUpInfos[0].capticalUpBtn->Click();
+  ui_->stateUpInfos[0].speedUpBtn->Click();
+  EXPECT_EQ(oven.node->currentSpeedLevel, 1);
+  EXPECT_EQ(oven.node->currentCapacityLevel, 1);
+  EXPECT_EQ(freezer.node->currentSpeedLevel, 0);
+  EXPECT_EQ(freezer.node->currentCapacityLevel, 0);
+  EXPECT_EQ(game_->playerMoney, 80);
+}
+
+TEST_F(UIManagerTest, ARowCoversItsStationWhileItIsNotBought) {
+  NodeParts machine = Machine(StageType::Machine1, {10}, {10});
+  machine.node->Init(0, 0, 0, 0);
+  Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  StartWith(0);
+  ui_->InitializeLevelUp();
+  EXPECT_TRUE(ui_->stateUpInfos[0].lockPanel->activeSelf());
+  machine.node->AreaUnlock();
+  ui_->InitializeLevelUp();
+  EXPECT_FALSE(ui_->stateUpInfos[0].lockPanel->activeSelf());
+}
+
+TEST_F(UIManagerTest, ThePlayerRowRaisesThePlayersLevelsFreeAndTheyApplyAtOnce) {
+  GameObject* hero = scene_.CreateObject("Player", nullptr, false);
+  hero->SetTag("Player");
+  auto* carry = hero->AddComponent<CarryItemCtrl>();
+  carry->isPlayer = true;
+  auto* player = hero->AddComponent<PlayerController>();
+  player->speed = 5.0f;
+  hero->SetActive(true);
+  Build({{"Player", "You", nullptr, UpgradeTab::Staff}});
+  StartWith(50);
+  const float speedBefore = player->playerSpeed;
+  const std::int32_t capacityBefore = carry->MaxCount;
+  const StateUpInfo& row = ui_->stateUpInfos[0];
+
+  row.speedUpBtn->Click();
+  EXPECT_EQ(game_->playerMoveSpeedLevel, 1);
+  EXPECT_FLOAT_EQ(player->playerSpeed, speedBefore * 1.1f);
+  row.capticalAdsBtn->Click();
+  row.capticalUpBtn->Click();
+  EXPECT_EQ(game_->playerCapacityLevel, 2);
+  EXPECT_GT(carry->MaxCount, capacityBefore);
+  EXPECT_EQ(game_->playerMoney, 50) << "free of charge";
+  EXPECT_EQ(row.speedLevel->text, "Lv.1");
+  EXPECT_EQ(row.capticalLevel->text, "Lv.2");
+
+  const SaveData saved = SaveData::ReadSaveData();
+  EXPECT_EQ(saved.playerMoveSpeedLevel, 1);
+  EXPECT_EQ(saved.playerCapacityLevel, 2);
+}
+
+TEST_F(UIManagerTest, OpeningThePanelStopsThePlayerAndTheTabsShowOneAtATime) {
+  auto* player = scene_.CreateObject("Player")->AddComponent<PlayerController>();
+  Build({});
+  StartWith(0);
+  ClickThroughInput("UI/OpenButton");
+  EXPECT_TRUE(ui_->mainPanel->activeSelf());
+  EXPECT_FALSE(player->isMove);
+
+  ClickThroughInput("UI/UpgradePanel/ItemTab");
+  EXPECT_TRUE(ui_->itemPanel->activeSelf());
+  EXPECT_FALSE(ui_->staffPanel->activeSelf());
+  EXPECT_FALSE(ui_->machinePanel->activeSelf());
+
+  ClickThroughInput("UI/UpgradePanel/CloseButton");
+  EXPECT_FALSE(ui_->mainPanel->activeSelf());
+  EXPECT_TRUE(player->isMove);
+}
+
+TEST_F(UIManagerTest, RowsHaveStableNamesAndTheirButtonsWorkThroughTheInputPath) {
+  NodeParts machine = Machine(StageType::Machine1, {25}, {});
+  machine.node->Init(1, 0, 0, 0);
+  Build({{"Player", "You", nullptr, UpgradeTab::Staff}, {"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  StartWith(100);
+  const std::string row = "UI/UpgradePanel/MachinePanel/Row_Machine1/";
+  // Hidden parts too: the panel is closed and the advert buttons are off.
+  for (const char* part : {"Title", "SpeedLevel", "SpeedNeedMoney", "SpeedUpBtn", "SpeedAdsBtn", "CapticalLevel",
+                           "CapticalNeedMoney", "CapticalUpBtn", "CapticalAdsBtn", "LockPanel"}) {
+    EXPECT_NE(ui_->transform().Find(std::string("UpgradePanel/MachinePanel/Row_Machine1/") + part), nullptr)
+        << part;
+  }
+  EXPECT_NE(ui_->transform().Find("UpgradePanel/StaffPanel/Row_Player"), nullptr);
+  EXPECT_EQ(scene_.Find(row + "Title"), nullptr) << "closed: not found among active objects";
+
+  ClickThroughInput("UI/OpenButton");
+  ClickThroughInput("UI/UpgradePanel/MachineTab");
+  EXPECT_EQ(TextAt(row + "Title")->text, "Oven");
+  ClickThroughInput(row + "SpeedUpBtn");
+  EXPECT_EQ(machine.node->currentSpeedLevel, 1);
+  EXPECT_EQ(game_->playerMoney, 75);
+  EXPECT_EQ(TextAt(row + "SpeedNeedMoney")->text, "MAX");
+}
+
+TEST_F(UIManagerTest, DebugAddMoneyAddsAThousandAndWritesTheFile) {
+  Build({});
+  StartWith(5);
+  ui_->DebugAddMoney();
+  EXPECT_EQ(game_->playerMoney, 1005);
+  EXPECT_EQ(ui_->moneyTxt->text, "1005");
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 1005);
+}
+
+}  // namespace
+}  // namespace sweetshop
