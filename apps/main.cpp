@@ -4,7 +4,7 @@
 #include "RunOptions.h"
 
 #include "platform/Log.h"
-#include "platform/PlatformComponents.h"
+#include "game/GameComponents.h"
 #include "platform/Random.h"
 #include "platform/Storage.h"
 
@@ -22,7 +22,7 @@ namespace {
 using sweetshop::app::RunOptions;
 
 void RegisterEverything() {
-  sweetshop::RegisterPlatformComponents();
+  sweetshop::RegisterGameComponents();
 #ifdef SWEETSHOP_HAS_SAMPLES
   sweetshop::samples::RegisterSampleComponents();
 #endif

@@ -26,8 +26,12 @@ void* operator new(std::size_t size) {
 // GCC cannot see that the matching operator new above uses malloc.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace sweetshop {
@@ -44,10 +48,12 @@ struct JumpingGoods {
     scene.System<TweenSystem>().Reserve(kTweens);
     for (int i = 0; i < kTweens; ++i) {
       GameObject* good = scene.CreateObject("Bread");
-      good->transform().SetLocalPosition({static_cast<float>(i % 50), 0.0f, static_cast<float>(i / 50)});
+      good->transform().SetLocalPosition(
+          {static_cast<float>(i % 50), 0.0f, static_cast<float>(i / 50)});
       goods.push_back(good);
       // Long enough never to finish inside the run; a completing tween would change the work.
-      Tweens::DOLocalJump(good->transform(), {0.0f, 0.45f * static_cast<float>(i % 7), 0.0f}, 5.0f, 1, 1e6f)
+      Tweens::DOLocalJump(good->transform(), {0.0f, 0.45f * static_cast<float>(i % 7), 0.0f}, 5.0f,
+                          1, 1e6f)
           .OnComplete([] {});
     }
     scene.Tick(1.0f / 60.0f);  // the tweens were born in frame 0; from frame 1 on they run
@@ -64,7 +70,8 @@ void BM_FrameUpdate2000JumpTweens(benchmark::State& state) {
     ++frames;
   }
   long allocations = gAllocations.load() - before;
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(frames);
   state.counters["tweens"] = static_cast<double>(tweens.activeCount());
   state.SetItemsProcessed(frames * kTweens);
 }

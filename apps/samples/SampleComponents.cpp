@@ -7,7 +7,9 @@
 
 namespace sweetshop::samples {
 
-void Baker::Start() { StartRoutine("Bake", Bake()); }
+void Baker::Start() {
+  StartRoutine("Bake", Bake());
+}
 
 Routine Baker::Bake() {
   // The first loaf comes out inside StartRoutine: a routine's first step runs at once.
@@ -18,7 +20,9 @@ Routine Baker::Bake() {
   }
 }
 
-void Producer::Start() { InvokeRepeating("Produce", firstDelay, period, [this] { Produce(); }); }
+void Producer::Start() {
+  InvokeRepeating("Produce", firstDelay, period, [this] { Produce(); });
+}
 
 void Producer::Produce() {
   ++produced;

@@ -1,5 +1,6 @@
 #include "desktop/DesktopApp.h"
 
+#include "desktop/EventRouter.h"
 #include "desktop/FrameTimes.h"
 #include "desktop/GlContext.h"
 #include "desktop/InputBridge.h"
@@ -51,9 +52,15 @@ std::unique_ptr<GlContext> OpenWindow(const WindowOptions& options) {
   context.fullscreen = options.fullscreen;
   context.vsync = options.vsync;
   context.samples = std::clamp(options.samples, 1, 16);
-  if (auto window = GlContext::Create(context)) return window;
-  if (context.samples <= 1) return nullptr;
-  Log::Info("desktop: retrying without multisampling");
+  std::unique_ptr<GlContext> window = GlContext::Create(context);
+  // Multisampling multiplies a software rasteriser's work; there it is not worth its cost.
+  if (window && window->software() && context.samples > 1) {
+    Log::Info("desktop: software GL, multisampling off");
+    window.reset();
+    context.samples = 1;
+    window = GlContext::Create(context);
+  }
+  if (window || context.samples <= 1) return window;
   context.samples = 1;
   return GlContext::Create(context);
 }
@@ -71,53 +78,28 @@ int RunWindowed(Scene& scene, const WindowOptions& options) {
   if (!renderer) return 1;
   AudioSession audio(options.audio);
   InputBridge input;
+  EventRouter events(scene, input);
   FrameTimes times;
   times.Reserve(1 << 14);
 
   const Uint64 started = SDL_GetPerformanceCounter();
   Uint64 last = started;
-  bool running = true;
-  bool paused = false;
-  auto pause = [&](bool on) {
-    if (on == paused) return;
-    paused = on;
-    if (on) input.ReleaseAll();
-    scene.SendApplicationPause(on);
-    last = SDL_GetPerformanceCounter();  // the time away is not a frame
-  };
-
-  while (running) {
+  for (;;) {
     const glm::ivec2 drawable = window->DrawableSize();
     const glm::ivec2 points = window->WindowSize();
     const glm::vec2 scale(points.x > 0 ? static_cast<float>(drawable.x) / static_cast<float>(points.x) : 1.0f,
                           points.y > 0 ? static_cast<float>(drawable.y) / static_cast<float>(points.y) : 1.0f);
+    const bool wasPaused = events.paused();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT) {
-        running = false;
-      } else if (event.type == SDL_WINDOWEVENT) {
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: pause(true); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: pause(false); break;
-          default: break;
-        }
-      } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-        if (event.key.keysym.scancode == SDL_SCANCODE_F11) window->SetFullscreen(!window->fullscreen());
-        if (event.key.keysym.scancode == SDL_SCANCODE_M) {
-          Audio::SetMuted(!Audio::muted());
-          Log::Info("desktop: sound {}", Audio::muted() ? "off" : "on");
-        }
-      }
-      if (!paused) input.Handle(event, scale, drawable);
-    }
-    if (!running) break;
+    while (SDL_PollEvent(&event) != 0) events.Handle(event, scale, drawable);
+    if (events.quitRequested()) break;
+    if (events.TakeFullscreenToggle()) window->SetFullscreen(!window->fullscreen());
     if (options.maxSeconds > 0.0 && Seconds(started, SDL_GetPerformanceCounter()) >= options.maxSeconds) break;
-    if (paused || drawable.x < 1 || drawable.y < 1) {
+    if (events.paused() || drawable.x < 1 || drawable.y < 1) {
       SDL_Delay(30);
       continue;
     }
+    if (wasPaused) last = SDL_GetPerformanceCounter();  // the time away is not a frame
 
     const Uint64 now = SDL_GetPerformanceCounter();
     const auto dt = static_cast<float>(Seconds(last, now));

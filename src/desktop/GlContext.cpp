@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace sweetshop::desktop {
 
@@ -58,8 +59,10 @@ std::unique_ptr<GlContext> GlContext::Create(const ContextOptions& options) {
   } else {
     SDL_GL_SetSwapInterval(0);
   }
-  Log::Info("desktop: {} | {}", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  out->software_ = renderer.find("llvmpipe") != std::string::npos ||
+                   renderer.find("softpipe") != std::string::npos;
+  Log::Info("desktop: {} | {}", renderer, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   if (options.samples > 1) glEnable(GL_MULTISAMPLE);
   if (options.fullscreen) out->SetFullscreen(true);
   return out;

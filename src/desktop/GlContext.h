@@ -41,6 +41,8 @@ class GlContext {
   // Screen points, the unit of SDL's mouse events.
   glm::ivec2 WindowSize() const;
   bool fullscreen() const { return fullscreen_; }
+  // True on a software rasteriser (Mesa's llvmpipe or softpipe), where every pixel costs CPU.
+  bool software() const { return software_; }
   void SetFullscreen(bool on);
   void Present();
 
@@ -49,6 +51,7 @@ class GlContext {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
   bool fullscreen_ = false;
+  bool software_ = false;
 };
 
 // True when a window can probably be opened: a display is named in the environment (X11

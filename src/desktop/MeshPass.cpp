@@ -91,7 +91,8 @@ void main() {
   float facing = dot(n, uToLight);
   float lit = facing > 0.0 ? facing * Shadow(vShadow) : 0.0;
   vec3 view = normalize(uCamera - vWorld);
-  float rim = pow(1.0 - clamp(dot(n, view), 0.0, 1.0), 3.0);
+  float grazing = 1.0 - clamp(dot(n, view), 0.0, 1.0);
+  float rim = grazing * grazing * grazing;
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
   vec3 color = albedo * (ambient + uSun * lit) + uRim * rim * (uFloor == 1 ? 0.0 : 1.0);
   oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), vColor.a);
@@ -159,31 +160,11 @@ MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
 
   instanceBuffer_ = MakeBuffer();
   for (std::size_t i = 0; i < kMeshShapeCount; ++i) {
-    const MeshData mesh = BuildMesh(static_cast<MeshShape>(i));
-    ShapeGpu& gpu = shapes_[i];
-    gpu.vao = MakeVertexArray();
-    gpu.vertices = MakeBuffer();
-    gpu.indices = MakeBuffer();
-    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
-    gpu.closed = mesh.closed;
-    glBindVertexArray(gpu.vao.get());
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.get());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    for (GLuint location = 2; location <= 9; ++location) {
-      glEnableVertexAttribArray(location);
-      glVertexAttribDivisor(location, 1);
-    }
+    const auto shape = static_cast<MeshShape>(i);
+    const MeshData full = BuildMesh(shape, MeshDetail::Full);
+    Upload(shapes_[i].full, full);
+    Upload(shapes_[i].coarse, BuildMesh(shape, MeshDetail::Coarse));
+    shapes_[i].closed = full.closed;
   }
   glBindVertexArray(0);
 
@@ -216,6 +197,31 @@ MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
     return;
   }
   valid_ = true;
+}
+
+void MeshPass::Upload(Geometry& geometry, const MeshData& mesh) {
+  geometry.vao = MakeVertexArray();
+  geometry.vertices = MakeBuffer();
+  geometry.indices = MakeBuffer();
+  geometry.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  glBindVertexArray(geometry.vao.get());
+  glBindBuffer(GL_ARRAY_BUFFER, geometry.vertices.get());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+               mesh.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry.indices.get());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  for (GLuint location = 2; location <= 9; ++location) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribDivisor(location, 1);
+  }
+  glBindVertexArray(0);
 }
 
 glm::mat4 MeshPass::FitShadow(const CameraView& camera, float aspect) {
@@ -264,21 +270,39 @@ glm::mat4 MeshPass::FitShadow(const CameraView& camera, float aspect) {
   return projection * view;
 }
 
-void MeshPass::BuildLists(const FrameData& frame) {
+void MeshPass::BuildLists(const FrameData& frame, glm::ivec2 size) {
   instances_.clear();
   opaque_ = {};
+  opaqueCoarse_ = {};
   transparent_ = {};
   casters_ = {};
   floor_ = {};
   const CameraView& camera = frame.camera;
   const Frustum frustum(camera.projection * camera.view);
 
+  // Pixels of a unit length at view depth 1; divided by the depth it gives the on-screen size.
+  const float pixelsAtUnitDepth =
+      static_cast<float>(size.y) / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+  auto small = [&](const GatheredMesh& mesh) {
+    const float depth = std::max(glm::dot(mesh.center - camera.position, camera.forward), 1e-3f);
+    return mesh.radius * pixelsAtUnitDepth / depth < settings_.coarseBelowPixels;
+  };
   for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
     const auto& meshes = frame.meshes[s];
+    const bool hasCoarse = s != static_cast<std::size_t>(MeshShape::Box) &&
+                           s != static_cast<std::size_t>(MeshShape::Plane);
     opaque_[s].first = instances_.size();
     for (const GatheredMesh& mesh : meshes)
-      if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius)) instances_.push_back(mesh.instance);
+      if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius) && !(hasCoarse && small(mesh)))
+        instances_.push_back(mesh.instance);
     opaque_[s].count = instances_.size() - opaque_[s].first;
+    opaqueCoarse_[s].first = instances_.size();
+    if (hasCoarse) {
+      for (const GatheredMesh& mesh : meshes)
+        if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius) && small(mesh))
+          instances_.push_back(mesh.instance);
+    }
+    opaqueCoarse_[s].count = instances_.size() - opaqueCoarse_[s].first;
 
     sorting_.clear();
     for (const GatheredMesh& mesh : meshes)
@@ -352,9 +376,9 @@ void MeshPass::BindInstances(std::size_t first) {
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
 }
 
-void MeshPass::DrawShape(std::size_t shape, Range range) {
+void MeshPass::DrawShape(std::size_t shape, Range range, bool coarse) {
   if (range.count == 0) return;
-  const ShapeGpu& gpu = shapes_[shape];
+  const Geometry& gpu = coarse ? shapes_[shape].coarse : shapes_[shape].full;
   glBindVertexArray(gpu.vao.get());
   BindInstances(range.first);
   glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr,
@@ -376,7 +400,7 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
 
   const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
   lightViewProjection_ = FitShadow(frame.camera, aspect);
-  BuildLists(frame);
+  BuildLists(frame, size);
   UploadInstances();
 
   // Shadow map.
@@ -394,7 +418,7 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
     glPolygonOffset(1.5f, 3.0f);
     depth_.Use();
     glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, glm::value_ptr(lightViewProjection_));
-    for (std::size_t s = 0; s < kMeshShapeCount; ++s) DrawShape(s, casters_[s]);
+    for (std::size_t s = 0; s < kMeshShapeCount; ++s) DrawShape(s, casters_[s], true);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, size.x, size.y);
@@ -433,6 +457,7 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
       glDisable(GL_CULL_FACE);
     }
     DrawShape(s, opaque_[s]);
+    DrawShape(s, opaqueCoarse_[s], true);
   }
   // The floor after the shapes: most of it hides behind them and fails the depth test early.
   if (floor_.count > 0) {

@@ -28,6 +28,8 @@ struct LightSettings {
 struct MeshPassSettings {
   LightSettings light;
   int shadowMapSize = 2048;   // texels per side
+  float coarseBelowPixels = 24.0f;  // shapes whose bounding radius is smaller on screen use
+                                    // the coarse mesh (a facet then deviates < 1 pixel)
   float shadowDistance = 60.0f;  // world units of view covered by shadows
   bool drawFloor = true;
   glm::vec4 floorColor{0.62f, 0.5f, 0.38f, 1.0f};  // linear
@@ -52,11 +54,15 @@ class MeshPass {
   MeshPassSettings& settings() { return settings_; }
 
  private:
-  struct ShapeGpu {
+  struct Geometry {
     GlVertexArray vao;
     GlBuffer vertices;
     GlBuffer indices;
     GLsizei indexCount = 0;
+  };
+  struct ShapeGpu {
+    Geometry full;
+    Geometry coarse;  // for the shadow map
     bool closed = true;
   };
   struct Range {
@@ -64,11 +70,12 @@ class MeshPass {
     std::size_t count = 0;
   };
 
-  void BuildLists(const FrameData& frame);
+  void BuildLists(const FrameData& frame, glm::ivec2 size);
   glm::mat4 FitShadow(const CameraView& camera, float aspect);
   void UploadInstances();
   void BindInstances(std::size_t first);
-  void DrawShape(std::size_t shape, Range range);
+  void DrawShape(std::size_t shape, Range range, bool coarse = false);
+  static void Upload(Geometry& geometry, const MeshData& mesh);
 
   MeshPassSettings settings_;
   bool valid_ = false;
@@ -84,6 +91,7 @@ class MeshPass {
   std::vector<MeshInstance> instances_;
   std::vector<const GatheredMesh*> sorting_;
   std::array<Range, kMeshShapeCount> opaque_{};
+  std::array<Range, kMeshShapeCount> opaqueCoarse_{};  // small on screen: fewer segments
   std::array<Range, kMeshShapeCount> transparent_{};
   std::array<Range, kMeshShapeCount> casters_{};
   Range floor_{};

@@ -9,14 +9,19 @@ namespace sweetshop::desktop {
 
 namespace {
 
-// Segment counts: round enough at the sizes the shop shows, few vertices for software GL,
-// whose vertex stage runs on one thread.
-constexpr int kRoundSegments = 20;
-constexpr int kSphereRings = 12;
+// Segment counts: round enough at the sizes the shop shows (smooth normals hide the facets),
+// few vertices for software GL, whose vertex stage runs on the submitting thread.
+struct Segments {
+  int round;  // around the axis
+  int rings;  // pole to pole (spheres)
+};
+constexpr Segments kFull{16, 10};
+constexpr Segments kCoarse{10, 6};
 
 class Builder {
  public:
-  explicit Builder(MeshData& mesh) : mesh_(mesh) {}
+  Builder(MeshData& mesh, Segments counts) : segments(counts), mesh_(mesh) {}
+  const Segments segments;
 
   std::uint16_t Vertex(const glm::vec3& position, const glm::vec3& normal) {
     assert(mesh_.vertices.size() < 65535);
@@ -57,18 +62,18 @@ void BuildBox(Builder& b) {
   }
 }
 
-glm::vec3 Ring(int i, float radius, float y) {
-  float a = glm::two_pi<float>() * static_cast<float>(i) / kRoundSegments;
+glm::vec3 Ring(const Builder& b, int i, float radius, float y) {
+  float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(b.segments.round);
   return {radius * std::cos(a), y, radius * std::sin(a)};
 }
 
 void BuildDisc(Builder& b, float y, float sign) {
   glm::vec3 n(0, sign, 0);
   std::uint16_t centre = b.Vertex({0, y, 0}, n);
-  std::uint16_t first = b.Vertex(Ring(0, 0.5f, y), n);
+  std::uint16_t first = b.Vertex(Ring(b, 0, 0.5f, y), n);
   std::uint16_t previous = first;
-  for (int i = 1; i <= kRoundSegments; ++i) {
-    std::uint16_t next = i == kRoundSegments ? first : b.Vertex(Ring(i, 0.5f, y), n);
+  for (int i = 1; i <= b.segments.round; ++i) {
+    std::uint16_t next = i == b.segments.round ? first : b.Vertex(Ring(b, i, 0.5f, y), n);
     b.Triangle(centre, previous, next);
     previous = next;
   }
@@ -77,15 +82,15 @@ void BuildDisc(Builder& b, float y, float sign) {
 void BuildCylinder(Builder& b) {
   std::uint16_t first[2] = {0, 0};
   std::uint16_t previous[2] = {0, 0};
-  for (int i = 0; i <= kRoundSegments; ++i) {
+  for (int i = 0; i <= b.segments.round; ++i) {
     std::uint16_t current[2];
-    if (i == kRoundSegments) {
+    if (i == b.segments.round) {
       current[0] = first[0];
       current[1] = first[1];
     } else {
-      glm::vec3 n = Ring(i, 1.0f, 0.0f);
-      current[0] = b.Vertex(Ring(i, 0.5f, -0.5f), n);
-      current[1] = b.Vertex(Ring(i, 0.5f, 0.5f), n);
+      glm::vec3 n = Ring(b, i, 1.0f, 0.0f);
+      current[0] = b.Vertex(Ring(b, i, 0.5f, -0.5f), n);
+      current[1] = b.Vertex(Ring(b, i, 0.5f, 0.5f), n);
     }
     if (i == 0) {
       first[0] = current[0];
@@ -102,22 +107,21 @@ void BuildCylinder(Builder& b) {
 
 void BuildSphere(Builder& b) {
   std::vector<std::uint16_t> grid;
-  for (int ring = 0; ring <= kSphereRings; ++ring) {
-    float polar = glm::pi<float>() * static_cast<float>(ring) / kSphereRings;
-    for (int i = 0; i < kRoundSegments; ++i) {
-      float a = glm::two_pi<float>() * static_cast<float>(i) / kRoundSegments;
+  for (int ring = 0; ring <= b.segments.rings; ++ring) {
+    float polar = glm::pi<float>() * static_cast<float>(ring) / static_cast<float>(b.segments.rings);
+    for (int i = 0; i < b.segments.round; ++i) {
+      float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(b.segments.round);
       glm::vec3 n(std::sin(polar) * std::cos(a), std::cos(polar), std::sin(polar) * std::sin(a));
       grid.push_back(b.Vertex(n * 0.5f, n));
     }
   }
-  auto at = [&](int ring, int i) {
-    return grid[static_cast<std::size_t>(ring * kRoundSegments + i % kRoundSegments)];
-  };
-  for (int ring = 0; ring < kSphereRings; ++ring) {
-    for (int i = 0; i < kRoundSegments; ++i) {
+  const int round = b.segments.round;
+  auto at = [&](int ring, int i) { return grid[static_cast<std::size_t>(ring * round + i % round)]; };
+  for (int ring = 0; ring < b.segments.rings; ++ring) {
+    for (int i = 0; i < b.segments.round; ++i) {
       if (ring == 0) {
         b.Triangle(at(0, i), at(1, i), at(1, i + 1));
-      } else if (ring == kSphereRings - 1) {
+      } else if (ring == b.segments.rings - 1) {
         b.Triangle(at(ring, i), at(ring + 1, i), at(ring, i + 1));
       } else {
         b.Quad(at(ring, i), at(ring + 1, i), at(ring + 1, i + 1), at(ring, i + 1));
@@ -128,14 +132,14 @@ void BuildSphere(Builder& b) {
 
 void BuildCone(Builder& b) {
   // Side normals lean up by the slope: radius 0.5 over height 1.
-  for (int i = 0; i < kRoundSegments; ++i) {
-    glm::vec3 n0 = Ring(i, 1.0f, 0.5f);
-    glm::vec3 n1 = Ring(i + 1, 1.0f, 0.5f);
-    float aMid = glm::two_pi<float>() * (static_cast<float>(i) + 0.5f) / kRoundSegments;
+  for (int i = 0; i < b.segments.round; ++i) {
+    glm::vec3 n0 = Ring(b, i, 1.0f, 0.5f);
+    glm::vec3 n1 = Ring(b, i + 1, 1.0f, 0.5f);
+    float aMid = glm::two_pi<float>() * (static_cast<float>(i) + 0.5f) / static_cast<float>(b.segments.round);
     glm::vec3 apexNormal(std::cos(aMid), 0.5f, std::sin(aMid));
     std::uint16_t apex = b.Vertex({0, 0.5f, 0}, apexNormal);
-    std::uint16_t v0 = b.Vertex(Ring(i, 0.5f, -0.5f), n0);
-    std::uint16_t v1 = b.Vertex(Ring(i + 1, 0.5f, -0.5f), n1);
+    std::uint16_t v0 = b.Vertex(Ring(b, i, 0.5f, -0.5f), n0);
+    std::uint16_t v1 = b.Vertex(Ring(b, i + 1, 0.5f, -0.5f), n1);
     b.Triangle(apex, v0, v1);
   }
   BuildDisc(b, -0.5f, -1.0f);
@@ -160,9 +164,9 @@ std::string_view MeshShapeName(MeshShape shape) {
   return "?";
 }
 
-MeshData BuildMesh(MeshShape shape) {
+MeshData BuildMesh(MeshShape shape, MeshDetail detail) {
   MeshData mesh;
-  Builder b(mesh);
+  Builder b(mesh, detail == MeshDetail::Full ? kFull : kCoarse);
   switch (shape) {
     case MeshShape::Box: BuildBox(b); break;
     case MeshShape::Cylinder: BuildCylinder(b); break;

@@ -31,6 +31,9 @@ struct MeshData {
   bool closed = true;  // false for the plane: seen from both sides, never back-face culled
 };
 
-MeshData BuildMesh(MeshShape shape);
+// Coarse meshes have fewer segments: for the shadow map, where only the outline counts.
+enum class MeshDetail : std::uint8_t { Full, Coarse };
+
+MeshData BuildMesh(MeshShape shape, MeshDetail detail = MeshDetail::Full);
 
 }  // namespace sweetshop::desktop

@@ -236,6 +236,15 @@ SampleShopCounts BuildSampleShop(Scene& scene, const SampleShopOptions& options)
     Bubble(b, customer, wishes[i % 8], 1 + (i * 3) % 5);
   }
 
+  // Potted plants along the side walls.
+  for (int i = 0; i < options.plants; ++i) {
+    const float side = i % 2 == 0 ? -10.3f : 10.3f;
+    GameObject* plant = b.Object("Plant", {side, 0.0f, -4.5f + 0.6f * static_cast<float>(i / 2)});
+    b.Mesh(plant, PrimitiveType::Cylinder, {0.5f, 0.5f, 0.5f}, Hex(0xc8693a), {0.0f, 0.25f, 0.0f});
+    b.Part("Leaves", &plant->transform(), PrimitiveType::Sphere, {0.0f, 0.8f, 0.0f}, {0.8f, 0.8f, 0.8f},
+           i % 3 == 0 ? Hex(0x4caf50) : Hex(0x66bb6a));
+  }
+
   // Fill up the goods budget on spare racks along the back wall.
   for (int rack = 0; budget > 0; ++rack)
     Stack(b, nullptr, {-9.8f + 0.7f * static_cast<float>(rack % 28), 0.0f, 8.3f - 0.8f * static_cast<float>(rack / 28)},
@@ -276,6 +285,7 @@ SampleShopCounts BuildSampleShop(Scene& scene, const SampleShopOptions& options)
     b.Widget<Image>(stick)->sprite = "JoystickBase";
     b.Picture(&stick->transform(), "JoystickKnob", {0.5f, 0.5f}, {45.0f, -30.0f}, {96.0f, 96.0f});
   }
+  if (!options.showIconRow) return b.counts;
   // A row of goods icons, as the upgrade panel's item tab shows them.
   const char* icons[] = {"Bread", "StrawberryBread", "Croissant", "Croffle", "IceCream", "Cake", "PinkCake",
                          "Macaron", "SpecialMacaron", "Pudding", "Donut", "Trash", "Lock", "Happy", "Staff", "Robot",

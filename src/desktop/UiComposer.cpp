@@ -142,6 +142,7 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
       layer.toClip = group.toClip;
       layer.world = true;
       layer.canvas = group.canvas;
+      layer.pixelsPerUnit = group.pixelsPerUnit;
       CloseLayer(layer, first);
     }
   }

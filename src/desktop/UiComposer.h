@@ -26,6 +26,7 @@ struct UiLayer {
   std::uint32_t indexCount = 0;
   bool world = false;  // a world canvas: depth-tested against the scene
   const WorldCanvas* canvas = nullptr;
+  float pixelsPerUnit = 1.0f;  // screen pixels per layer pixel (text is rasterised at this)
 };
 
 class UiComposer {

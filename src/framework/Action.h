@@ -5,8 +5,10 @@
 // Two actions are equal when they call the same operation on the same object; a component
 // removes a registration by building a new action from the same object and operation:
 //
-//   EventCenter::GetInstance().AddEventListener(EventTypes::SetWork, Action<>(this, &StaffController::SetWork));
-//   EventCenter::GetInstance().RemoveEventListener(EventTypes::SetWork, Action<>(this, &StaffController::SetWork));
+//   EventCenter::GetInstance().AddEventListener(EventTypes::SetWork, Action<>(this,
+//   &StaffController::SetWork));
+//   EventCenter::GetInstance().RemoveEventListener(EventTypes::SetWork, Action<>(this,
+//   &StaffController::SetWork));
 //
 // Receivers:
 //   - an engine Object (a component, a GameObject) is held by handle: once the engine has
@@ -33,12 +35,10 @@ class Action {
 
   // `operation` of `receiver` (a member of R or of one of its bases).
   template <typename R, typename C>
-    requires std::is_base_of_v<C, R>
-  Action(R* receiver, void (C::*operation)(Args...))
+  requires std::is_base_of_v<C, R> Action(R* receiver, void (C::*operation)(Args...))
       : impl_(MakeMember<R, void (C::*)(Args...)>(receiver, operation)) {}
   template <typename R, typename C>
-    requires std::is_base_of_v<C, R>
-  Action(R* receiver, void (C::*operation)(Args...) const)
+  requires std::is_base_of_v<C, R> Action(R* receiver, void (C::*operation)(Args...) const)
       : impl_(MakeMember<R, void (C::*)(Args...) const>(receiver, operation)) {}
 
   // A free function; equal to other actions of the same function.
@@ -127,7 +127,9 @@ class Action {
       auto* o = dynamic_cast<const KeyedImpl*>(&other);
       return o != nullptr && o->object == object && o->address == address && o->name == name;
     }
-    bool IsAlive() const override { return address != nullptr || object.id().index == 0 || object.IsAlive(); }
+    bool IsAlive() const override {
+      return address != nullptr || object.id().index == 0 || object.IsAlive();
+    }
     Ref<Object> object;
     const void* address;
     std::string name;

@@ -33,7 +33,8 @@ void EventCenter::RemoveEventListener(EventTypes type, const ArgListener& listen
 }
 
 void EventCenter::RemoveEventListener(EventTypes type, const Listener& listener) {
-  if (auto it = eventDicNoPara.find(type); it != eventDicNoPara.end()) RemoveFrom(it->second, listener);
+  if (auto it = eventDicNoPara.find(type); it != eventDicNoPara.end())
+    RemoveFrom(it->second, listener);
 }
 
 void EventCenter::EventTrigger(EventTypes type, const std::any& argument) {

@@ -7,7 +7,9 @@
 
 namespace sweetshop {
 
-void MonoController::AddUpdateEvent(Action<> fun) { updateEvent.push_back(std::move(fun)); }
+void MonoController::AddUpdateEvent(Action<> fun) {
+  updateEvent.push_back(std::move(fun));
+}
 
 void MonoController::RemoveUpdateEvent(const Action<>& fun) {
   auto it = std::find(updateEvent.rbegin(), updateEvent.rend(), fun);
@@ -16,9 +18,13 @@ void MonoController::RemoveUpdateEvent(const Action<>& fun) {
 
 // Marked at creation as well as at start: a scene switch requested in the frame the hub was
 // made would otherwise take the hub (and the loading routine on it) with the old scene.
-void MonoController::Awake() { scene().DontDestroyOnLoad(&gameObject()); }
+void MonoController::Awake() {
+  scene().DontDestroyOnLoad(&gameObject());
+}
 
-void MonoController::Start() { scene().DontDestroyOnLoad(&gameObject()); }
+void MonoController::Start() {
+  scene().DontDestroyOnLoad(&gameObject());
+}
 
 void MonoController::Update() {
   if (updateEvent.empty()) return;

@@ -7,7 +7,9 @@
 
 namespace sweetshop {
 
-MonoMgr::MonoMgr() { controller(); }
+MonoMgr::MonoMgr() {
+  controller();
+}
 
 MonoController* MonoMgr::controller() {
   MonoController* hub = monoController.Get();

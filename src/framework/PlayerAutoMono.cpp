@@ -4,6 +4,8 @@
 
 namespace sweetshop {
 
-void PlayerAutoMono::Start() { Log::Info("单例创建新物体"); }
+void PlayerAutoMono::Start() {
+  Log::Info("单例创建新物体");
+}
 
 }  // namespace sweetshop

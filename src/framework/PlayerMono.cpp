@@ -4,6 +4,8 @@
 
 namespace sweetshop {
 
-void PlayerMono::Start() { Log::Info("单例模式"); }
+void PlayerMono::Start() {
+  Log::Info("单例模式");
+}
 
 }  // namespace sweetshop

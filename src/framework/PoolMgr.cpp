@@ -18,7 +18,8 @@ GameObject* MakeGroupObject(const GameObject& obj, GameObject& poolObj) {
 
 }  // namespace
 
-SubPoolData::SubPoolData(GameObject& obj, GameObject& poolObj) : fatherObj(MakeGroupObject(obj, poolObj)) {
+SubPoolData::SubPoolData(GameObject& obj, GameObject& poolObj)
+    : fatherObj(MakeGroupObject(obj, poolObj)) {
   PushObj(obj);
 }
 
@@ -41,10 +42,11 @@ GameObject* SubPoolData::GetObj() {
 }
 
 std::size_t SubPoolData::Count() const {
-  return static_cast<std::size_t>(std::count_if(SubPoolList.begin(), SubPoolList.end(), [](const Ref<GameObject>& r) {
-    const GameObject* o = r.Get();
-    return o != nullptr && !o->isDestroying();
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(SubPoolList.begin(), SubPoolList.end(), [](const Ref<GameObject>& r) {
+        const GameObject* o = r.Get();
+        return o != nullptr && !o->isDestroying();
+      }));
 }
 
 void PoolMgr::PushObj(const std::string& name, GameObject* obj) {

@@ -12,7 +12,8 @@ std::string ClassFullName(const std::type_info& type) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(
       abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  std::string name = status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+  std::string name =
+      status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
   constexpr std::string_view kOwnNamespace = "sweetshop::";
   if (name.starts_with(kOwnNamespace)) name.erase(0, kOwnNamespace.size());
   return name;

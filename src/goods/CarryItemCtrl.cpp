@@ -177,7 +177,8 @@ void CarryItemCtrl::ResetPosition(int /*index*/) {
     good->transform().SetParent(&anchor, true);
     distance = Settings::GetItemDistance(KindOf(*good));
     const glm::vec3 at = good->transform().position();
-    good->transform().SetPosition(glm::vec3(at.x, handHeight + distance * static_cast<float>(i), at.z));
+    good->transform().SetPosition(
+        glm::vec3(at.x, handHeight + distance * static_cast<float>(i), at.z));
   }
 }
 
@@ -269,9 +270,11 @@ Routine CarryItemCtrl::ThrowSteps(Ref<GameObject> trashBox, TranshBoxType boxTyp
   }
 }
 
-RoutineHandle CarryItemCtrl::ThrowTrash(GameObject* trashBox, GameObject* good, TranshBoxType /*boxType*/) {
+RoutineHandle CarryItemCtrl::ThrowTrash(GameObject* trashBox, GameObject* good,
+                                        TranshBoxType /*boxType*/) {
   if (good == nullptr) return {};
-  return StartRoutine("ThrowTrash", ThrowTrashSteps(Ref<GameObject>(trashBox), Ref<GameObject>(good)));
+  return StartRoutine("ThrowTrash",
+                      ThrowTrashSteps(Ref<GameObject>(trashBox), Ref<GameObject>(good)));
 }
 
 Routine CarryItemCtrl::ThrowTrashSteps(Ref<GameObject> trashBox, Ref<GameObject> good) {
@@ -280,7 +283,8 @@ Routine CarryItemCtrl::ThrowTrashSteps(Ref<GameObject> trashBox, Ref<GameObject>
     if (Collider* shape = item.GetComponentInChildren<Collider>(true)) shape->SetEnabled(false);
     EraseGood(carryList, good);
     item.transform().SetParent(nullptr, true);
-    const glm::vec3 target = trashBox ? trashBox->transform().position() : item.transform().position();
+    const glm::vec3 target =
+        trashBox ? trashBox->transform().position() : item.transform().position();
     Tweens::DOLocalJump(item.transform(), target, kJumpPower, kJumpCount, kJumpDuration);
     // Scheduled on the good itself, so it goes even if the carrier is destroyed meanwhile.
     scene().Destroy(&item, kJumpDuration);
@@ -300,7 +304,8 @@ Routine CarryItemCtrl::ThrowTrashStackSteps(Ref<GameObject> trashBox) {
   {
     GameObject& item = *good;  // alive: dead goods were dropped before this step
     item.transform().SetParent(nullptr, true);
-    const glm::vec3 target = trashBox ? trashBox->transform().position() : item.transform().position();
+    const glm::vec3 target =
+        trashBox ? trashBox->transform().position() : item.transform().position();
     Tweens::DOLocalJump(item.transform(), target, kJumpPower, kJumpCount, kJumpDuration);
   }
   co_await Seconds(kJumpDuration);

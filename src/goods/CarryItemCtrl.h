@@ -42,8 +42,8 @@ using GoodsStack = std::vector<Ref<GameObject>>;
 class CarryItemCtrl : public Component {
  public:
   // Scene-set.
-  bool isPlayer = false;            // throwing on entering a trash box; the player's capacity
-  Ref<GameObject> hand;             // anchor of the pile; it grows along the anchor's local +Y
+  bool isPlayer = false;  // throwing on entering a trash box; the player's capacity
+  Ref<GameObject> hand;   // anchor of the pile; it grows along the anchor's local +Y
   // Run time. `carry` is a second container filled only by Push and emptied by Pop and
   // ThrowTrashStack; every other operation works on `carryList`.
   std::vector<Ref<GameObject>> carry;      // last in, first out: top is the back

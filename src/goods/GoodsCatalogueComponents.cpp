@@ -5,6 +5,8 @@
 
 namespace sweetshop {
 
-void RegisterGoodsCatalogueComponents() { ComponentRegistry::Register<ItemTypes>("ItemTypes"); }
+void RegisterGoodsCatalogueComponents() {
+  ComponentRegistry::Register<ItemTypes>("ItemTypes");
+}
 
 }  // namespace sweetshop

@@ -1,6 +1,10 @@
 #include "goods/GoodsComponents.h"
 
 #include "goods/CarryItemCtrl.h"
+#include "goods/CreatMachine.h"
+#include "goods/CreatMachineNoGravity.h"
+#include "goods/MixedMachine.h"
+#include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
 #include "platform/ComponentRegistry.h"
 
@@ -9,6 +13,10 @@ namespace sweetshop {
 void RegisterGoodsComponents() {
   ComponentRegistry::Register<CarryItemCtrl>("CarryItemCtrl");
   ComponentRegistry::Register<TrashBox>("TrashBox");
+  ComponentRegistry::Register<CreatMachine>("CreatMachine");
+  ComponentRegistry::Register<CreatMachineNoGravity>("CreatMachineNoGravity");
+  ComponentRegistry::Register<MixedMachine>("MixedMachine");
+  ComponentRegistry::Register<MixedTrigger>("MixedTrigger");
 }
 
 }  // namespace sweetshop

@@ -10,7 +10,8 @@ void ItemInfo::SetItemDictionary() {
 }
 
 void ItemInfo::SetItemPriceDictionary() {
-  for (const sweetshop::ItemPrice& entry : itemPrice) itemPriceDictionary.try_emplace(entry.type, entry);
+  for (const sweetshop::ItemPrice& entry : itemPrice)
+    itemPriceDictionary.try_emplace(entry.type, entry);
 }
 
 std::int32_t ItemInfo::ItemPrice(ItemType kind) const {

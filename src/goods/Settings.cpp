@@ -35,16 +35,22 @@ std::int64_t TruncateToInt32(double value) {
 
 float Settings::GetItemDistance(ItemType type) {
   switch (type) {
-    case ItemType::Nothing: return 0.0f;
-    case ItemType::Bread: return breadDistance;
-    case ItemType::Trash: return trashDistance;
-    case ItemType::IceCream: return iceCreamDistance;
-    case ItemType::PinkCake: return pinkCakeDistance;
+    case ItemType::Nothing:
+      return 0.0f;
+    case ItemType::Bread:
+      return breadDistance;
+    case ItemType::Trash:
+      return trashDistance;
+    case ItemType::IceCream:
+      return iceCreamDistance;
+    case ItemType::PinkCake:
+      return pinkCakeDistance;
     case ItemType::Cake:
     case ItemType::Macaron:
     case ItemType::StrawberryBread:
     case ItemType::SpecialMacaron:
-    case ItemType::Pudding: return 0.45f;
+    case ItemType::Pudding:
+      return 0.45f;
   }
   return 0.0f;
 }

@@ -12,11 +12,13 @@ namespace sweetshop {
 
 class Settings {
  public:
-  // Vertical spacing of goods in every pile, world units.
+  // Vertical spacing of goods in every pile, world units. (The game's own names.)
+  // NOLINTBEGIN(readability-identifier-naming)
   static constexpr float breadDistance = 0.45f;
   static constexpr float iceCreamDistance = 0.45f;
   static constexpr float trashDistance = 0.15f;
   static constexpr float pinkCakeDistance = 0.45f;
+  // NOLINTEND(readability-identifier-naming)
 
   // 0.45 for every good, 0.15 for Trash, 0 for Nothing and for values outside ItemType.
   static float GetItemDistance(ItemType type);

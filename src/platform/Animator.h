@@ -24,8 +24,8 @@ enum class AnimatorParameterType : std::int32_t { Bool = 0, Float = 1 };
 
 template <>
 struct EnumTraits<AnimatorParameterType> {
-  static constexpr std::array<std::pair<AnimatorParameterType, std::string_view>, 2> kEntries{{
-      {AnimatorParameterType::Bool, "Bool"}, {AnimatorParameterType::Float, "Float"}}};
+  static constexpr std::array<std::pair<AnimatorParameterType, std::string_view>, 2> kEntries{
+      {{AnimatorParameterType::Bool, "Bool"}, {AnimatorParameterType::Float, "Float"}}};
 };
 
 struct AnimatorParameter {

@@ -42,7 +42,9 @@ void SetBackend(std::unique_ptr<AudioBackend> backend) {
   State().backend = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
 }
 
-AudioBackend& Backend() { return *State().backend; }
+AudioBackend& Backend() {
+  return *State().backend;
+}
 
 NullAudioBackend& UseNullBackend() {
   auto backend = std::make_unique<NullAudioBackend>();
@@ -51,10 +53,18 @@ NullAudioBackend& UseNullBackend() {
   return ref;
 }
 
-void SetMasterVolume(float volume) { State().masterVolume = ClampVolume(volume); }
-float masterVolume() { return State().masterVolume; }
-void SetMuted(bool muted) { State().muted = muted; }
-bool muted() { return State().muted; }
+void SetMasterVolume(float volume) {
+  State().masterVolume = ClampVolume(volume);
+}
+float masterVolume() {
+  return State().masterVolume;
+}
+void SetMuted(bool muted) {
+  State().muted = muted;
+}
+bool muted() {
+  return State().muted;
+}
 
 void Play(std::string_view clip, float volume) {
   AudioState& state = State();

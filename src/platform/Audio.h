@@ -64,7 +64,7 @@ void Play(std::string_view clip, float volume = 1.0f);
 class AudioSource : public Component {
  public:
   std::string clip;
-  float volume = 1.0f;     // 0..1; clamped when played
+  float volume = 1.0f;  // 0..1; clamped when played
   bool playOnAwake = false;
 
   template <typename V>

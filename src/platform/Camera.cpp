@@ -74,7 +74,8 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
 
 glm::mat4 Camera::ViewMatrix() const {
   const Transform& t = transform();
-  glm::mat4 cameraToWorld = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  glm::mat4 cameraToWorld =
+      glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
   // Our camera looks along +Z; GL's eye looks along -Z.
   return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(cameraToWorld);
 }

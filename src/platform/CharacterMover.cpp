@@ -20,8 +20,9 @@ CollisionFlags CharacterMover::Move(const glm::vec3& delta) {
   }
   if (!warnedNoCollider_ && !GetComponent<Collider>()) {
     warnedNoCollider_ = true;
-    Log::Warning("physics: the character mover on '{}' has no Collider; trigger volumes will not see it",
-                 gameObject().Path());
+    Log::Warning(
+        "physics: the character mover on '{}' has no Collider; trigger volumes will not see it",
+        gameObject().Path());
   }
   Transform& t = transform();
   const glm::vec3 scale = glm::abs(t.lossyScale());

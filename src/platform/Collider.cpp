@@ -16,16 +16,22 @@ Bounds Collider::WorldBounds() const {
   const glm::mat4 toWorld = t.localToWorldMatrix();
   glm::vec3 half;
   switch (shape) {
-    case ColliderShape::Box: half = size * 0.5f; break;
-    case ColliderShape::Sphere: half = glm::vec3(radius); break;
+    case ColliderShape::Box:
+      half = size * 0.5f;
+      break;
+    case ColliderShape::Sphere:
+      half = glm::vec3(radius);
+      break;
     case ColliderShape::Capsule:
       half = glm::vec3(radius, std::max(height * 0.5f, radius), radius);
       break;
   }
-  Bounds out{glm::vec3(std::numeric_limits<float>::max()), glm::vec3(std::numeric_limits<float>::lowest())};
+  Bounds out{glm::vec3(std::numeric_limits<float>::max()),
+             glm::vec3(std::numeric_limits<float>::lowest())};
   for (int i = 0; i < 8; ++i) {
-    const glm::vec3 corner = center + glm::vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
-                                                (i & 4) ? half.z : -half.z);
+    const glm::vec3 corner =
+        center + glm::vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                           (i & 4) ? half.z : -half.z);
     const glm::vec3 world = glm::vec3(toWorld * glm::vec4(corner, 1.0f));
     out.min = glm::min(out.min, world);
     out.max = glm::max(out.max, world);

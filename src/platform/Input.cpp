@@ -82,6 +82,7 @@ void Settle(ButtonState& button, std::uint64_t now) {
   if (now >= button.changeFrame) button.heldBefore = button.heldAfter;
 }
 
+// clang-format off
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames = {
     "Unknown", "Left", "Right", "Up", "Down",
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
@@ -90,6 +91,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKe
     "Space", "Return", "Escape", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
     "RightControl", "Plus", "Minus",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+// clang-format on
 
 }  // namespace
 
@@ -100,11 +102,19 @@ std::string_view KeyName(Key key) {
 
 namespace Input {
 
-glm::vec2 mousePosition() { return gState.pointer; }
+glm::vec2 mousePosition() {
+  return gState.pointer;
+}
 
-bool GetMouseButtonDown(int button) { return button == 0 && gState.primary.DownNow(NowFrame()); }
-bool GetMouseButton(int button) { return button == 0 && gState.primary.Held(NowFrame()); }
-bool GetMouseButtonUp(int button) { return button == 0 && gState.primary.UpNow(NowFrame()); }
+bool GetMouseButtonDown(int button) {
+  return button == 0 && gState.primary.DownNow(NowFrame());
+}
+bool GetMouseButton(int button) {
+  return button == 0 && gState.primary.Held(NowFrame());
+}
+bool GetMouseButtonUp(int button) {
+  return button == 0 && gState.primary.UpNow(NowFrame());
+}
 
 bool GetKeyDown(Key key) {
   const ButtonState* state = KeyState(key);
@@ -142,7 +152,9 @@ void PointerDown(glm::vec2 position) {
   gState.pointer = position;
   Press(gState.primary);
 }
-void PointerMove(glm::vec2 position) { gState.pointer = position; }
+void PointerMove(glm::vec2 position) {
+  gState.pointer = position;
+}
 void PointerUp(glm::vec2 position) {
   gState.pointer = position;
   Release(gState.primary);
@@ -158,13 +170,19 @@ void KeyUp(Key key) {
 }  // namespace Input
 
 namespace Screen {
-int width() { return gState.screenWidth; }
-int height() { return gState.screenHeight; }
+int width() {
+  return gState.screenWidth;
+}
+int height() {
+  return gState.screenHeight;
+}
 }  // namespace Screen
 
 InputSystem::InputSystem(Scene& scene) : scene_(scene) {}
 
-InputSystem::~InputSystem() { Input::Reset(); }
+InputSystem::~InputSystem() {
+  Input::Reset();
+}
 
 void InputSystem::EndFrame() {
   std::uint64_t now = scene_.clock().frameCount;

@@ -26,6 +26,8 @@
 
 namespace sweetshop {
 
+// One line per group of keys reads better than one line per key.
+// clang-format off
 enum class Key : std::uint8_t {
   Unknown = 0,
   Left, Right, Up, Down,
@@ -36,6 +38,7 @@ enum class Key : std::uint8_t {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Count
 };
+// clang-format on
 
 // "Escape", "F11", "A", ... ; "Unknown" for anything else.
 std::string_view KeyName(Key key);

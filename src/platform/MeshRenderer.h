@@ -24,7 +24,14 @@
 
 namespace sweetshop {
 
-enum class PrimitiveType : std::int32_t { Box = 0, Cylinder = 1, Sphere = 2, Capsule = 3, Cone = 4, Plane = 5 };
+enum class PrimitiveType : std::int32_t {
+  Box = 0,
+  Cylinder = 1,
+  Sphere = 2,
+  Capsule = 3,
+  Cone = 4,
+  Plane = 5
+};
 
 template <>
 struct EnumTraits<PrimitiveType> {

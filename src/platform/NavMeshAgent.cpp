@@ -19,8 +19,10 @@ void NavMeshAgent::OnDisable() {
 
 bool NavMeshAgent::SetDestination(const glm::vec3& target) {
   if (slot_ < 0) {
-    Log::Warning("navigation: SetDestination on '{}' is ignored: the agent is not enabled on an active object",
-                 gameObject().Path());
+    Log::Warning(
+        "navigation: SetDestination on '{}' is ignored: the agent is not enabled on an active "
+        "object",
+        gameObject().Path());
     return false;
   }
   return world_->SetDestination(slot_, target);
@@ -35,11 +37,21 @@ bool NavMeshAgent::Warp(const glm::vec3& position) {
   return world_->Warp(slot_, position);
 }
 
-bool NavMeshAgent::hasPath() const { return slot_ >= 0 && world_->HasPath(slot_); }
-float NavMeshAgent::remainingDistance() const { return slot_ >= 0 ? world_->RemainingDistance(slot_) : 0.0f; }
-bool NavMeshAgent::isPathPartial() const { return slot_ >= 0 && world_->IsPathPartial(slot_); }
-bool NavMeshAgent::isOnNavMesh() const { return slot_ >= 0 && world_->IsOnNavMesh(slot_); }
-glm::vec3 NavMeshAgent::velocity() const { return slot_ >= 0 ? world_->Velocity(slot_) : glm::vec3(0.0f); }
+bool NavMeshAgent::hasPath() const {
+  return slot_ >= 0 && world_->HasPath(slot_);
+}
+float NavMeshAgent::remainingDistance() const {
+  return slot_ >= 0 ? world_->RemainingDistance(slot_) : 0.0f;
+}
+bool NavMeshAgent::isPathPartial() const {
+  return slot_ >= 0 && world_->IsPathPartial(slot_);
+}
+bool NavMeshAgent::isOnNavMesh() const {
+  return slot_ >= 0 && world_->IsOnNavMesh(slot_);
+}
+glm::vec3 NavMeshAgent::velocity() const {
+  return slot_ >= 0 ? world_->Velocity(slot_) : glm::vec3(0.0f);
+}
 glm::vec3 NavMeshAgent::destination() const {
   return slot_ >= 0 ? world_->Destination(slot_) : transform().position();
 }

@@ -33,13 +33,13 @@ class NavMeshAgent final : public Component {
   // After colliders (the mesh exists), before game code that sets destinations in Awake.
   static constexpr int kExecutionOrder = -900;
 
-  float speed = 3.5f;              // top speed, metres per second
-  float angularSpeed = 120.0f;     // turning toward the direction of travel, degrees per second
-  float acceleration = 8.0f;       // speeding up and braking, metres per second squared
-  float stoppingDistance = 0.0f;   // metres short of the path's end where the agent stops
-  float radius = 0.35f;            // metres kept from other agents (at most NavigationWorld::kMaxAgentRadius)
-  float height = 2.0f;             // metres
-  bool isStopped = false;          // read every frame
+  float speed = 3.5f;             // top speed, metres per second
+  float angularSpeed = 120.0f;    // turning toward the direction of travel, degrees per second
+  float acceleration = 8.0f;      // speeding up and braking, metres per second squared
+  float stoppingDistance = 0.0f;  // metres short of the path's end where the agent stops
+  float radius = 0.35f;  // metres kept from other agents (at most NavigationWorld::kMaxAgentRadius)
+  float height = 2.0f;   // metres
+  bool isStopped = false;  // read every frame
 
   template <typename V>
   void Describe(V& v) {
@@ -66,8 +66,8 @@ class NavMeshAgent final : public Component {
   // Paths are planned synchronously; kept for code written against engines that plan later.
   bool pathPending() const { return false; }
   bool isOnNavMesh() const;
-  glm::vec3 velocity() const;          // metres per second, world
-  glm::vec3 destination() const;       // the path's end (the reachable point for a partial path)
+  glm::vec3 velocity() const;     // metres per second, world
+  glm::vec3 destination() const;  // the path's end (the reachable point for a partial path)
 
   void OnEnable() override;
   void OnDisable() override;

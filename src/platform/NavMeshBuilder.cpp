@@ -69,7 +69,8 @@ int FootprintHull(const std::array<glm::vec3, 8>& corners, std::array<glm::vec2,
     chain[k++] = points[i];
   }
   int n = std::min(k - 1, 9);
-  for (int i = 0; i < n; ++i) hull[static_cast<std::size_t>(i)] = chain[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i)
+    hull[static_cast<std::size_t>(i)] = chain[static_cast<std::size_t>(i)];
   return n < 3 ? 0 : n;
 }
 
@@ -104,7 +105,9 @@ int NavBuildConfig::WalkableRadiusCells() const {
   return static_cast<int>(std::ceil(agentRadius / cellSize));
 }
 
-void NavTileDataDeleter::operator()(unsigned char* data) const { dtFree(data); }
+void NavTileDataDeleter::operator()(unsigned char* data) const {
+  dtFree(data);
+}
 
 struct NavMeshBuilder::Impl {
   RecastLog context;
@@ -114,7 +117,8 @@ struct NavMeshBuilder::Impl {
   std::vector<const NavSource*> obstacles;
 };
 
-NavMeshBuilder::NavMeshBuilder(const NavBuildConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {}
+NavMeshBuilder::NavMeshBuilder(const NavBuildConfig& config)
+    : config_(config), impl_(std::make_unique<Impl>()) {}
 NavMeshBuilder::~NavMeshBuilder() = default;
 
 bool NavMeshBuilder::MakeSource(const Collider& collider, NavSource& out) {
@@ -124,16 +128,17 @@ bool NavMeshBuilder::MakeSource(const Collider& collider, NavSource& out) {
     const glm::mat4 toWorld = collider.transform().localToWorldMatrix();
     const glm::vec3 half = collider.size * 0.5f;
     for (int i = 0; i < 8; ++i) {
-      const glm::vec3 local = collider.center + glm::vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
-                                                          (i & 4) ? half.z : -half.z);
+      const glm::vec3 local =
+          collider.center + glm::vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                                      (i & 4) ? half.z : -half.z);
       out.corners[static_cast<std::size_t>(i)] = glm::vec3(toWorld * glm::vec4(local, 1.0f));
     }
   } else {
     // Round shapes block with their bounding box; the level uses them only for small props.
     const Bounds b = collider.WorldBounds();
     for (int i = 0; i < 8; ++i)
-      out.corners[static_cast<std::size_t>(i)] =
-          glm::vec3((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+      out.corners[static_cast<std::size_t>(i)] = glm::vec3(
+          (i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
   }
   out.bounds.min = out.corners[0];
   out.bounds.max = out.corners[0];
@@ -145,8 +150,8 @@ bool NavMeshBuilder::MakeSource(const Collider& collider, NavSource& out) {
   return true;
 }
 
-NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const NavSource> sources, float yMin,
-                                       float yMax, int maxPolygons) {
+NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const NavSource> sources,
+                                       float yMin, float yMax, int maxPolygons) {
   NavTileBuild result;
   rcContext* ctx = &impl_->context;
   const NavBuildConfig& c = config_;
@@ -176,7 +181,8 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
   // face a span one cell tall above the cell it falls in; starting the grid a hair above a
   // grid line puts a face at a whole number of cells in the cell below, so that its walkable
   // top lands on the face itself (a hair above) rather than a cell higher.
-  const float yBase = std::floor(yMin / c.cellHeight) * c.cellHeight - c.cellHeight + c.cellHeight * 0.01f;
+  const float yBase =
+      std::floor(yMin / c.cellHeight) * c.cellHeight - c.cellHeight + c.cellHeight * 0.01f;
   const float yTop = std::min(yMax + c.agentHeight + c.cellHeight,
                               yBase + c.cellHeight * static_cast<float>(RC_SPAN_MAX_HEIGHT - 1));
   cfg.bmin[0] = static_cast<float>(tileX) * tileSize - border;
@@ -191,8 +197,8 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
   impl_->triangles.clear();
   impl_->obstacles.clear();
   for (const NavSource& s : sources) {
-    if (s.bounds.max.x < cfg.bmin[0] || s.bounds.min.x > cfg.bmax[0] || s.bounds.max.z < cfg.bmin[2] ||
-        s.bounds.min.z > cfg.bmax[2])
+    if (s.bounds.max.x < cfg.bmin[0] || s.bounds.min.x > cfg.bmax[0] ||
+        s.bounds.max.z < cfg.bmin[2] || s.bounds.min.z > cfg.bmax[2])
       continue;
     if (s.role == NavigationRole::Obstacle) {
       impl_->obstacles.push_back(&s);
@@ -210,7 +216,8 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
       glm::vec3 faceMiddle(0.0f);
       for (int i : face) faceMiddle += s.corners[static_cast<std::size_t>(i)] * 0.25f;
       for (int t = 0; t < 2; ++t) {
-        int a = face[0], b = face[static_cast<std::size_t>(1 + t)], d = face[static_cast<std::size_t>(2 + t)];
+        int a = face[0], b = face[static_cast<std::size_t>(1 + t)],
+            d = face[static_cast<std::size_t>(2 + t)];
         const glm::vec3& va = s.corners[static_cast<std::size_t>(a)];
         const glm::vec3 normal = glm::cross(s.corners[static_cast<std::size_t>(b)] - va,
                                             s.corners[static_cast<std::size_t>(d)] - va);
@@ -222,7 +229,8 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
   if (impl_->triangles.empty()) return result;  // no floor here
 
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-  if (!solid || !rcCreateHeightfield(ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+  if (!solid || !rcCreateHeightfield(ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
+                                     cfg.ch)) {
     result.failed = true;
     return result;
   }
@@ -231,10 +239,10 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
   const int vertCount = static_cast<int>(impl_->verts.size() / 3);
   const int triCount = static_cast<int>(impl_->triangles.size() / 3);
   impl_->areas.assign(static_cast<std::size_t>(triCount), RC_NULL_AREA);
-  rcMarkWalkableTriangles(ctx, cfg.walkableSlopeAngle, impl_->verts.data(), vertCount, impl_->triangles.data(),
-                          triCount, impl_->areas.data());
-  if (!rcRasterizeTriangles(ctx, impl_->verts.data(), vertCount, impl_->triangles.data(), impl_->areas.data(),
-                            triCount, *solid, cfg.walkableClimb)) {
+  rcMarkWalkableTriangles(ctx, cfg.walkableSlopeAngle, impl_->verts.data(), vertCount,
+                          impl_->triangles.data(), triCount, impl_->areas.data());
+  if (!rcRasterizeTriangles(ctx, impl_->verts.data(), vertCount, impl_->triangles.data(),
+                            impl_->areas.data(), triCount, *solid, cfg.walkableClimb)) {
     result.failed = true;
     return result;
   }
@@ -249,16 +257,18 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
     const int x1 = ClampCell((s->bounds.max.x - cfg.bmin[0]) * invCs, 0, cfg.width - 1);
     const int z0 = ClampCell((s->bounds.min.z - cfg.bmin[2]) * invCs, 0, cfg.height - 1);
     const int z1 = ClampCell((s->bounds.max.z - cfg.bmin[2]) * invCs, 0, cfg.height - 1);
-    const int spanMin = ClampCell(std::floor((s->bounds.min.y - cfg.bmin[1]) / cfg.ch), 0, RC_SPAN_MAX_HEIGHT - 1);
-    const int spanMax = std::max(spanMin + 1, ClampCell(std::ceil((s->bounds.max.y - cfg.bmin[1]) / cfg.ch), 0,
-                                                        RC_SPAN_MAX_HEIGHT));
+    const int spanMin =
+        ClampCell(std::floor((s->bounds.min.y - cfg.bmin[1]) / cfg.ch), 0, RC_SPAN_MAX_HEIGHT - 1);
+    const int spanMax = std::max(
+        spanMin + 1,
+        ClampCell(std::ceil((s->bounds.max.y - cfg.bmin[1]) / cfg.ch), 0, RC_SPAN_MAX_HEIGHT));
     for (int z = z0; z <= z1; ++z) {
       for (int x = x0; x <= x1; ++x) {
         const glm::vec2 cell(cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs,
                              cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs);
         if (!InsideHull(hull, n, cell)) continue;
-        if (!rcAddSpan(ctx, *solid, x, z, static_cast<unsigned short>(spanMin), static_cast<unsigned short>(spanMax),
-                       RC_NULL_AREA, cfg.walkableClimb)) {
+        if (!rcAddSpan(ctx, *solid, x, z, static_cast<unsigned short>(spanMin),
+                       static_cast<unsigned short>(spanMax), RC_NULL_AREA, cfg.walkableClimb)) {
           result.failed = true;
           return result;
         }
@@ -266,24 +276,24 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
     }
   }
 
-  rcFilterLowHangingWalkableObstacles(ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
   rcFilterWalkableLowHeightSpans(ctx, cfg.walkableHeight, *solid);
 
   std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
-  if (!compact || !rcBuildCompactHeightfield(ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact)) {
+  if (!compact ||
+      !rcBuildCompactHeightfield(ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact)) {
     result.failed = true;
     return result;
   }
   solid.reset();
-  if (!rcErodeWalkableArea(ctx, cfg.walkableRadius, *compact) || !rcBuildDistanceField(ctx, *compact) ||
-      !rcBuildRegions(ctx, *compact, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+  if (!rcErodeWalkableArea(ctx, cfg.walkableRadius, *compact) ||
+      !rcBuildLayerRegions(ctx, *compact, cfg.borderSize, cfg.minRegionArea)) {
     result.failed = true;
     return result;
   }
 
   std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
-  if (!contours || !rcBuildContours(ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
+  if (!contours ||
+      !rcBuildContours(ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
     result.failed = true;
     return result;
   }
@@ -295,19 +305,22 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
     return result;
   }
   std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail(rcAllocPolyMeshDetail());
-  if (!detail ||
-      !rcBuildPolyMeshDetail(ctx, *polys, *compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail)) {
+  if (!detail || !rcBuildPolyMeshDetail(ctx, *polys, *compact, cfg.detailSampleDist,
+                                        cfg.detailSampleMaxError, *detail)) {
     result.failed = true;
     return result;
   }
   if (polys->npolys == 0) return result;
   if (polys->npolys > maxPolygons || polys->nverts >= 0xffff) {
-    Log::Error("navigation: tile ({}, {}) has {} polygons, more than the {} a tile can hold; it is left out",
-               tileX, tileZ, polys->npolys, maxPolygons);
+    Log::Error(
+        "navigation: tile ({}, {}) has {} polygons, more than the {} a tile can hold; it is left "
+        "out",
+        tileX, tileZ, polys->npolys, maxPolygons);
     result.failed = true;
     return result;
   }
-  for (int i = 0; i < polys->npolys; ++i) polys->flags[i] = polys->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+  for (int i = 0; i < polys->npolys; ++i)
+    polys->flags[i] = polys->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
 
   dtNavMeshCreateParams params{};
   params.verts = polys->verts;

@@ -32,13 +32,14 @@ struct NavSource {
 
 // Fixed build parameters. World units (metres) and degrees.
 struct NavBuildConfig {
-  float cellSize = 0.125f;     // horizontal voxel; about a third of the agent radius
-  float cellHeight = 0.0625f;  // vertical voxel; a power of two so floors at whole heights quantise exactly
+  float cellSize = 0.125f;  // horizontal voxel; about a third of the agent radius
+  float cellHeight =
+      0.0625f;  // vertical voxel; a power of two so floors at whole heights quantise exactly
   float agentRadius = 0.35f;
   float agentHeight = 2.0f;
   float agentMaxClimb = 0.25f;  // steps lower than this are walked over
   float agentMaxSlope = 45.0f;
-  int tileCells = 64;           // cells along a tile's side: 8 m tiles
+  int tileCells = 32;  // cells along a tile's side: 4 m tiles
 
   float TileWorldSize() const { return cellSize * static_cast<float>(tileCells); }
   int WalkableRadiusCells() const;

@@ -38,12 +38,12 @@ class NavMeshAgent;
 
 class NavigationWorld final : public SceneSystem {
  public:
-  static constexpr float kAgentRadius = 0.35f;   // metres of clearance the mesh keeps
-  static constexpr float kAgentHeight = 2.0f;    // metres of head room
-  static constexpr float kAgentMaxClimb = 0.25f; // metres; higher steps block
-  static constexpr float kTileSize = 8.0f;       // metres along a tile's side
-  static constexpr int kMaxAgents = 128;         // crowd capacity, allocated up front
-  static constexpr float kMaxAgentRadius = 1.0f; // larger agent radii are clamped
+  static constexpr float kAgentRadius = 0.35f;          // metres of clearance the mesh keeps
+  static constexpr float kAgentHeight = 2.0f;           // metres of head room
+  static constexpr float kAgentMaxClimb = 0.25f;        // metres; higher steps block
+  static constexpr float kTileSize = 4.0f;              // metres along a tile's side
+  static constexpr int kMaxAgents = 128;                // crowd capacity, allocated up front
+  static constexpr float kMaxAgentRadius = 1.0f;        // larger agent radii are clamped
   static constexpr float kMaxCrowdStep = 1.0f / 30.0f;  // seconds per crowd slice
 
   explicit NavigationWorld(Scene& scene);
@@ -69,12 +69,12 @@ class NavigationWorld final : public SceneSystem {
   static float PathLength(const std::vector<glm::vec3>& corners);
 
   struct Stats {
-    int tiles = 0;                   // tiles that hold polygons
+    int tiles = 0;  // tiles that hold polygons
     int polygons = 0;
-    int lastRebuiltTiles = 0;        // tiles rebuilt by the last change
+    int lastRebuiltTiles = 0;  // tiles rebuilt by the last change
     double lastRebuildMilliseconds = 0.0;
-    std::uint64_t rebuilds = 0;      // changes handled since creation
-    int agents = 0;                  // agents on the mesh
+    std::uint64_t rebuilds = 0;  // changes handled since creation
+    int agents = 0;              // agents on the mesh
   };
   const Stats& stats() const;
 

@@ -15,12 +15,13 @@ PhysicsWorld* CurrentWorld() {
 std::vector<RaycastHit> RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
                                    float maxDistance, QueryTriggers triggers) {
   std::vector<RaycastHit> hits;
-  if (PhysicsWorld* world = CurrentWorld()) world->RaycastAll(origin, direction, maxDistance, hits, triggers);
+  if (PhysicsWorld* world = CurrentWorld())
+    world->RaycastAll(origin, direction, maxDistance, hits, triggers);
   return hits;
 }
 
-bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
-             QueryTriggers triggers) {
+bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+             float maxDistance, QueryTriggers triggers) {
   PhysicsWorld* world = CurrentWorld();
   return world && world->Raycast(origin, direction, maxDistance, hit, triggers);
 }

@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -19,28 +20,68 @@ namespace {
 
 // ---- library glue ---------------------------------------------------------------------------
 
-std::uint64_t gLibraryAllocations = 0;  // main thread only, like the rest of the engine
+// Bullet's memory. Small blocks (broadphase tree nodes and proxies, shapes, pair algorithms
+// beyond Bullet's own pools) are recycled through size-class free lists instead of going back
+// to malloc: a body that wakes, moves between Bullet's two broadphase trees and settles again
+// then costs no allocation. Blocks are never handed back to the system (bounded by the peak).
+// Installed before the first Bullet object exists; main thread only, like the whole engine.
+struct alignas(16) BlockHeader {
+  std::size_t sizeClass;  // 0: a large block straight from malloc
+};
+static_assert(sizeof(BlockHeader) == 16, "keeps Bullet's blocks 16-byte aligned");
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kSmallClasses = 32;  // recycled blocks hold up to 512 bytes
+std::array<void*, kSmallClasses + 1> gFreeBlocks{};
+std::uint64_t gLibraryAllocations = 0;
 
-void* CountingAlloc(std::size_t size) {
+void* LibraryAlloc(std::size_t size) {
+  const std::size_t sizeClass = size <= kGranule * kSmallClasses
+                                    ? std::max<std::size_t>(1, (size + kGranule - 1) / kGranule)
+                                    : 0;
+  if (sizeClass != 0 && gFreeBlocks[sizeClass] != nullptr) {
+    void* block = gFreeBlocks[sizeClass];
+    gFreeBlocks[sizeClass] = *static_cast<void**>(block);
+    return block;
+  }
   ++gLibraryAllocations;
-  return std::malloc(size);
+  const std::size_t bytes = sizeClass != 0 ? sizeClass * kGranule : size;
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + bytes));
+  if (!header) return nullptr;
+  header->sizeClass = sizeClass;
+  return header + 1;
 }
-void CountingFree(void* block) { std::free(block); }
 
-void InstallAllocationCounter() {
-  // Same malloc/free underneath as Bullet's default, so blocks allocated before the switch
-  // are freed correctly after it.
+void LibraryFree(void* block) {
+  if (!block) return;
+  BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+  if (header->sizeClass == 0) {
+    std::free(header);
+    return;
+  }
+  *static_cast<void**>(block) = gFreeBlocks[header->sizeClass];
+  gFreeBlocks[header->sizeClass] = block;
+}
+
+void InstallLibraryAllocator() {
   static const bool installed = [] {
-    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+    btAlignedAllocSetCustom(LibraryAlloc, LibraryFree);
     return true;
   }();
   (void)installed;
 }
 
-btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+btVector3 ToBt(const glm::vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+glm::vec3 ToGlm(const btVector3& v) {
+  return glm::vec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const glm::quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+glm::quat ToGlm(const btQuaternion& q) {
+  return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
 
 // Broadphase groups. Solid statics never pair with each other or with kinematic bodies, so the
 // narrow phase only runs where a body can respond or a trigger can report.
@@ -56,7 +97,7 @@ enum FilterGroup : int {
 constexpr float kMinExtent = 1e-3f;
 // Bullet's default box margin; small boxes get a smaller one so the margin never eats them.
 constexpr float kBoxMargin = 0.04f;
-constexpr float kFriction = 0.5f;
+constexpr float kFriction = 0.8f;  // Bullet multiplies both sides: 0.64 between two colliders
 // Sweeps that hit a surface while moving along or away from it are not blocked by it.
 constexpr float kGrazingDot = 1e-3f;
 constexpr int kMaxSlides = 4;
@@ -79,7 +120,9 @@ ShapeKey FieldsOf(const Collider& c, const glm::vec3& scale) {
   return {c.shape, c.center, c.size, c.radius, c.height, scale};
 }
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
 
 std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
   const glm::vec3 s = glm::abs(key.scale);
@@ -96,9 +139,10 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
     case ColliderShape::Box:
       break;
   }
-  glm::vec3 half = glm::max(glm::vec3(Finite(key.size.x, 0.0f), Finite(key.size.y, 0.0f),
-                                      Finite(key.size.z, 0.0f)) * 0.5f * s,
-                            glm::vec3(kMinExtent));
+  glm::vec3 half = glm::max(
+      glm::vec3(Finite(key.size.x, 0.0f), Finite(key.size.y, 0.0f), Finite(key.size.z, 0.0f)) *
+          0.5f * s,
+      glm::vec3(kMinExtent));
   auto box = std::make_unique<btBoxShape>(ToBt(half));
   box->setMargin(std::min(kBoxMargin, 0.2f * std::min({half.x, half.y, half.z})));
   return box;
@@ -152,7 +196,7 @@ struct PhysicsWorld::Impl {
     bool inUse = false;
     BodyKind kind = BodyKind::Static;
     bool isTrigger = false;
-    int awakeSteps = 0;  // a static stays awake for the step after it was added or moved
+    int awakeSteps = 0;        // a static stays awake for the step after it was added or moved
     float appliedMass = 1.0f;  // the Rigidbody fields last applied, as written
     float appliedDrag = 0.0f;
     float appliedAngularDrag = 0.0f;
@@ -308,11 +352,13 @@ struct PhysicsWorld::Impl {
       r.body = rb;
       rb->physicsSlot = slot + 1;
       if (r.kind == BodyKind::Kinematic) {
-        r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
         r.rigid->forceActivationState(DISABLE_DEACTIVATION);
         group = kKinematicGroup;
       } else {
-        r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+        r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() &
+                                   ~btCollisionObject::CF_STATIC_OBJECT);
         group = kDynamicGroup;
         mask = kAllGroups;
       }
@@ -343,7 +389,8 @@ struct PhysicsWorld::Impl {
     object.setUserIndex(static_cast<int>(slot));
     object.setUserIndex2(static_cast<int>(c.gameObject().handleId().index));
     if (r.isTrigger) {
-      object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      object.setCollisionFlags(object.getCollisionFlags() |
+                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
       group = kTriggerGroup;
       mask = kAllGroups;
     }
@@ -423,7 +470,8 @@ struct PhysicsWorld::Impl {
 
       if (moved && !rebuilt) {
         r.lastWorld = world4;
-        const btTransform pose(ToBt(t.rotation()), ToBt(glm::vec3(world4 * glm::vec4(c.center, 1.0f))));
+        const btTransform pose(ToBt(t.rotation()),
+                               ToBt(glm::vec3(world4 * glm::vec4(c.center, 1.0f))));
         btCollisionObject& object = *r.object3d;
         switch (r.kind) {
           case BodyKind::Static: {
@@ -460,7 +508,8 @@ struct PhysicsWorld::Impl {
             r.rigid->activate(true);
           }
           if (rb->pendingVelocityChange != glm::vec3(0.0f)) {
-            r.rigid->setLinearVelocity(r.rigid->getLinearVelocity() + ToBt(rb->pendingVelocityChange));
+            r.rigid->setLinearVelocity(r.rigid->getLinearVelocity() +
+                                       ToBt(rb->pendingVelocityChange));
             r.rigid->activate(true);
           }
         }
@@ -557,9 +606,15 @@ struct PhysicsWorld::Impl {
       if (!listener || !listener->enabled() || listener->isDestroying()) continue;
       Collider& other = *records[otherSlot].collider;
       switch (e.type) {
-        case TriggerEvent::Enter: listener->OnTriggerEnter(other); break;
-        case TriggerEvent::Stay: listener->OnTriggerStay(other); break;
-        case TriggerEvent::Exit: listener->OnTriggerExit(other); break;
+        case TriggerEvent::Enter:
+          listener->OnTriggerEnter(other);
+          break;
+        case TriggerEvent::Stay:
+          listener->OnTriggerStay(other);
+          break;
+        case TriggerEvent::Exit:
+          listener->OnTriggerExit(other);
+          break;
       }
     }
   }
@@ -594,12 +649,15 @@ struct PhysicsWorld::Impl {
     SweepCallback(const Impl& impl, const Transform& self, const btVector3& direction)
         : impl_(impl), self_(self), direction_(direction) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject), self_);
+      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                   self_);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
-      btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
-                                       : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                             result.m_hitNormalLocal;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                             bool normalInWorldSpace) override {
+      btVector3 n = normalInWorldSpace
+                        ? result.m_hitNormalLocal
+                        : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                              result.m_hitNormalLocal;
       if (n.fuzzyZero()) return m_closestHitFraction;
       n.normalize();
       if (n.dot(direction_) > -kGrazingDot) return m_closestHitFraction;  // not in the way
@@ -619,14 +677,16 @@ struct PhysicsWorld::Impl {
     ContactCallback(const Impl& impl, const Transform& self, const btCollisionObject& probe)
         : impl_(impl), self_(self), probe_(probe) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject), self_);
+      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                   self_);
     }
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int,
+                             int, const btCollisionObjectWrapper*, int, int) override {
       const float depth = point.getDistance();
       if (depth >= 0.0f) return 0;
       // The normal points from the second object towards the first.
-      btVector3 n = first->getCollisionObject() == &probe_ ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+      btVector3 n =
+          first->getCollisionObject() == &probe_ ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
       if (n.fuzzyZero()) return 0;
       n.normalize();
       if (depth < deepest) {
@@ -659,7 +719,8 @@ struct PhysicsWorld::Impl {
       const Record* r = Look(static_cast<const btCollisionObject*>(proxy->m_clientObject));
       return r && (triggers_ == QueryTriggers::Collide || !r->isTrigger);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                             bool normalInWorldSpace) override {
       Record* r = Look(result.m_collisionObject);
       if (!r) return m_closestHitFraction;
       btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
@@ -770,15 +831,19 @@ struct PhysicsWorld::Impl {
 // ---- PhysicsWorld -------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Scene& scene) {
-  InstallAllocationCounter();
+  InstallLibraryAllocator();
   impl_ = std::make_unique<Impl>(scene);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-std::uint64_t PhysicsWorld::libraryAllocationCount() { return gLibraryAllocations; }
+std::uint64_t PhysicsWorld::libraryAllocationCount() {
+  return gLibraryAllocations;
+}
 
-glm::vec3 PhysicsWorld::gravity() const { return ToGlm(impl_->world.getGravity()); }
+glm::vec3 PhysicsWorld::gravity() const {
+  return ToGlm(impl_->world.getGravity());
+}
 
 void PhysicsWorld::SetGravity(const glm::vec3& value) {
   impl_->world.setGravity(ToBt(value));
@@ -789,8 +854,12 @@ void PhysicsWorld::SetGravity(const glm::vec3& value) {
 std::size_t PhysicsWorld::colliderCount() const {
   return impl_->records.size() - impl_->freeSlots.size();
 }
-std::size_t PhysicsWorld::overlappingPairCount() const { return impl_->pairs.size(); }
-std::uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+std::size_t PhysicsWorld::overlappingPairCount() const {
+  return impl_->pairs.size();
+}
+std::uint64_t PhysicsWorld::stepCount() const {
+  return impl_->steps;
+}
 
 void PhysicsWorld::AddCollider(Collider& collider) {
   Impl& m = *impl_;
@@ -834,7 +903,8 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
 
 void PhysicsWorld::ShapeChanged(Collider& collider) {
   Impl& m = *impl_;
-  if (Impl::Record* r = m.RecordOf(collider)) m.Rebuild(static_cast<std::uint32_t>(r - m.records.data()));
+  if (Impl::Record* r = m.RecordOf(collider))
+    m.Rebuild(static_cast<std::uint32_t>(r - m.records.data()));
 }
 
 void PhysicsWorld::BodyChanged(Rigidbody& body) {
@@ -886,7 +956,9 @@ void PhysicsWorld::WakeBody(Rigidbody& body) {
   if (Impl::Record* r = impl_->BodyRecord(body)) r->rigid->activate(true);
 }
 
-void PhysicsWorld::SyncTransforms() { impl_->Sync(false); }
+void PhysicsWorld::SyncTransforms() {
+  impl_->Sync(false);
+}
 
 void PhysicsWorld::FixedStep(float dt) {
   Impl& m = *impl_;
@@ -910,11 +982,12 @@ void PhysicsWorld::FixedStep(float dt) {
 
 namespace {
 
-bool RaySegment(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, glm::vec3& unit,
-                float& length) {
+bool RaySegment(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                glm::vec3& unit, float& length) {
   const float norm = glm::length(direction);
   if (!(norm > 0.0f) || !std::isfinite(norm) || !(maxDistance > 0.0f)) return false;
-  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+    return false;
   unit = direction / norm;
   length = std::min(maxDistance, PhysicsWorld::kMaxRayLength);
   return true;
@@ -922,8 +995,9 @@ bool RaySegment(const glm::vec3& origin, const glm::vec3& direction, float maxDi
 
 }  // namespace
 
-void PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                              std::vector<RaycastHit>& out, QueryTriggers triggers) {
+void PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                              float maxDistance, std::vector<RaycastHit>& out,
+                              QueryTriggers triggers) {
   out.clear();
   glm::vec3 unit;
   float length = 0.0f;
@@ -951,8 +1025,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 }
 
 CharacterMoveResult PhysicsWorld::MoveCharacter(const GameObject& self, const glm::vec3& center,
-                                                const glm::vec3& delta, const CharacterCapsule& capsule,
-                                                bool wasGrounded) {
+                                                const glm::vec3& delta,
+                                                const CharacterCapsule& capsule, bool wasGrounded) {
   Impl& m = *impl_;
   const float radius = std::max(capsule.radius, kMinExtent);
   const float height = std::max(capsule.height, 2.0f * radius);
@@ -968,7 +1042,8 @@ CharacterMoveResult PhysicsWorld::MoveCharacter(const GameObject& self, const gl
   const float vertical = delta.y;
   // Step up first, walk, then come down by the lift and the requested fall together.
   float lifted = 0.0f;
-  if (capsule.stepOffset > 0.0f && wasGrounded && horizontal.length2() > 1e-12f && vertical <= 0.0f) {
+  if (capsule.stepOffset > 0.0f && wasGrounded && horizontal.length2() > 1e-12f &&
+      vertical <= 0.0f) {
     const btVector3 up(0.0f, capsule.stepOffset, 0.0f);
     float fraction = 1.0f;
     btVector3 n;

@@ -70,10 +70,10 @@ constexpr bool HasFlag(CollisionFlags flags, CollisionFlags flag) {
 
 // An upright capsule in world space, for character moves.
 struct CharacterCapsule {
-  float radius = 0.5f;      // world units
-  float height = 2.0f;      // total, caps included; at least 2 x radius
-  float skinWidth = 0.01f;  // gap kept from surfaces
-  float stepOffset = 0.0f;  // highest ledge walked onto
+  float radius = 0.5f;               // world units
+  float height = 2.0f;               // total, caps included; at least 2 x radius
+  float skinWidth = 0.01f;           // gap kept from surfaces
+  float stepOffset = 0.0f;           // highest ledge walked onto
   float minGroundNormalY = 0.7071f;  // cos(slope limit): flatter surfaces are ground
 };
 
@@ -96,7 +96,8 @@ class PhysicsWorld final : public SceneSystem {
   void FixedStep(float dt) override;
 
   glm::vec3 gravity() const;
-  void SetGravity(const glm::vec3& gravity);  // world units per second squared; default (0, -9.81, 0)
+  void SetGravity(
+      const glm::vec3& gravity);  // world units per second squared; default (0, -9.81, 0)
 
   // Applies the sync phase now (see above): for queries made after colliders moved this frame.
   void SyncTransforms();
@@ -120,8 +121,8 @@ class PhysicsWorld final : public SceneSystem {
   std::size_t colliderCount() const;
   std::size_t overlappingPairCount() const;  // trigger pairs overlapping after the last step
   std::uint64_t stepCount() const;
-  // The number of allocations Bullet has made in this process (all worlds together);
-  // benchmarks compare it across steps to show that a step allocates nothing.
+  // How often Bullet's memory (all worlds together) has had to come from malloc; blocks it
+  // frees are recycled for its next requests. Benchmarks compare it across steps.
   static std::uint64_t libraryAllocationCount();
 
   // ---- engine plumbing, called by Collider and Rigidbody hooks ----

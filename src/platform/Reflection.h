@@ -235,9 +235,11 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
     for (const auto& e : j)
       if (!e.is_number()) throw mismatch("numbers");
     if (j.size() == 3) {
-      out = glm::quat(glm::radians(glm::vec3(NumberAs<float>(j[0]), NumberAs<float>(j[1]), NumberAs<float>(j[2]))));
+      const glm::vec3 degrees(NumberAs<float>(j[0]), NumberAs<float>(j[1]), NumberAs<float>(j[2]));
+      out = glm::quat(glm::radians(degrees));
     } else {
-      glm::quat q(NumberAs<float>(j[3]), NumberAs<float>(j[0]), NumberAs<float>(j[1]), NumberAs<float>(j[2]));
+      const glm::quat q(NumberAs<float>(j[3]), NumberAs<float>(j[0]), NumberAs<float>(j[1]),
+                        NumberAs<float>(j[2]));
       if (glm::dot(q, q) <= 0.0f) throw FieldError("a rotation quaternion cannot be [0, 0, 0, 0]");
       out = glm::normalize(q);
     }

@@ -50,7 +50,8 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
       return;
     case ForceMode::Impulse:
     case ForceMode::VelocityChange: {
-      const glm::vec3 change = mode == ForceMode::Impulse ? force / (mass > 0.0f ? mass : 1.0f) : force;
+      const glm::vec3 change =
+          mode == ForceMode::Impulse ? force / (mass > 0.0f ? mass : 1.0f) : force;
       PhysicsWorld* world = WorldOf(*this);
       if (world && !isKinematic) {
         world->SetBodyVelocity(*this, world->BodyVelocity(*this, false) + change, false);

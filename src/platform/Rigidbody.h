@@ -31,9 +31,9 @@ class Rigidbody : public Component {
  public:
   static constexpr int kExecutionOrder = -999;  // right after colliders
 
-  float mass = 1.0f;            // > 0; a bad value is logged and 1 is used
-  float drag = 0.0f;            // fraction of linear velocity lost per second, 0..1
-  float angularDrag = 0.05f;    // the same for spin
+  float mass = 1.0f;          // > 0; a bad value is logged and 1 is used
+  float drag = 0.0f;          // fraction of linear velocity lost per second, 0..1
+  float angularDrag = 0.05f;  // the same for spin
   bool useGravity = true;
   bool isKinematic = false;
 
@@ -66,10 +66,10 @@ class Rigidbody : public Component {
   void OnDestroy() override;
 
   // Internal, kept by the physics world.
-  std::uint32_t physicsSlot = 0;                // the record of the collider it drives; 0 = none
-  glm::vec3 pendingForce{0.0f};                 // newtons for the next step
-  glm::vec3 pendingVelocityChange{0.0f};        // units/s at the next step
-  glm::vec3 storedVelocity{0.0f};               // while there is no body
+  std::uint32_t physicsSlot = 0;          // the record of the collider it drives; 0 = none
+  glm::vec3 pendingForce{0.0f};           // newtons for the next step
+  glm::vec3 pendingVelocityChange{0.0f};  // units/s at the next step
+  glm::vec3 storedVelocity{0.0f};         // while there is no body
   glm::vec3 storedAngularVelocity{0.0f};
 };
 

@@ -11,7 +11,11 @@
 // A Routine value does nothing until it is started with Component::StartRoutine, which runs
 // its first step before returning. Later steps run in the timer phase of the frame (see
 // Scene.h). A routine ends after its last step, when stopped, or when its owner component is
-// destroyed; a routine's frame is never resumed after its owner is gone.
+// destroyed; a routine's frame is never resumed after its owner is gone. A nested routine
+// (co_await Walk()) belongs to the routine awaiting it and is stopped with it; a routine
+// awaited by handle is not, and its waiters continue in the next timer phase when it stops.
+// Seconds(x) resumes in the first timer phase whose game time is at least x after the wait
+// began (so at most once per frame); with a time scale of 0 it waits, NextFrame does not.
 
 #include <coroutine>
 #include <cstdint>

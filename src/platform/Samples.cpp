@@ -33,7 +33,8 @@ void ClickCountSample::Awake() {
     ClickCountSample* sample = self.Get();
     if (!sample) return;
     ++sample->clicks;
-    if (Text* text = sample->label.Get()) text->SetText("Clicks: " + std::to_string(sample->clicks));
+    if (Text* text = sample->label.Get())
+      text->SetText("Clicks: " + std::to_string(sample->clicks));
   });
 }
 

@@ -3,7 +3,8 @@
 // the timeline and the engine systems (physics, navigation, tweens, input, audio).
 //
 // One frame, Tick(realDeltaSeconds):
-//   1. time      deltaTime = realDelta (cut to Clock::kMaxRealDeltaTime) x timeScale.
+//   1. time      deltaTime = realDelta (cut to [0, Clock::kMaxRealDeltaTime]; NaN counts
+//                as 0) x timeScale.
 //   2. start     pending Start calls, in execution order.
 //   3. physics   fixed steps of Clock::kFixedDeltaTime from an accumulator of game time (at
 //                most Clock::kMaxFixedStepsPerFrame; the rest is dropped). Systems'

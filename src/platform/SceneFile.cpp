@@ -30,7 +30,8 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error) {
   } catch (const Json::parse_error& e) {
     // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." without the id.
     std::string_view what = e.what();
-    if (std::size_t close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+    if (std::size_t close = what.find("] "); close != std::string_view::npos)
+      what.remove_prefix(close + 2);
     error = std::string(what);
     return std::nullopt;
   }
@@ -67,9 +68,10 @@ class Builder final : public ReferenceResolver {
     if (auto it = spec.find("prefab"); it != spec.end()) {
       if (!it->is_string()) throw Fail(JoinPath(parentPath, name), "'prefab' must be a string");
       const std::string prefabName = it->get<std::string>();
-      GameObject* prefab = ResolvePrefabOrThrow(prefabName, JoinPath(parentPath, name.empty() ? prefabName : name));
+      const std::string entryPath = JoinPath(parentPath, name.empty() ? prefabName : name);
+      GameObject* prefab = ResolvePrefabOrThrow(prefabName, entryPath);
       object = scene_.Instantiate(*prefab, parent);
-      if (!object) throw Fail(JoinPath(parentPath, name.empty() ? prefabName : name), "cannot copy prefab '" + prefabName + "'");
+      if (!object) throw Fail(entryPath, "cannot copy prefab '" + prefabName + "'");
       if (!name.empty()) object->SetName(name);
     } else {
       if (name.empty()) throw Fail(parentPath, "an object needs a 'name'");
@@ -225,18 +227,17 @@ class Builder final : public ReferenceResolver {
     std::string type = typeIt->get<std::string>();
     const ComponentInfo* info = ComponentRegistry::Find(type);
     if (!info) throw Fail(path, "unknown component '" + type + "'");
-    // On a prefab copy, an entry of a class the copy already has overrides that component.
+    // Each entry claims one component: on a prefab copy, the copy's first unclaimed one of
+    // the class (the entry overrides its fields), else a new one.
     Component* component = nullptr;
     for (const auto& existing : object.components()) {
-      if (existing->info() == info && !IsOwn(existing.get())) {
+      if (existing->info() == info && !IsClaimed(existing.get())) {
         component = existing.get();
         break;
       }
     }
-    if (!component) {
-      component = object.AddComponent(info->create(), info->executionOrder, info);
-      own_.push_back(component);
-    }
+    if (!component) component = object.AddComponent(info->create(), info->executionOrder, info);
+    claimed_.push_back(component);
     if (auto it = spec.find("enabled"); it != spec.end()) {
       if (!it->is_boolean()) throw Fail(path, "component '" + type + "': 'enabled' must be true or false");
       component->SetEnabled(it->get<bool>());
@@ -244,14 +245,16 @@ class Builder final : public ReferenceResolver {
     pendingFields_.push_back({component, &spec, path});
   }
 
-  bool IsOwn(const Component* c) const { return std::find(own_.begin(), own_.end(), c) != own_.end(); }
+  bool IsClaimed(const Component* c) const {
+    return std::find(claimed_.begin(), claimed_.end(), c) != claimed_.end();
+  }
 
   Scene& scene_;
   std::string file_;
   std::vector<Ref<GameObject>> roots_;
   std::vector<PendingFields> pendingFields_;
   std::vector<std::pair<Ref<GameObject>, bool>> activeFlags_;
-  std::vector<const Component*> own_;
+  std::vector<const Component*> claimed_;
 };
 
 SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view label, bool asTemplate) {

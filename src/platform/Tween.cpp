@@ -38,10 +38,9 @@ float Evaluate(Ease ease, float t) {
     }
     case Ease::OutBack: {
       // The usual overshoot of about 10 %.
-      constexpr float c1 = 1.70158f;
-      constexpr float c3 = c1 + 1.0f;
+      constexpr float kOvershoot = 1.70158f;
       float u = t - 1.0f;
-      return 1.0f + c3 * u * u * u + c1 * u * u;
+      return 1.0f + (kOvershoot + 1.0f) * u * u * u + kOvershoot * u * u;
     }
   }
   return t;
@@ -73,7 +72,9 @@ void Tween::Kill(bool complete) {
 
 // ---- system -------------------------------------------------------------------------------
 
-TweenSystem::TweenSystem(Scene& scene) : scene_(scene) { Reserve(kInitialCapacity); }
+TweenSystem::TweenSystem(Scene& scene) : scene_(scene) {
+  Reserve(kInitialCapacity);
+}
 
 TweenSystem* TweenSystem::OfCurrentScene() {
   Scene* scene = Scene::Current();
@@ -86,7 +87,8 @@ void TweenSystem::Reserve(std::size_t capacity) {
   pool_.resize(capacity);
   freeSlots_.reserve(capacity);
   // Lowest slots first, so a fresh pool fills in order.
-  for (std::size_t i = capacity; i > old; --i) freeSlots_.push_back(static_cast<std::uint32_t>(i - 1));
+  for (std::size_t i = capacity; i > old; --i)
+    freeSlots_.push_back(static_cast<std::uint32_t>(i - 1));
 }
 
 TweenSystem::Record* TweenSystem::Resolve(const Tween& handle) {
@@ -108,7 +110,8 @@ Tween TweenSystem::Start(Transform& target, Kind kind, const glm::vec3& to, floa
   // The later tween on a channel wins.
   for (std::uint32_t i = 0; i < pool_.size(); ++i) {
     const Record& r = pool_[i];
-    if (r.id != 0 && r.target.id() == object.handleId() && SameChannel(r.kind, kind)) Finish(i, false);
+    if (r.id != 0 && r.target.id() == object.handleId() && SameChannel(r.kind, kind))
+      Finish(i, false);
   }
 
   if (freeSlots_.empty()) Reserve(pool_.size() * 2);
@@ -144,7 +147,8 @@ void TweenSystem::Apply(Record& r, GameObject& target, float t) {
   float s = Evaluate(r.ease, t);
   glm::vec3 value = r.from + (r.to - r.from) * s;
   if (r.kind == Kind::LocalJump)
-    value.y += r.jumpPower * std::abs(std::sin(glm::pi<float>() * static_cast<float>(r.numJumps) * s));
+    value.y +=
+        r.jumpPower * std::abs(std::sin(glm::pi<float>() * static_cast<float>(r.numJumps) * s));
   if (r.kind == Kind::Scale) {
     transform.SetLocalScale(value);
   } else {
@@ -215,14 +219,16 @@ Tween DOLocalJump(Transform& target, const glm::vec3& endLocal, float jumpPower,
       target, TweenSystem::Kind::LocalJump, endLocal, duration, jumpPower, numJumps);
 }
 
-Tween DOJump(Transform& target, const glm::vec3& endWorld, float jumpPower, int numJumps, float duration) {
-  glm::vec3 endLocal = target.parent() ? target.parent()->InverseTransformPoint(endWorld) : endWorld;
+Tween DOJump(Transform& target, const glm::vec3& endWorld, float jumpPower, int numJumps,
+             float duration) {
+  glm::vec3 endLocal =
+      target.parent() ? target.parent()->InverseTransformPoint(endWorld) : endWorld;
   return DOLocalJump(target, endLocal, jumpPower, numJumps, duration);
 }
 
 Tween DOLocalMove(Transform& target, const glm::vec3& endLocal, float duration) {
-  return target.gameObject().scene().System<TweenSystem>().Start(target, TweenSystem::Kind::LocalMove,
-                                                                 endLocal, duration, 0.0f, 1);
+  return target.gameObject().scene().System<TweenSystem>().Start(
+      target, TweenSystem::Kind::LocalMove, endLocal, duration, 0.0f, 1);
 }
 
 Tween DOScale(Transform& target, const glm::vec3& endScale, float duration) {
@@ -239,7 +245,9 @@ int Kill(GameObject& target, bool complete) {
   return system ? system->KillObject(target, complete) : 0;
 }
 
-int Kill(Transform& target, bool complete) { return Kill(target.gameObject(), complete); }
+int Kill(Transform& target, bool complete) {
+  return Kill(target.gameObject(), complete);
+}
 
 }  // namespace Tweens
 }  // namespace sweetshop

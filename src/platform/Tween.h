@@ -46,7 +46,8 @@ enum class Ease : std::int32_t { Linear = 0, InQuad, OutQuad, InOutQuad, OutCubi
 // The eased value of progress t in 0..1 (0 -> 0, 1 -> 1; OutBack overshoots in between).
 float Evaluate(Ease ease, float t);
 
-// A handle to one tween. Empty or finished handles are safe to use: every call does nothing.
+// A handle to one tween of the current scene. Empty or finished handles are safe to use: every
+// call does nothing.
 class Tween {
  public:
   Tween() = default;

@@ -9,7 +9,8 @@ namespace sweetshop {
 namespace {
 
 Rect ScreenArea() {
-  return Rect{{0.0f, 0.0f}, {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}};
+  return Rect{{0.0f, 0.0f},
+              {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}};
 }
 
 GameObject* ParentObject(const GameObject& object) {
@@ -32,7 +33,8 @@ glm::vec2 ChainScale(const GameObject* object) {
 // upwards (a canvas ends the search with its canvas area, the top with the screen).
 Rect EnclosingRect(const GameObject* object) {
   for (; object != nullptr; object = ParentObject(*object)) {
-    if (const WorldCanvas* canvas = object->GetComponent<WorldCanvas>()) return canvas->CanvasRect();
+    if (const WorldCanvas* canvas = object->GetComponent<WorldCanvas>())
+      return canvas->CanvasRect();
     if (const ScreenRect* rect = object->GetComponent<ScreenRect>()) return rect->WorldRect();
   }
   return ScreenArea();
@@ -59,7 +61,9 @@ void VisitScene(const Scene& scene, F&& f) {
   for (GameObject* root : scene.rootObjects()) Visit(*root, nullptr, f);
 }
 
-const Scene* OrCurrent(const Scene* scene) { return scene ? scene : Scene::Current(); }
+const Scene* OrCurrent(const Scene* scene) {
+  return scene ? scene : Scene::Current();
+}
 
 }  // namespace
 
@@ -91,18 +95,26 @@ void ScreenRect::SetPosition(glm::vec2 pixels) {
   if (parentScale.y != 0.0f) anchoredPosition.y = offset.y / parentScale.y;
 }
 
-glm::vec2 ScreenRect::LossyScale() const { return ChainScale(&gameObject()); }
+glm::vec2 ScreenRect::LossyScale() const {
+  return ChainScale(&gameObject());
+}
 
 Rect ScreenRect::WorldRect() const {
   glm::vec2 size = glm::vec2(width, height) * LossyScale();
   return Rect{position() - pivot * size, size};
 }
 
-WorldCanvas* ScreenRect::canvas() const { return CanvasOf(&gameObject()); }
+WorldCanvas* ScreenRect::canvas() const {
+  return CanvasOf(&gameObject());
+}
 
-Rect Widget::WorldRect() const { return EnclosingRect(&gameObject()); }
+Rect Widget::WorldRect() const {
+  return EnclosingRect(&gameObject());
+}
 
-WorldCanvas* Widget::canvas() const { return CanvasOf(&gameObject()); }
+WorldCanvas* Widget::canvas() const {
+  return CanvasOf(&gameObject());
+}
 
 float Image::ClampedFillAmount() const {
   if (!(fillAmount >= 0.0f)) return 0.0f;  // NaN too
@@ -110,7 +122,8 @@ float Image::ClampedFillAmount() const {
 }
 
 glm::vec3 WorldCanvas::CanvasToLocal(glm::vec2 pixels) const {
-  return {(pixels.x - width * 0.5f) * unitsPerPixel, (height * 0.5f - pixels.y) * unitsPerPixel, 0.0f};
+  return {(pixels.x - width * 0.5f) * unitsPerPixel, (height * 0.5f - pixels.y) * unitsPerPixel,
+          0.0f};
 }
 
 glm::vec3 WorldCanvas::CanvasToWorld(glm::vec2 pixels) const {
@@ -131,7 +144,9 @@ bool Button::isPressed() const {
   return system && system->pressedButton() == this;
 }
 
-void Button::OnEnable() { scene().System<UISystem>(); }
+void Button::OnEnable() {
+  scene().System<UISystem>();
+}
 
 // ---- queries --------------------------------------------------------------------------------
 
@@ -142,7 +157,8 @@ void CollectDrawList(const Scene& scene, std::vector<WidgetDraw>& out) {
   VisitScene(scene, [&](GameObject& object, const WorldCanvas* canvas) {
     for (const auto& component : object.components()) {
       auto* widget = dynamic_cast<Widget*>(component.get());
-      if (!widget || !widget->enabled() || widget->isDestroying() || dynamic_cast<Button*>(widget)) continue;
+      if (!widget || !widget->enabled() || widget->isDestroying() || dynamic_cast<Button*>(widget))
+        continue;
       out.push_back({widget, widget->WorldRect(), canvas});
     }
   });
@@ -157,7 +173,8 @@ Widget* HitTargetAt(glm::vec2 pixels, const Scene* scene) {
     if (canvas) return;
     for (const auto& component : object.components()) {
       auto* widget = dynamic_cast<Widget*>(component.get());
-      if (!widget || !widget->raycastTarget || !widget->enabled() || widget->isDestroying()) continue;
+      if (!widget || !widget->raycastTarget || !widget->enabled() || widget->isDestroying())
+        continue;
       if (widget->WorldRect().Contains(pixels)) top = widget;
     }
   });
@@ -182,7 +199,9 @@ bool PointerOverInteractive(glm::vec2 pixels, const Scene* scene) {
   return button && button->interactable;
 }
 
-bool IsPointerOverUI(glm::vec2 pixels, const Scene* scene) { return HitTargetAt(pixels, scene) != nullptr; }
+bool IsPointerOverUI(glm::vec2 pixels, const Scene* scene) {
+  return HitTargetAt(pixels, scene) != nullptr;
+}
 
 }  // namespace Widgets
 
@@ -199,7 +218,8 @@ void UISystem::FrameUpdate(float /*dt*/) {
   if (Input::GetMouseButtonUp(0)) {
     Button* button = pressed_.Get();
     pressed_ = nullptr;
-    if (button && button->IsInteractive() && Widgets::ButtonAt(pointer, &scene_) == button) button->Click();
+    if (button && button->IsInteractive() && Widgets::ButtonAt(pointer, &scene_) == button)
+      button->Click();
   }
 }
 

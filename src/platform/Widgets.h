@@ -63,7 +63,7 @@ class WorldCanvas;
 // Placement of a widget object (the usual engines' RectTransform, in y-down pixels).
 class ScreenRect : public Component {
  public:
-  glm::vec2 anchor{0.5f, 0.5f};  // in the parent rectangle: (0,0) top-left, (1,1) bottom-right
+  glm::vec2 anchor{0.5f, 0.5f};      // in the parent rectangle: (0,0) top-left, (1,1) bottom-right
   glm::vec2 anchoredPosition{0.0f};  // pixels from the anchor point to the pivot
   float width = 100.0f;
   float height = 100.0f;
@@ -117,8 +117,10 @@ enum class TextAlignment : std::int32_t { Left = 0, Center = 1, Right = 2 };
 
 template <>
 struct EnumTraits<TextAlignment> {
-  static constexpr std::array<std::pair<TextAlignment, std::string_view>, 3> kEntries{{
-      {TextAlignment::Left, "Left"}, {TextAlignment::Center, "Center"}, {TextAlignment::Right, "Right"}}};
+  static constexpr std::array<std::pair<TextAlignment, std::string_view>, 3> kEntries{
+      {{TextAlignment::Left, "Left"},
+       {TextAlignment::Center, "Center"},
+       {TextAlignment::Right, "Right"}}};
 };
 
 // A text label, UTF-8 (Chinese included), one line per '\n', centred vertically in its rect.
@@ -146,11 +148,11 @@ enum class FillMethod : std::int32_t { Simple = 0, Horizontal = 1, Vertical = 2,
 
 template <>
 struct EnumTraits<FillMethod> {
-  static constexpr std::array<std::pair<FillMethod, std::string_view>, 4> kEntries{{
-      {FillMethod::Simple, "Simple"},
-      {FillMethod::Horizontal, "Horizontal"},
-      {FillMethod::Vertical, "Vertical"},
-      {FillMethod::Radial360, "Radial360"}}};
+  static constexpr std::array<std::pair<FillMethod, std::string_view>, 4> kEntries{
+      {{FillMethod::Simple, "Simple"},
+       {FillMethod::Horizontal, "Horizontal"},
+       {FillMethod::Vertical, "Vertical"},
+       {FillMethod::Radial360, "Radial360"}}};
 };
 
 // A sprite (by name; the renderer owns the pictures; empty draws a plain rectangle), tinted
@@ -230,7 +232,7 @@ class WorldCanvas : public Component {
 // One entry of the draw list.
 struct WidgetDraw {
   const Widget* widget = nullptr;
-  Rect rect;                           // screen or canvas pixels
+  Rect rect;                            // screen or canvas pixels
   const WorldCanvas* canvas = nullptr;  // nullptr on the screen layer
 };
 

@@ -10,7 +10,9 @@
 
 namespace sweetshop {
 
-void CameraFollow::Awake() { camera_ = GetComponent<Camera>(); }
+void CameraFollow::Awake() {
+  camera_ = GetComponent<Camera>();
+}
 
 glm::vec3 CameraFollow::Goal() const {
   const glm::vec3 t = camTarget ? camTarget->transform().position() : transform().position();

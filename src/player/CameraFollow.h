@@ -16,12 +16,12 @@ namespace sweetshop {
 
 class CameraFollow : public Component {
  public:
-  float distance = 10.0f;     // behind the target along world -z
-  float height = 10.0f;       // above the target
-  float smoothness = 0.2f;    // smoothing time, seconds of game time
+  float distance = 10.0f;   // behind the target along world -z
+  float height = 10.0f;     // above the target
+  float smoothness = 0.2f;  // smoothing time, seconds of game time
   Ref<GameObject> camTarget;
   glm::vec3 offset{0.0f};
-  glm::vec3 velocity{0.0f};   // the smoothing's velocity, carried from frame to frame
+  glm::vec3 velocity{0.0f};  // the smoothing's velocity, carried from frame to frame
 
   template <typename V>
   void Describe(V& v) {

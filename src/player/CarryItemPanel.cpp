@@ -8,7 +8,8 @@ namespace sweetshop {
 
 Camera* CarryItemPanel::MainCamera() {
   if (!m_MainCamera) {
-    if (GameObject* tagged = scene().FindWithTag("MainCamera")) m_MainCamera = tagged->GetComponent<Camera>();
+    if (GameObject* tagged = scene().FindWithTag("MainCamera"))
+      m_MainCamera = tagged->GetComponent<Camera>();
   }
   return m_MainCamera.Get();
 }

@@ -10,8 +10,8 @@ namespace sweetshop {
 
 class CarryItemPanel : public Component {
  public:
-  Ref<Camera> camera;          // scene-set, else the main camera found at creation
-  Ref<Camera> m_MainCamera;    // cache of the main camera once found
+  Ref<Camera> camera;        // scene-set, else the main camera found at creation
+  Ref<Camera> m_MainCamera;  // cache of the main camera once found
 
   template <typename V>
   void Describe(V& v) {

@@ -26,9 +26,9 @@ class Joystick : public Component {
   // A knob closer than this to the base's centre (pixels) publishes (0, 0).
   static constexpr float kDeadZonePixels = 1e-5f;
 
-  Ref<ScreenRect> center;   // the base image
-  Ref<ScreenRect> knob;     // the knob image
-  float range = 0.5f;       // knob radius as a fraction of the base's width
+  Ref<ScreenRect> center;      // the base image
+  Ref<ScreenRect> knob;        // the knob image
+  float range = 0.5f;          // knob radius as a fraction of the base's width
   bool fixedJoystick = false;  // the base stays where the press began either way
   static inline glm::vec2 direction{0.0f, 0.0f};
   bool openJoystick = true;  // set at every press; while clear the direction stays (0, 0)

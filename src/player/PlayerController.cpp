@@ -71,7 +71,8 @@ void PlayerController::UpdatePlayerLevel() {
 
 void PlayerController::UpdatePlayerSpeed() {
   std::int32_t level = 0;
-  if (const GameManager* manager = GameManager::instance.Get()) level = manager->playerMoveSpeedLevel;
+  if (const GameManager* manager = GameManager::instance.Get())
+    level = manager->playerMoveSpeedLevel;
   if (level < 0) {
     Log::Warning("player: move speed level {} is below 0; using 0", level);
     level = 0;

@@ -31,16 +31,16 @@ class PlayerController : public Component {
  public:
   static inline Ref<PlayerController> instance;
 
-  Ref<CharacterMover> controller;   // scene-set, else the mover on this object
-  Ref<Animator> anim;               // bool "Move"
-  Ref<CarryItemCtrl> carryItemCtrl; // scene-set, else the carry stack on this object
-  float speed = 5.0f;               // world units per second at speed level 0
-  float playerSpeed = 0.0f;         // computed by UpdatePlayerSpeed
-  float rotateAngle = 120.0f;       // degrees from joystick space to world space
-  float gravity = 0.0f;             // added to the vertical move component each frame
+  Ref<CharacterMover> controller;    // scene-set, else the mover on this object
+  Ref<Animator> anim;                // bool "Move"
+  Ref<CarryItemCtrl> carryItemCtrl;  // scene-set, else the carry stack on this object
+  float speed = 5.0f;                // world units per second at speed level 0
+  float playerSpeed = 0.0f;          // computed by UpdatePlayerSpeed
+  float rotateAngle = 120.0f;        // degrees from joystick space to world space
+  float gravity = 0.0f;              // added to the vertical move component each frame
   glm::vec3 moveDirection{0.0f};
-  bool isMove = true;               // cleared while the main upgrade panel is open
-  bool isRewardMoveSpeed = false;   // every displacement x 1.8
+  bool isMove = true;              // cleared while the main upgrade panel is open
+  bool isRewardMoveSpeed = false;  // every displacement x 1.8
 
   template <typename V>
   void Describe(V& v) {

@@ -18,13 +18,16 @@ namespace sweetshop {
 namespace {
 
 // Notes lie across the pile: turned a quarter about the vertical axis.
-glm::quat NoteRotation() { return glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)); }
+glm::quat NoteRotation() {
+  return glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+}
 
 }  // namespace
 
 std::string MoneyArea::MakeMoneyKey() const {
   const Transform* parent = transform().parent();
-  std::string base = (parent ? parent->gameObject().Path() : gameObject().Path()) + std::string(kKeySuffix);
+  std::string base =
+      (parent ? parent->gameObject().Path() : gameObject().Path()) + std::string(kKeySuffix);
   // Piles that started before this one already hold their keys.
   auto taken = [&](const std::string& key) {
     for (const MoneyArea* other : scene().FindObjectsOfType<MoneyArea>(true)) {
@@ -36,8 +39,8 @@ std::string MoneyArea::MakeMoneyKey() const {
   for (int n = 2;; ++n) {
     std::string key = base + "#" + std::to_string(n);
     if (!taken(key)) {
-      Log::Warning("money: another pile already stores its value under \"{}\"; '{}' uses \"{}\"", base,
-                   gameObject().Path(), key);
+      Log::Warning("money: another pile already stores its value under \"{}\"; '{}' uses \"{}\"",
+                   base, gameObject().Path(), key);
       return key;
     }
   }
@@ -46,8 +49,9 @@ std::string MoneyArea::MakeMoneyKey() const {
 void MoneyArea::Start() {
   moneySource = GetComponent<AudioSource>();
   if (row < 1 || col < 1) {
-    Log::Warning("money: '{}' has a pile grid of row {} and col {}; both must be at least 1, using 1",
-                 gameObject().Path(), row, col);
+    Log::Warning(
+        "money: '{}' has a pile grid of row {} and col {}; both must be at least 1, using 1",
+        gameObject().Path(), row, col);
     row = std::max(row, 1);
     col = std::max(col, 1);
   }
@@ -70,7 +74,8 @@ void MoneyArea::GenerateMoney(std::int32_t moneyNum) {
     GameObject* parent = allMoney.Get();
     std::int32_t remaining = moneyNum;
     // Only the drawn layers cost work; the rest of the value is added in one step below.
-    while (remaining > 0 && layer < maxLayer && moneyCount < std::numeric_limits<std::int32_t>::max()) {
+    while (remaining > 0 && layer < maxLayer &&
+           moneyCount < std::numeric_limits<std::int32_t>::max()) {
       const std::int64_t n = static_cast<std::int64_t>(moneyCount) + 1;
       if (note != nullptr && parent != nullptr) {
         scene().Instantiate(*note, currentPos, NoteRotation(), &parent->transform());

@@ -40,23 +40,23 @@ class Collider;
 class MoneyArea : public Component {
  public:
   // Scene-set.
-  Ref<GameObject> moneyPos;        // the world position of the first note
-  Ref<GameObject> moneyTemplate;   // the note template
-  Ref<GameObject> allMoney;        // the parent of every drawn note
+  Ref<GameObject> moneyPos;          // the world position of the first note
+  Ref<GameObject> moneyTemplate;     // the note template
+  Ref<GameObject> allMoney;          // the parent of every drawn note
   std::int32_t startMoneyCount = 0;  // the value when nothing is stored for this pile
-  std::int32_t row = 4;            // first period of the pile grid, at least 1
-  std::int32_t col = 2;            // second period of the pile grid, at least 1
-  float xGap = 0.36f;              // world x step between neighbouring notes of a line
-  float zGap = -0.66f;             // world z step between lines
-  float yGap = 0.1f;               // world y step between layers
-  std::int32_t maxLayer = 40;      // layers that are drawn
+  std::int32_t row = 4;              // first period of the pile grid, at least 1
+  std::int32_t col = 2;              // second period of the pile grid, at least 1
+  float xGap = 0.36f;                // world x step between neighbouring notes of a line
+  float zGap = -0.66f;               // world z step between lines
+  float yGap = 0.1f;                 // world y step between layers
+  std::int32_t maxLayer = 40;        // layers that are drawn
   // Run time.
-  std::int32_t moneyCount = 0;     // value in money units: notes owed, drawn or not
-  glm::vec3 currentPos{0.0f};      // world position of the next note to draw
-  std::string moneyKey;            // preferences key, set at start
-  std::int32_t layer = 0;          // the layer the next note goes to, from 0
-  AssetRef<ItemInfo> itemInfo;     // the item catalogue, for prices
-  Ref<AudioSource> moneySource;    // this object's sound, taken at start
+  std::int32_t moneyCount = 0;   // value in money units: notes owed, drawn or not
+  glm::vec3 currentPos{0.0f};    // world position of the next note to draw
+  std::string moneyKey;          // preferences key, set at start
+  std::int32_t layer = 0;        // the layer the next note goes to, from 0
+  AssetRef<ItemInfo> itemInfo;   // the item catalogue, for prices
+  Ref<AudioSource> moneySource;  // this object's sound, taken at start
 
   template <typename V>
   void Describe(V& v) {

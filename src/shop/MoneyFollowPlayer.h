@@ -10,11 +10,11 @@ namespace sweetshop {
 
 class MoneyFollowPlayer : public Component {
  public:
-  Ref<GameObject> target;   // the player to fly to
-  float speed = 10.0f;      // interpolation rate per second
-  float waitTime = 0.15f;   // seconds of rising before the chase
-  float height = 3.0f;      // rise target above the note's current position, world units
-  float timer = 0.0f;       // seconds since the note was made
+  Ref<GameObject> target;  // the player to fly to
+  float speed = 10.0f;     // interpolation rate per second
+  float waitTime = 0.15f;  // seconds of rising before the chase
+  float height = 3.0f;     // rise target above the note's current position, world units
+  float timer = 0.0f;      // seconds since the note was made
 
   template <typename V>
   void Describe(V& v) {

@@ -3,12 +3,23 @@
 #include "platform/ComponentRegistry.h"
 #include "shop/MoneyArea.h"
 #include "shop/MoneyFollowPlayer.h"
+#include "shop/CounterController.h"
+#include "shop/CustomerController.h"
+#include "shop/CustomerManager.h"
+#include "shop/SalesCabinets.h"
+#include "shop/TableController.h"
 
 namespace sweetshop {
 
 void RegisterShopComponents() {
   ComponentRegistry::Register<MoneyArea>("MoneyArea");
   ComponentRegistry::Register<MoneyFollowPlayer>("MoneyFollowPlayer");
+  ComponentRegistry::Register<CustomerManager>("CustomerManager");
+  ComponentRegistry::Register<SalesCabinets>("SalesCabinets");
+  ComponentRegistry::Register<CustomerController>("CustomerController");
+  ComponentRegistry::Register<CounterController>("CounterController");
+  ComponentRegistry::Register<SellingAreaController>("SellingAreaController");
+  ComponentRegistry::Register<TableController>("TableController");
 }
 
 }  // namespace sweetshop

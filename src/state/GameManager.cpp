@@ -108,6 +108,8 @@ void GameManager::UseMoney(std::int32_t val) {
   MoneyChanged();
 }
 
-void GameManager::DebugGetMoney() { AddMoney(5000); }
+void GameManager::DebugGetMoney() {
+  AddMoney(5000);
+}
 
 }  // namespace sweetshop

@@ -41,17 +41,18 @@ class GameManager : public Component {
   // Before every other game component: the pool and the event center are emptied before any
   // listener of the scene registers.
   static constexpr int kExecutionOrder = -500;
+  // NOLINTNEXTLINE(readability-identifier-naming): the game's own name for the key
   static constexpr std::string_view LAST_Start_TIME = "lastStartTime";
   static constexpr std::string_view kLoadingSceneKey = "LoadingScene";
 
   static inline Ref<GameManager> instance;
 
-  std::int32_t currentLevel = 0;          // scene-set: the level being played; -1 plays as 1
+  std::int32_t currentLevel = 0;  // scene-set: the level being played; -1 plays as 1
   std::int32_t playerMoney = 0;
   std::int32_t levelCount = 0;
   std::int32_t playerMoveSpeedLevel = 0;
   std::int32_t playerCapacityLevel = 0;
-  AssetRef<ItemInfo> itemInfo;            // scene-set: the item catalogue
+  AssetRef<ItemInfo> itemInfo;  // scene-set: the item catalogue
 
   template <typename V>
   void Describe(V& v) {

@@ -10,8 +10,8 @@
 namespace sweetshop {
 
 constexpr std::int32_t SaturateToInt32(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 constexpr std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {

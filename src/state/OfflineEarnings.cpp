@@ -18,13 +18,9 @@ namespace sweetshop {
 
 namespace {
 
-// Levels beyond this give results far outside the 32-bit range anyway; the bound keeps the
-// quadratic formulas inside 64 bits.
-constexpr std::int64_t kMaxFormulaLevel = 1 << 20;
-
-std::int64_t FormulaLevel(std::int32_t level) {
-  return std::clamp<std::int64_t>(level, -kMaxFormulaLevel, kMaxFormulaLevel);
-}
+// Past this level the rate is far outside the 32-bit range anyway; the bound keeps the
+// quadratic formulas inside 64 bits (8 x 2^48 at most).
+constexpr std::int64_t kMaxRatioLevel = std::int64_t{1} << 24;
 
 }  // namespace
 
@@ -37,9 +33,11 @@ float GameManager::GetOffLineTime() {
     if (std::optional<std::time_t> parsed = ParseStartTime(text)) {
       last = *parsed;
     } else {
-      Log::Warning("state: \"{}\" holds \"{}\", which is not a date and time of the form MM/dd/yyyy HH:mm:ss; "
-                   "counting the last start as now",
-                   LAST_Start_TIME, text);
+      Log::Warning(
+          "state: \"{}\" holds \"{}\", which is not a date and time of the form MM/dd/yyyy "
+          "HH:mm:ss; "
+          "counting the last start as now",
+          LAST_Start_TIME, text);
     }
   }
   const float seconds = static_cast<float>(std::difftime(now, last));
@@ -52,9 +50,10 @@ void GameManager::SaveOffLineTime() {
   SaveData data = SaveData::ReadSaveData();
   const float span = GetOffLineTime();
   // Truncated toward zero; a span beyond the 32-bit range of seconds (68 years) saturates.
-  const std::int32_t t = std::isfinite(span) ? SaturateToInt32(static_cast<std::int64_t>(
-                                                   std::clamp(span, -4.0e9f, 4.0e9f)))
-                                             : 0;
+  const std::int32_t t =
+      std::isfinite(span)
+          ? SaturateToInt32(static_cast<std::int64_t>(std::clamp(span, -4.0e9f, 4.0e9f)))
+          : 0;
   for (GameLevel* level : {&data.level1, &data.level2, &data.level3}) {
     if (level->saveNodes) level->offlineTime = SaturatingAdd(level->offlineTime, t);
   }
@@ -75,27 +74,38 @@ void GameManager::ClearLevelOffLineTime(std::int32_t levelId) {
 
 void GameManager::OffLineMoneyLevelUp(std::int32_t levelId) {
   SaveData data = SaveData::ReadSaveData();
-  if (GameLevel* level = data.Level(levelId)) level->offlineMoneyLevel = SaturatingAdd(level->offlineMoneyLevel, 1);
+  if (GameLevel* level = data.Level(levelId))
+    level->offlineMoneyLevel = SaturatingAdd(level->offlineMoneyLevel, 1);
   SaveData::WriteSaveData(data);
 }
 
 std::int32_t GameManager::OffLineMoneyMaxFor(std::int32_t levelId, std::int32_t offlineMoneyLevel) {
-  const std::int64_t l = FormulaLevel(offlineMoneyLevel);
+  const std::int64_t l = offlineMoneyLevel;
   switch (levelId) {
-    case 1: return SaturateToInt32(600 * l + 70);
-    case 2: return SaturateToInt32(900 * l + 240);
-    case 3: return SaturateToInt32(900 * l + 410);
-    default: return 0;
+    case 1:
+      return SaturateToInt32(600 * l + 70);
+    case 2:
+      return SaturateToInt32(900 * l + 240);
+    case 3:
+      return SaturateToInt32(900 * l + 410);
+    default:
+      return 0;
   }
 }
 
-std::int32_t GameManager::OffLineMoneyRatioFor(std::int32_t levelId, std::int32_t offlineMoneyLevel) {
-  const std::int64_t l = FormulaLevel(offlineMoneyLevel);
+std::int32_t GameManager::OffLineMoneyRatioFor(std::int32_t levelId,
+                                               std::int32_t offlineMoneyLevel) {
+  const std::int64_t l =
+      std::clamp<std::int64_t>(offlineMoneyLevel, -kMaxRatioLevel, kMaxRatioLevel);
   switch (levelId) {
-    case 1: return SaturateToInt32(l * (l + 19) / 2 + 3);
-    case 2: return SaturateToInt32(l * (4 * l + 26) / 2 + 4);
-    case 3: return SaturateToInt32(l * (8 * l + 31) / 2 + 5);
-    default: return 0;
+    case 1:
+      return SaturateToInt32(l * (l + 19) / 2 + 3);
+    case 2:
+      return SaturateToInt32(l * (4 * l + 26) / 2 + 4);
+    case 3:
+      return SaturateToInt32(l * (8 * l + 31) / 2 + 5);
+    default:
+      return 0;
   }
 }
 

@@ -28,7 +28,9 @@ std::optional<HeldFile>& Held() {
   return held;
 }
 
-bool IsHeld(const fs::path& path) { return Held() && Held()->path == path; }
+bool IsHeld(const fs::path& path) {
+  return Held() && Held()->path == path;
+}
 
 // ---- Writing --------------------------------------------------------------------------------
 
@@ -66,15 +68,23 @@ struct ShapeError {
 
 std::string Describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_float: return "a fractional number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::number_float:
+      return "a fractional number";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer outside the 32-bit range";
-    default: return value.type_name();
+    case Json::value_t::number_unsigned:
+      return "an integer outside the 32-bit range";
+    default:
+      return value.type_name();
   }
 }
 
@@ -88,7 +98,8 @@ std::int32_t ReadInt(const Json& value, const std::string& where) {
     const auto number = value.get<std::int64_t>();
     if (number >= kMin && number <= kMax) return static_cast<std::int32_t>(number);
   }
-  throw ShapeError{where + ": expected an integer within the 32-bit range, found " + Describe(value)};
+  throw ShapeError{where + ": expected an integer within the 32-bit range, found " +
+                   Describe(value)};
 }
 
 // Reads `name` of `object` into `out` when present; `where` is the object's own path.
@@ -98,7 +109,8 @@ void ReadMember(const Json& object, const char* name, const std::string& where, 
 }
 
 void RequireObject(const Json& value, const std::string& where) {
-  if (!value.is_object()) throw ShapeError{where + ": expected an object, found " + Describe(value)};
+  if (!value.is_object())
+    throw ShapeError{where + ": expected an object, found " + Describe(value)};
 }
 
 SaveNode ReadNode(const Json& value, const std::string& where) {
@@ -140,23 +152,29 @@ void ReadLevel(const Json& root, const char* name, GameLevel& level) {
 // Moves a broken file out of the way, or holds it when it cannot be moved.
 void SetAside(const fs::path& path) {
   if (std::optional<fs::path> moved = MoveAside(path)) {
-    Log::Error("save: moved the broken save file to {}; starting with a fresh record", moved->string());
+    Log::Error("save: moved the broken save file to {}; starting with a fresh record",
+               moved->string());
     return;
   }
   Held() = HeldFile{path, SaveData{}, false};
-  Log::Error("save: the broken save file {} could not be moved aside; it is left untouched and this "
-             "run's progress will not be saved",
-             path.string());
+  Log::Error(
+      "save: the broken save file {} could not be moved aside; it is left untouched and this "
+      "run's progress will not be saved",
+      path.string());
 }
 
 }  // namespace
 
 GameLevel* SaveData::Level(std::int32_t levelId) {
   switch (levelId) {
-    case 1: return &level1;
-    case 2: return &level2;
-    case 3: return &level3;
-    default: return nullptr;
+    case 1:
+      return &level1;
+    case 2:
+      return &level2;
+    case 3:
+      return &level3;
+    default:
+      return nullptr;
   }
 }
 
@@ -164,7 +182,9 @@ const GameLevel* SaveData::Level(std::int32_t levelId) const {
   return const_cast<SaveData*>(this)->Level(levelId);
 }
 
-fs::path SaveData::FilePath() { return DataDirectory() / kFileName; }
+fs::path SaveData::FilePath() {
+  return DataDirectory() / kFileName;
+}
 
 std::string SaveData::ToJson(const SaveData& data) {
   OrderedJson out = OrderedJson::object();
@@ -235,7 +255,8 @@ void SaveData::WriteSaveData(const SaveData& data) {
     held.record = data;
     if (!held.reportedWrite) {
       held.reportedWrite = true;
-      Log::Error("save: not writing {}: the broken file there is kept for the player", path.string());
+      Log::Error("save: not writing {}: the broken file there is kept for the player",
+                 path.string());
     }
     return;
   }

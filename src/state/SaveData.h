@@ -37,20 +37,20 @@ namespace sweetshop {
 // One station node of a level.
 struct SaveNode {
   StageType stageType = StageType::Counter_01;
-  std::int32_t level = 0;          // 0 locked, 1 bought, n after n purchases
+  std::int32_t level = 0;  // 0 locked, 1 bought, n after n purchases
   std::int32_t speedLevel = 0;
   std::int32_t capacityLevel = 0;
-  std::int32_t spentMoney = 0;     // already paid into the price of the next level
+  std::int32_t spentMoney = 0;  // already paid into the price of the next level
 
   friend bool operator==(const SaveNode&, const SaveNode&) = default;
 };
 
 // One level (scene) of the game.
 struct GameLevel {
-  std::int32_t levelId = 0;                          // the level's number once saved; 0 before
-  std::optional<std::vector<SaveNode>> saveNodes;    // absent until the level's first save
-  std::int32_t offlineTime = 0;                      // accumulated offline seconds
-  std::int32_t offlineMoneyLevel = 0;                // level of the offline-earnings upgrade
+  std::int32_t levelId = 0;                        // the level's number once saved; 0 before
+  std::optional<std::vector<SaveNode>> saveNodes;  // absent until the level's first save
+  std::int32_t offlineTime = 0;                    // accumulated offline seconds
+  std::int32_t offlineMoneyLevel = 0;              // level of the offline-earnings upgrade
 
   friend bool operator==(const GameLevel&, const GameLevel&) = default;
 };
@@ -63,7 +63,7 @@ class SaveData {
   std::int32_t currentLevel = 0;  // the level that made the last full save; informational
   std::int32_t playerMoveSpeedLevel = 0;
   std::int32_t playerCapacityLevel = 0;
-  std::int32_t levelCount = 0;    // the highest level number started so far
+  std::int32_t levelCount = 0;  // the highest level number started so far
   GameLevel level1;
   GameLevel level2;
   GameLevel level3;

@@ -12,7 +12,9 @@
 namespace sweetshop {
 namespace fs = std::filesystem;
 
-fs::path SaveManager::FilePath() { return DataDirectory() / "SaveData" / "GameData.json"; }
+fs::path SaveManager::FilePath() {
+  return DataDirectory() / "SaveData" / "GameData.json";
+}
 
 void SaveManager::Awake() {
   GlobalSingleton::Awake();
@@ -25,7 +27,9 @@ void SaveManager::OnApplicationPause(bool pause) {
   if (pause) SaveData();
 }
 
-void SaveManager::OnApplicationQuit() { SaveData(); }
+void SaveManager::OnApplicationQuit() {
+  SaveData();
+}
 
 void SaveManager::LoadData() {
   data = UserData{};
@@ -51,11 +55,14 @@ void SaveManager::LoadData() {
   }
   if (!problem.empty()) Log::Error("state: {}", problem);
   if (std::optional<fs::path> moved = MoveAside(path)) {
-    Log::Error("state: moved the broken profile file to {}; starting with a fresh record", moved->string());
+    Log::Error("state: moved the broken profile file to {}; starting with a fresh record",
+               moved->string());
   } else {
     writeBlocked_ = true;
-    Log::Error("state: the broken profile file {} could not be moved aside; it will not be written this run",
-               path.string());
+    Log::Error(
+        "state: the broken profile file {} could not be moved aside; it will not be written this "
+        "run",
+        path.string());
   }
 }
 
@@ -78,6 +85,8 @@ void SaveManager::ClearUserData() {
   ClearPreferences();
 }
 
-void SaveManager::ClearPreferences() { Prefs::Instance().DeleteAll(); }
+void SaveManager::ClearPreferences() {
+  Prefs::Instance().DeleteAll();
+}
 
 }  // namespace sweetshop

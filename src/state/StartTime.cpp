@@ -40,8 +40,9 @@ std::optional<std::time_t> ParseStartTime(std::string_view text) {
   if (when == static_cast<std::time_t>(-1)) return std::nullopt;
   // mktime normalises out-of-range fields (02/30 becomes 03/02); such a text names no real time.
   // The hour may move across a daylight-saving gap, so it is not compared.
-  if (fields.tm_mon != wanted.tm_mon || fields.tm_mday != wanted.tm_mday || fields.tm_year != wanted.tm_year ||
-      fields.tm_min != wanted.tm_min || fields.tm_sec != wanted.tm_sec || wanted.tm_hour > 23) {
+  if (fields.tm_mon != wanted.tm_mon || fields.tm_mday != wanted.tm_mday ||
+      fields.tm_year != wanted.tm_year || fields.tm_min != wanted.tm_min ||
+      fields.tm_sec != wanted.tm_sec || wanted.tm_hour > 23) {
     return std::nullopt;
   }
   return when;

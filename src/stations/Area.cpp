@@ -86,7 +86,9 @@ void Area::Update() {
 void Area::ProcessSpend() {
   StageNode* node = stageNode.Get();
   GameManager* game = GameManager::instance.Get();
-  if (!isSpend || node == nullptr || game == nullptr || node->currentMoney == -1 || game->playerMoney < 1) return;
+  if (!isSpend || node == nullptr || game == nullptr || node->currentMoney == -1 ||
+      game->playerMoney < 1)
+    return;
 
   spendTimer -= scene().clock().deltaTime;
   if (spendTimer > 0.0f) return;
@@ -176,7 +178,8 @@ void Area::MoneyAnim() {
   GameObject* player = scene().FindWithTag(kPlayerTag);
   if (manager == nullptr || !manager->moneyTemplate || player == nullptr) return;
   const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-  GameObject* note = scene().Instantiate(*manager->moneyTemplate, player->transform().position(), turned);
+  GameObject* note =
+      scene().Instantiate(*manager->moneyTemplate, player->transform().position(), turned);
   auto* follow = note->AddComponent<MoneyFollowPlayer>();
   follow->height = 1.0f;
   follow->target = &gameObject();
@@ -223,7 +226,9 @@ void Area::SetAdsUnlock() {
   adsTimer = 0.0f;
 }
 
-void Area::StartRandomAdsUnlock() { StartAdsUnlock(); }
+void Area::StartRandomAdsUnlock() {
+  StartAdsUnlock();
+}
 
 bool Area::StartAdsUnlock() {
   if (!adsUnlock || isSpend) return false;

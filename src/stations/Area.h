@@ -37,18 +37,18 @@ class Text;
 
 class Area : public Component {
  public:
-  Ref<StageNode> stageNode;       // scene-set: the node whose levels this pad sells
-  Ref<Text> moneyText;            // scene-set: the remaining price
-  bool isSpend = false;           // the player has come to rest: paying or using the advert
-  float spendTimer = 0.0f;        // seconds until the next payment step (negative: owed)
-  float countAnimSpeed = 0.1f;    // interval of the current step, seconds
-  float animTimer = 0.0f;         // money: since the last note; advert: standing time
-  bool animBool = false;          // payment steps are being taken
-  Ref<GameObject> moneyUnlock;    // scene-set: the money-mode visual
-  Ref<GameObject> adsUnlock;      // scene-set: the advert-mode visual, or none
-  bool isAdsUnlock = false;       // advert mode
-  float adsTimer = 0.0f;          // advert mode: seconds without the player on the pad
-  bool firstTrigger = false;      // the player entered and has not yet come to rest
+  Ref<StageNode> stageNode;     // scene-set: the node whose levels this pad sells
+  Ref<Text> moneyText;          // scene-set: the remaining price
+  bool isSpend = false;         // the player has come to rest: paying or using the advert
+  float spendTimer = 0.0f;      // seconds until the next payment step (negative: owed)
+  float countAnimSpeed = 0.1f;  // interval of the current step, seconds
+  float animTimer = 0.0f;       // money: since the last note; advert: standing time
+  bool animBool = false;        // payment steps are being taken
+  Ref<GameObject> moneyUnlock;  // scene-set: the money-mode visual
+  Ref<GameObject> adsUnlock;    // scene-set: the advert-mode visual, or none
+  bool isAdsUnlock = false;     // advert mode
+  float adsTimer = 0.0f;        // advert mode: seconds without the player on the pad
+  bool firstTrigger = false;    // the player entered and has not yet come to rest
 
   template <typename V>
   void Describe(V& v) {
@@ -58,10 +58,10 @@ class Area : public Component {
     v("adsUnlock", adsUnlock);
   }
 
-  static constexpr float kAdvertUseSeconds = 1.0f;    // standing time that uses an advert pad
-  static constexpr float kOfferSeconds = 30.0f;       // an unused offer lapses after this
-  static constexpr float kNoteInterval = 0.2f;        // seconds between two flying notes
-  static constexpr float kScaleSeconds = 0.3f;        // the pad's grow and shrink
+  static constexpr float kAdvertUseSeconds = 1.0f;  // standing time that uses an advert pad
+  static constexpr float kOfferSeconds = 30.0f;     // an unused offer lapses after this
+  static constexpr float kNoteInterval = 0.2f;      // seconds between two flying notes
+  static constexpr float kScaleSeconds = 0.3f;      // the pad's grow and shrink
   static constexpr float kBigScale = 1.2f;
   static constexpr float kFirstSlideDelay = 0.1f;
 

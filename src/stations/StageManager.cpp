@@ -9,13 +9,17 @@
 
 namespace sweetshop {
 
-void StageManager::Awake() { instance = this; }
+void StageManager::Awake() {
+  instance = this;
+}
 
-void StageManager::Start() { adsTimer = 0.0f; }
+void StageManager::Start() {
+  adsTimer = 0.0f;
+}
 
 void StageManager::Update() {
   if (!canShowAreaAds) return;
-  adsTimer += Time::deltaTime();
+  adsTimer += scene().clock().deltaTime;
   if (adsTimer >= maxAdsTime) {
     adsTimer = 0.0f;
     FindAndSetAdsUnlockArea();
@@ -44,7 +48,8 @@ void StageManager::RefreshStageArea() {
 
 void StageManager::UpdateTableList() {
   tables.clear();
-  for (TableController* table : scene().FindObjectsOfType<TableController>()) tables.emplace_back(table);
+  for (TableController* table : scene().FindObjectsOfType<TableController>())
+    tables.emplace_back(table);
 }
 
 GameObject* StageManager::GetChair() {
@@ -93,7 +98,9 @@ Routine StageManager::ChangeAreaAdsAnim(Ref<Area> area, Ref<Area> areaNext) {
   co_await ChangeAreaAdsAnim(areaNext);
 }
 
-Routine StageManager::ChangeAreaAdsAnim(Ref<Area> area) { co_await AdsAreaAnim(area); }
+Routine StageManager::ChangeAreaAdsAnim(Ref<Area> area) {
+  co_await AdsAreaAnim(area);
+}
 
 Routine StageManager::AdsAreaAnim(Ref<Area> area) {
   if (Area* pad = area.Get()) pad->StartRandomAdsUnlock();

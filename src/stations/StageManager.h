@@ -31,11 +31,11 @@ class StageManager : public Component {
  public:
   static inline Ref<StageManager> instance;
 
-  Ref<GameObject> moneyTemplate;            // scene-set: the note the pads send from the player
+  Ref<GameObject> moneyTemplate;             // scene-set: the note the pads send from the player
   std::vector<Ref<TableController>> tables;  // active tables, rebuilt by UpdateTableList
-  float maxAdsTime = 240.0f;                // seconds between two offers; scene-set
-  float adsTimer = 0.0f;                    // seconds since the last offer
-  bool canShowAreaAds = false;              // scene-set
+  float maxAdsTime = 240.0f;                 // seconds between two offers; scene-set
+  float adsTimer = 0.0f;                     // seconds since the last offer
+  bool canShowAreaAds = false;               // scene-set
 
   template <typename V>
   void Describe(V& v) {

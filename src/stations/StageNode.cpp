@@ -23,7 +23,9 @@ std::int32_t NonNegative(std::int32_t value, StageType type, const char* what) {
 
 }  // namespace
 
-Area* StageNode::PadOf(const Ref<GameObject>& pad) { return pad ? pad->GetComponent<Area>() : nullptr; }
+Area* StageNode::PadOf(const Ref<GameObject>& pad) {
+  return pad ? pad->GetComponent<Area>() : nullptr;
+}
 
 void StageNode::ShowPad(const Ref<GameObject>& pad, bool visible) {
   if (pad) pad->SetActive(visible);
@@ -46,9 +48,12 @@ bool StageNode::UpgradePadWanted() const {
          manager->IsUnlockCounter();
 }
 
-INodeBase* StageNode::child() const { return dynamic_cast<INodeBase*>(childComponent.Get()); }
+INodeBase* StageNode::child() const {
+  return dynamic_cast<INodeBase*>(childComponent.Get());
+}
 
-void StageNode::Init(std::int32_t level, std::int32_t speed, std::int32_t capacity, std::int32_t money) {
+void StageNode::Init(std::int32_t level, std::int32_t speed, std::int32_t capacity,
+                     std::int32_t money) {
   // Hide both pads; the rest decides which come back.
   ShowPad(area, false);
   ShowPad(upgradeArea, false);
@@ -97,7 +102,8 @@ void StageNode::UnlockStage() {
   for (std::int32_t i = 0; i < currentLevel; ++i) {
     // Activation runs the creation hooks of the level's components, which may attach to this
     // node (Set) and so see the levels it holds now.
-    if (const Ref<GameObject>& stage = nodeLevels[static_cast<std::size_t>(i)].posStage) stage->SetActive(true);
+    if (const Ref<GameObject>& stage = nodeLevels[static_cast<std::size_t>(i)].posStage)
+      stage->SetActive(true);
   }
 }
 

@@ -34,9 +34,9 @@ class INodeBase;
 
 // The step from level i to i + 1 (entry i of StageNode::nodeLevels).
 struct NodeLevel {
-  std::uint32_t level = 0;        // a label for the designer
-  std::int32_t needMoney = 0;     // price; negative: sold by advert only
-  Ref<GameObject> posStage;       // what appears at level i + 1; inactive until then
+  std::uint32_t level = 0;     // a label for the designer
+  std::int32_t needMoney = 0;  // price; negative: sold by advert only
+  Ref<GameObject> posStage;    // what appears at level i + 1; inactive until then
 
   template <typename V>
   void Describe(V& v) {
@@ -48,8 +48,8 @@ struct NodeLevel {
 
 // The price of one speed or capacity step (upgrade panel).
 struct StateLevel {
-  std::uint32_t level = 0;        // a label for the designer
-  std::int32_t needMoney = 0;     // price; 0 or less: the panel offers the advert button
+  std::uint32_t level = 0;     // a label for the designer
+  std::int32_t needMoney = 0;  // price; 0 or less: the panel offers the advert button
 
   template <typename V>
   void Describe(V& v) {
@@ -60,24 +60,24 @@ struct StateLevel {
 
 class StageNode : public Component {
  public:
-  StageType stageType = StageType::Counter_01;   // scene-set; unique within a level
-  StageType preType = StageType::Counter_01;     // scene-set; == stageType: no prerequisite
+  StageType stageType = StageType::Counter_01;  // scene-set; unique within a level
+  StageType preType = StageType::Counter_01;    // scene-set; == stageType: no prerequisite
   std::int32_t currentSpeedLevel = 0;
   std::int32_t currentCapacityLevel = 0;
   std::int32_t currentLevel = 0;
   std::int32_t spentMoney = 0;
-  std::vector<NodeLevel> nodeLevels;             // scene-set
-  std::vector<StateLevel> speedLevel;            // scene-set
-  std::vector<StateLevel> capacityLevel;         // scene-set
-  std::int32_t maxLevel = 0;                     // set by Init: nodeLevels.size()
-  std::int32_t maxSpeedLevel = 0;                // set by Init: speedLevel.size()
-  std::int32_t maxCapticalLevel = 0;             // set by Init: capacityLevel.size()
-  Ref<GameObject> area;                          // the unlock pad (carries an Area)
-  Ref<GameObject> upgradeArea;                   // the upgrade pad, or none for one level
+  std::vector<NodeLevel> nodeLevels;      // scene-set
+  std::vector<StateLevel> speedLevel;     // scene-set
+  std::vector<StateLevel> capacityLevel;  // scene-set
+  std::int32_t maxLevel = 0;              // set by Init: nodeLevels.size()
+  std::int32_t maxSpeedLevel = 0;         // set by Init: speedLevel.size()
+  std::int32_t maxCapticalLevel = 0;      // set by Init: capacityLevel.size()
+  Ref<GameObject> area;                   // the unlock pad (carries an Area)
+  Ref<GameObject> upgradeArea;            // the upgrade pad, or none for one level
   bool isShowArea = false;
   bool isUnlock = false;
   std::int32_t currentMoney = 0;
-  Ref<Component> childComponent;                 // the station's INodeBase, set by Set()
+  Ref<Component> childComponent;  // the station's INodeBase, set by Set()
 
   template <typename V>
   void Describe(V& v) {
@@ -96,7 +96,8 @@ class StageNode : public Component {
 
   // Resets the node to the given levels and money already paid, and decides its pads. Negative
   // levels or money (a hand-edited save) are logged and read as 0.
-  void Init(std::int32_t level, std::int32_t speedLevel, std::int32_t capacityLevel, std::int32_t money);
+  void Init(std::int32_t level, std::int32_t speedLevel, std::int32_t capacityLevel,
+            std::int32_t money);
   // Activates the scene objects of levels 1 to currentLevel.
   void UnlockStage();
   // One level up: the price has been paid (or the advert pad used).

@@ -6,6 +6,7 @@
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
+#include "stations/ValueTemplate.h"
 
 namespace sweetshop {
 
@@ -14,6 +15,7 @@ void RegisterStationComponents() {
   ComponentRegistry::Register<Area>("Area");
   ComponentRegistry::Register<StageManager>("StageManager");
   ComponentRegistry::Register<UIManager>("UIManager");
+  ComponentRegistry::Register<ValueTemplate>("ValueTemplate");
 }
 
 }  // namespace sweetshop

@@ -22,7 +22,9 @@ void SetLabel(const Ref<Text>& label, std::string text) {
   if (Text* t = label.Get()) t->SetText(std::move(text));
 }
 
-std::string LevelText(std::int32_t level) { return "Lv." + std::to_string(level); }
+std::string LevelText(std::int32_t level) {
+  return "Lv." + std::to_string(level);
+}
 
 // Binds a button to an operation of the panel; the handler checks that the panel still lives.
 template <typename F>
@@ -61,7 +63,8 @@ void UIManager::BindRow(std::size_t row) {
 }
 
 void UIManager::Start() {
-  Timers::After(kFirstMoneyDelay, [this] { ChangeMoney(); }, this);
+  Timers::After(
+      kFirstMoneyDelay, [this] { ChangeMoney(); }, this);
 }
 
 void UIManager::ChangeMoney() {
@@ -136,7 +139,8 @@ void UIManager::InitializeLevelUp() {
 void UIManager::RaisePlayerLevel(Step step) {
   GameManager* game = GameManager::instance.Get();
   if (game == nullptr) return;
-  std::int32_t& level = step == Step::Speed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
+  std::int32_t& level =
+      step == Step::Speed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
   level = SaturatingAdd(level, 1);
   game->SaveGameData();
   // The character runs and carries by the new level at once.
@@ -157,7 +161,8 @@ void UIManager::LevelUp(StageNode* stage, Step step, bool paid) {
   GameManager* game = GameManager::instance.Get();
   if (paid) {
     // A step priced 0 or less is the advert button's; paying for it takes nothing.
-    const std::int32_t price = std::max<std::int32_t>(0, list[static_cast<std::size_t>(level)].needMoney);
+    const std::int32_t price =
+        std::max<std::int32_t>(0, list[static_cast<std::size_t>(level)].needMoney);
     if (game == nullptr || game->playerMoney < price) return;
     game->playerMoney = SaturatingSub(game->playerMoney, price);
     ChangeMoney();
@@ -171,9 +176,17 @@ void UIManager::LevelUp(StageNode* stage, Step step, bool paid) {
   if (game != nullptr) game->SaveGameData();
 }
 
-void UIManager::UsedMoneySpeedLevelUp(StageNode* stage) { LevelUp(stage, Step::Speed, true); }
-void UIManager::UsedMoneyCapticalLevelUp(StageNode* stage) { LevelUp(stage, Step::Capacity, true); }
-void UIManager::AdsSpeedLevelUp(StageNode* stage) { LevelUp(stage, Step::Speed, false); }
-void UIManager::AdsCapticalLevelUp(StageNode* stage) { LevelUp(stage, Step::Capacity, false); }
+void UIManager::UsedMoneySpeedLevelUp(StageNode* stage) {
+  LevelUp(stage, Step::Speed, true);
+}
+void UIManager::UsedMoneyCapticalLevelUp(StageNode* stage) {
+  LevelUp(stage, Step::Capacity, true);
+}
+void UIManager::AdsSpeedLevelUp(StageNode* stage) {
+  LevelUp(stage, Step::Speed, false);
+}
+void UIManager::AdsCapticalLevelUp(StageNode* stage) {
+  LevelUp(stage, Step::Capacity, false);
+}
 
 }  // namespace sweetshop

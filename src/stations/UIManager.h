@@ -31,16 +31,16 @@ class StageNode;
 class Text;
 
 struct StateUpInfo {
-  Ref<GameObject> lockPanel;        // covers the row while its station is not bought
+  Ref<GameObject> lockPanel;  // covers the row while its station is not bought
   Ref<Button> speedUpBtn;
   Ref<Button> capticalUpBtn;
   Ref<Button> speedAdsBtn;
   Ref<Button> capticalAdsBtn;
-  Ref<Text> speedLevel;             // "Lv.<n>"
+  Ref<Text> speedLevel;  // "Lv.<n>"
   Ref<Text> capticalLevel;
-  Ref<Text> speedNeedMoney;         // price of the next step, or "MAX"
+  Ref<Text> speedNeedMoney;  // price of the next step, or "MAX"
   Ref<Text> capticalNeedMoney;
-  Ref<StageNode> stageNode;         // none: the player's own levels
+  Ref<StageNode> stageNode;  // none: the player's own levels
 
   template <typename V>
   void Describe(V& v) {
@@ -66,8 +66,8 @@ class UIManager : public Component {
   Ref<GameObject> machinePanel;
   Ref<GameObject> itemPanel;
   std::vector<StateUpInfo> stateUpInfos;
-  std::int32_t speedMoney = 0;      // price of the speed step of the row being refreshed
-  std::int32_t capticalMoney = 0;   // price of the capacity step of the row being refreshed
+  std::int32_t speedMoney = 0;     // price of the speed step of the row being refreshed
+  std::int32_t capticalMoney = 0;  // price of the capacity step of the row being refreshed
   Ref<Button> closed;
   Ref<Button> opend;
   Ref<Button> staffBtn;

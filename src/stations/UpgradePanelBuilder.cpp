@@ -32,8 +32,8 @@ const glm::vec4 kLockColour{0.25f, 0.25f, 0.28f, 0.85f};
 const glm::vec4 kInk{0.20f, 0.14f, 0.10f, 1.0f};
 const glm::vec4 kWhite{1.0f};
 
-GameObject* Make(Scene& scene, Transform* parent, std::string name, glm::vec2 anchor, glm::vec2 pivot,
-                 glm::vec2 position, glm::vec2 size) {
+GameObject* Make(Scene& scene, Transform* parent, std::string name, glm::vec2 anchor,
+                 glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
   GameObject* object = scene.CreateObject(std::move(name), parent);
   auto* rect = object->AddComponent<ScreenRect>();
   rect->anchor = anchor;
@@ -61,13 +61,16 @@ Text* AddText(GameObject& object, std::string text, glm::vec4 colour, TextAlignm
 Button* AddButton(Scene& scene, GameObject& object, glm::vec4 colour, std::string caption) {
   object.AddComponent<Image>()->color = colour;
   auto* button = object.AddComponent<Button>();
-  AddText(*Fill(scene, &object.transform(), "Text"), std::move(caption), kWhite, TextAlignment::Center);
+  AddText(*Fill(scene, &object.transform(), "Text"), std::move(caption), kWhite,
+          TextAlignment::Center);
   return button;
 }
 
 // Row-relative placement: left edge at x, vertically centred.
-GameObject* InRow(Scene& scene, GameObject& row, std::string name, float x, float width, float height) {
-  return Make(scene, &row.transform(), std::move(name), {0.0f, 0.5f}, {0.0f, 0.5f}, {x, 0.0f}, {width, height});
+GameObject* InRow(Scene& scene, GameObject& row, std::string name, float x, float width,
+                  float height) {
+  return Make(scene, &row.transform(), std::move(name), {0.0f, 0.5f}, {0.0f, 0.5f}, {x, 0.0f},
+              {width, height});
 }
 
 StateUpInfo BuildRow(Scene& scene, GameObject& tab, const UpgradeRowSpec& spec, int index) {
@@ -75,30 +78,34 @@ StateUpInfo BuildRow(Scene& scene, GameObject& tab, const UpgradeRowSpec& spec, 
   const int line = index % kRowsPerColumn;
   const glm::vec2 position{12.0f + static_cast<float>(column) * (kRowWidth + 16.0f),
                            8.0f + static_cast<float>(line) * (kRowHeight + kRowGap)};
-  GameObject* row = Make(scene, &tab.transform(), "Row_" + spec.name, {0.0f, 0.0f}, {0.0f, 0.0f}, position,
-                         {kRowWidth, kRowHeight});
+  GameObject* row = Make(scene, &tab.transform(), "Row_" + spec.name, {0.0f, 0.0f}, {0.0f, 0.0f},
+                         position, {kRowWidth, kRowHeight});
   row->AddComponent<Panel>()->color = kRowColour;
 
   StateUpInfo info;
   info.stageNode = spec.stageNode;
-  AddText(*InRow(scene, *row, "Title", 10.0f, 120.0f, kRowHeight), spec.title, kInk, TextAlignment::Left);
+  AddText(*InRow(scene, *row, "Title", 10.0f, 120.0f, kRowHeight), spec.title, kInk,
+          TextAlignment::Left);
 
-  info.speedLevel = AddText(*InRow(scene, *row, "SpeedLevel", 130.0f, 50.0f, kRowHeight), "Lv.0", kInk,
-                            TextAlignment::Center);
-  info.speedNeedMoney = AddText(*InRow(scene, *row, "SpeedNeedMoney", 180.0f, 65.0f, kRowHeight), "", kInk,
-                                TextAlignment::Center);
-  info.speedUpBtn = AddButton(scene, *InRow(scene, *row, "SpeedUpBtn", 245.0f, 85.0f, kButtonHeight),
-                              kButtonColour, "Speed+");
+  info.speedLevel = AddText(*InRow(scene, *row, "SpeedLevel", 130.0f, 50.0f, kRowHeight), "Lv.0",
+                            kInk, TextAlignment::Center);
+  info.speedNeedMoney = AddText(*InRow(scene, *row, "SpeedNeedMoney", 180.0f, 65.0f, kRowHeight),
+                                "", kInk, TextAlignment::Center);
+  info.speedUpBtn =
+      AddButton(scene, *InRow(scene, *row, "SpeedUpBtn", 245.0f, 85.0f, kButtonHeight),
+                kButtonColour, "Speed+");
   GameObject* speedAds = InRow(scene, *row, "SpeedAdsBtn", 245.0f, 85.0f, kButtonHeight);
   info.speedAdsBtn = AddButton(scene, *speedAds, kAdvertColour, "Free");
   speedAds->SetActive(false);
 
-  info.capticalLevel = AddText(*InRow(scene, *row, "CapticalLevel", 340.0f, 50.0f, kRowHeight), "Lv.0", kInk,
-                               TextAlignment::Center);
-  info.capticalNeedMoney = AddText(*InRow(scene, *row, "CapticalNeedMoney", 390.0f, 65.0f, kRowHeight), "",
-                                   kInk, TextAlignment::Center);
-  info.capticalUpBtn = AddButton(scene, *InRow(scene, *row, "CapticalUpBtn", 455.0f, 80.0f, kButtonHeight),
-                                 kButtonColour, "Carry+");
+  info.capticalLevel = AddText(*InRow(scene, *row, "CapticalLevel", 340.0f, 50.0f, kRowHeight),
+                               "Lv.0", kInk, TextAlignment::Center);
+  info.capticalNeedMoney =
+      AddText(*InRow(scene, *row, "CapticalNeedMoney", 390.0f, 65.0f, kRowHeight), "", kInk,
+              TextAlignment::Center);
+  info.capticalUpBtn =
+      AddButton(scene, *InRow(scene, *row, "CapticalUpBtn", 455.0f, 80.0f, kButtonHeight),
+                kButtonColour, "Carry+");
   GameObject* capticalAds = InRow(scene, *row, "CapticalAdsBtn", 455.0f, 80.0f, kButtonHeight);
   info.capticalAdsBtn = AddButton(scene, *capticalAds, kAdvertColour, "Free");
   capticalAds->SetActive(false);
@@ -121,12 +128,15 @@ UIManager* BuildUpgradeUI(Scene& scene, std::span<const UpgradeRowSpec> rows) {
   GameObject* root = scene.CreateObject("UI", nullptr, false);
   Transform* top = &root->transform();
 
-  GameObject* money = Make(scene, top, "MoneyLabel", {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 16.0f}, {220.0f, 52.0f});
+  GameObject* money =
+      Make(scene, top, "MoneyLabel", {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 16.0f}, {220.0f, 52.0f});
   money->AddComponent<Image>()->color = kButtonColour;
-  Text* moneyText = AddText(*Fill(scene, &money->transform(), "Text"), "0", kWhite, TextAlignment::Center);
+  Text* moneyText =
+      AddText(*Fill(scene, &money->transform(), "Text"), "0", kWhite, TextAlignment::Center);
   moneyText->fontSize = 28.0f;
 
-  GameObject* open = Make(scene, top, "OpenButton", {1.0f, 0.0f}, {1.0f, 0.0f}, {-16.0f, 16.0f}, {150.0f, 52.0f});
+  GameObject* open =
+      Make(scene, top, "OpenButton", {1.0f, 0.0f}, {1.0f, 0.0f}, {-16.0f, 16.0f}, {150.0f, 52.0f});
   Button* openButton = AddButton(scene, *open, kButtonColour, "Upgrade");
 
   GameObject* panel = Make(scene, top, "UpgradePanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f},
@@ -136,15 +146,17 @@ UIManager* BuildUpgradeUI(Scene& scene, std::span<const UpgradeRowSpec> rows) {
   background->raycastTarget = true;  // presses on the panel never reach the joystick
   Transform* inPanel = &panel->transform();
 
-  GameObject* close = Make(scene, inPanel, "CloseButton", {1.0f, 0.0f}, {1.0f, 0.0f}, {-10.0f, 8.0f}, {44.0f, 44.0f});
+  GameObject* close = Make(scene, inPanel, "CloseButton", {1.0f, 0.0f}, {1.0f, 0.0f},
+                           {-10.0f, 8.0f}, {44.0f, 44.0f});
   Button* closeButton = AddButton(scene, *close, kLockColour, "X");
 
   const std::array<const char*, 3> tabNames{"Staff", "Machine", "Item"};
   std::array<Button*, 3> tabButtons{};
   std::array<GameObject*, 3> tabs{};
   for (std::size_t i = 0; i < tabNames.size(); ++i) {
-    GameObject* tabButton = Make(scene, inPanel, std::string(tabNames[i]) + "Tab", {0.0f, 0.0f}, {0.0f, 0.0f},
-                                 {12.0f + static_cast<float>(i) * 150.0f, 8.0f}, {140.0f, 44.0f});
+    GameObject* tabButton =
+        Make(scene, inPanel, std::string(tabNames[i]) + "Tab", {0.0f, 0.0f}, {0.0f, 0.0f},
+             {12.0f + static_cast<float>(i) * 150.0f, 8.0f}, {140.0f, 44.0f});
     tabButtons[i] = AddButton(scene, *tabButton, kTabColour, tabNames[i]);
     tabs[i] = Make(scene, inPanel, std::string(tabNames[i]) + "Panel", {0.0f, 0.0f}, {0.0f, 0.0f},
                    {0.0f, kTabStrip}, {kPanelWidth, kPanelHeight - kTabStrip});

@@ -15,7 +15,9 @@ namespace {
 
 // The holder that takes objects out of their parent at once; the engine deletes it (and
 // them) at the end of the frame. The name is the one the game has always used.
-GameObject* MakeDestroyHolder(Scene& scene) { return scene.CreateObject("_Destory"); }
+GameObject* MakeDestroyHolder(Scene& scene) {
+  return scene.CreateObject("_Destory");
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ std::vector<Transform*> CommonTools::GetAllChildren(const Transform& container) 
   return {container.children().begin(), container.children().end()};
 }
 
-void CommonTools::ClearContainerGo(Transform& container) { StableClearContainerGo(container); }
+void CommonTools::ClearContainerGo(Transform& container) {
+  StableClearContainerGo(container);
+}
 
 void CommonTools::StableClearContainerGo(Transform& container) {
   // Collected first: re-parenting changes the container's child list under the loop.
@@ -64,7 +68,9 @@ void CommonTools::ChildrenUnactive(Transform& trans) {
     if (GameObject* object = child.Get()) object->SetActive(false);
 }
 
-void CommonTools::MoveUp(Transform& tran, float delta) { tran.Translate(glm::vec3(0.0f, delta, 0.0f)); }
+void CommonTools::MoveUp(Transform& tran, float delta) {
+  tran.Translate(glm::vec3(0.0f, delta, 0.0f));
+}
 
 // ---- camera ---------------------------------------------------------------------------------
 
@@ -81,7 +87,9 @@ glm::vec3 CommonTools::GetScreenPosition(const glm::vec3& position) {
   return camera != nullptr ? camera->WorldToScreenPoint(position) : glm::vec3(0.0f);
 }
 
-glm::vec3 CommonTools::ScreenPosition(const glm::vec3& worldPos) { return GetScreenPosition(worldPos); }
+glm::vec3 CommonTools::ScreenPosition(const glm::vec3& worldPos) {
+  return GetScreenPosition(worldPos);
+}
 
 glm::vec3 CommonTools::CamWorldPosition(const glm::vec3& screenPos) {
   Camera* camera = MainCamera();
@@ -121,7 +129,8 @@ float CommonTools::Remap(float inval, float inMin, float inMax, float outMin, fl
   return (inval - inMin) * (outMax - outMin) / (inMax - inMin) + outMin;
 }
 
-float CommonTools::LinearRemap(float inval, float inLeft, float inRight, float outLeft, float outRight) {
+float CommonTools::LinearRemap(float inval, float inLeft, float inRight, float outLeft,
+                               float outRight) {
   const bool inOrdered = inLeft <= inRight;
   const bool outOrdered = outLeft <= outRight;
   if (inOrdered && outOrdered) return Remap(inval, inLeft, inRight, outLeft, outRight);
@@ -130,19 +139,27 @@ float CommonTools::LinearRemap(float inval, float inLeft, float inRight, float o
   return Remap(inval, inRight, inLeft, outRight, outLeft);
 }
 
-glm::vec4 CommonTools::AlphaColor(const glm::vec4& tar, float alpha) { return {tar.r, tar.b, tar.g, alpha}; }
+glm::vec4 CommonTools::AlphaColor(const glm::vec4& tar, float alpha) {
+  return {tar.r, tar.b, tar.g, alpha};
+}
 
 // ---- dates ----------------------------------------------------------------------------------
 
-DateTime CommonTools::DefaultDateTime() { return DateTime::FromTimeT(0); }
+DateTime CommonTools::DefaultDateTime() {
+  return DateTime::FromTimeT(0);
+}
 
 std::int64_t CommonTools::ConvertTimeStamp(const DateTime& time) {
   return time.SecondsSinceYearOne() - DefaultDateTime().SecondsSinceYearOne();
 }
 
-DateTime CommonTools::ConvertDateTime(std::int64_t stamp) { return DefaultDateTime().AddSeconds(stamp); }
+DateTime CommonTools::ConvertDateTime(std::int64_t stamp) {
+  return DefaultDateTime().AddSeconds(stamp);
+}
 
-std::int64_t CommonTools::DefaultTimeStamp() { return ConvertTimeStamp(DefaultDateTime()); }
+std::int64_t CommonTools::DefaultTimeStamp() {
+  return ConvertTimeStamp(DefaultDateTime());
+}
 
 bool CommonTools::IsSameDay(const DateTime& l, const DateTime& r) {
   return l.year == r.year && l.month == r.month && l.day == r.day;

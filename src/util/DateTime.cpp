@@ -25,7 +25,8 @@ std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
   return era * 146097 + doe - 719468 + kUnixToYearOne;
 }
 
-void CivilFromDays(std::int64_t daysSinceYearOne, std::int32_t& y, std::int32_t& m, std::int32_t& d) {
+void CivilFromDays(std::int64_t daysSinceYearOne, std::int32_t& y, std::int32_t& m,
+                   std::int32_t& d) {
   const std::int64_t z = daysSinceYearOne - 719162 + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
@@ -41,7 +42,9 @@ void CivilFromDays(std::int64_t daysSinceYearOne, std::int32_t& y, std::int32_t&
 
 constexpr std::int64_t kMaxSeconds = 3652059 * kSecondsPerDay - 1;  // 9999-12-31 23:59:59
 
-bool IsLeap(std::int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(std::int32_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 }  // namespace
 

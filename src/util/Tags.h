@@ -6,6 +6,7 @@
 namespace sweetshop {
 
 struct Tags {
+  // NOLINTNEXTLINE(readability-identifier-naming): the game's own name
   static constexpr std::string_view MainCamera = "MainCamera";
 };
 

@@ -5,6 +5,8 @@
 
 namespace sweetshop {
 
-void RegisterUtilComponents() { ComponentRegistry::Register<SpeedUp>("SpeedUp"); }
+void RegisterUtilComponents() {
+  ComponentRegistry::Register<SpeedUp>("SpeedUp");
+}
 
 }  // namespace sweetshop

@@ -1,9 +1,12 @@
-// Frames rendered offscreen (under Xvfb in CI): they run only where a display exists.
+// Frames rendered offscreen and in a window. They need a display; .ci/run gives them Xvfb
+// (xvfb-run -a), where Mesa's software rasteriser draws.
 
 #include "desktop/DesktopApp.h"
 #include "desktop/GlContext.h"
 #include "desktop/Offscreen.h"
 #include "desktop/SampleShop.h"
+#include "desktop/SdlAudioBackend.h"
+#include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -14,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -21,10 +28,10 @@
 namespace sweetshop::desktop {
 namespace {
 
-#define SKIP_WITHOUT_DISPLAY()                                                              \
-  do {                                                                                      \
-    if (!DisplayAvailable())                                                                \
-      GTEST_SKIP() << "no display (DISPLAY/WAYLAND_DISPLAY unset); run under xvfb-run -a"; \
+#define SKIP_WITHOUT_DISPLAY()                                                                \
+  do {                                                                                        \
+    if (!DisplayAvailable())                                                                  \
+      GTEST_SKIP() << "no display (DISPLAY and WAYLAND_DISPLAY unset): run under xvfb-run -a"; \
   } while (false)
 
 std::filesystem::path ShotsDir() {
@@ -32,16 +39,166 @@ std::filesystem::path ShotsDir() {
   return std::filesystem::temp_directory_path() / "sweetshop-shots";
 }
 
+// Three shapes on the floor, a camera above them and a dark label on a light panel.
+struct SmallScene {
+  SmallScene() {
+    Input::Reset();
+    GameObject* cameraObject = scene.CreateObject("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->transform().SetPosition({0.0f, 6.0f, -6.0f});
+    cameraObject->transform().LookAt({0.0f, 0.0f, 0.0f});
+    cameraObject->AddComponent<Camera>()->backgroundColor = {0.4f, 0.6f, 0.9f, 1.0f};
+    Add(PrimitiveType::Box, {-1.5f, 0.5f, 0.0f}, {0.8f, 0.01f, 0.01f, 1.0f});
+    Add(PrimitiveType::Sphere, {0.0f, 0.5f, 0.0f}, {0.01f, 0.6f, 0.02f, 1.0f});
+    Add(PrimitiveType::Capsule, {1.5f, 1.0f, 0.0f}, {0.8f, 0.6f, 0.01f, 1.0f})->size = {0.8f, 2.0f, 0.8f};
+
+    GameObject* panel = scene.CreateObject("Panel");
+    auto* rect = panel->AddComponent<ScreenRect>();
+    rect->anchor = {0.5f, 1.0f};  // bottom centre
+    rect->pivot = {0.5f, 1.0f};
+    rect->anchoredPosition = {0.0f, -10.0f};
+    rect->width = 300.0f;
+    rect->height = 60.0f;
+    panel->AddComponent<Panel>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
+    GameObject* label = scene.CreateObject("Label", &panel->transform());
+    text = label->AddComponent<Text>();
+    text->text = "Lv.12  9999";
+    text->fontSize = 40.0f;
+    text->color = {0.0f, 0.0f, 0.0f, 1.0f};
+  }
+  MeshRenderer* Add(PrimitiveType shape, glm::vec3 at, glm::vec4 color) {
+    GameObject* object = scene.CreateObject("Shape");
+    object->transform().SetPosition(at);
+    auto* mesh = object->AddComponent<MeshRenderer>();
+    mesh->primitive = shape;
+    mesh->color = color;
+    return mesh;
+  }
+  Scene scene;
+  Text* text = nullptr;
+};
+
+std::size_t DistinctColours(const RgbaImage& image, int x0, int y0, int x1, int y1) {
+  std::set<std::uint32_t> colours;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      glm::u8vec4 p = image.At(x, y);
+      colours.insert((std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b);
+    }
+  return colours.size();
+}
+
+TEST(Screenshot, ASmallSceneRendersShapesShadowsAndReadableText) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  const auto file = ShotsDir() / "small_scene.png";
+  std::filesystem::remove(file);
+  ASSERT_TRUE(RenderScreenshot(world.scene, file, 3, 640, 360));
+
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  ASSERT_NE(data, nullptr) << "not a readable PNG: " << file;
+  RgbaImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(data, data + static_cast<std::size_t>(width) * height * 4);
+  stbi_image_free(data);
+  ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 360);
+
+  // Lit, shadowed and antialiased shapes over a tiled floor: many shades, not a flat fill.
+  EXPECT_GT(DistinctColours(image, 0, 0, 640, 300), 500u);
+  // The label sits in the panel at the bottom centre: white paper, black ink.
+  int dark = 0, light = 0;
+  for (int y = 360 - 65; y < 360 - 15; ++y)
+    for (int x = 200; x < 440; ++x) {
+      glm::u8vec4 p = image.At(x, y);
+      int luma = (p.r * 3 + p.g * 6 + p.b) / 10;
+      dark += luma < 60;
+      light += luma > 200;
+    }
+  EXPECT_GT(dark, 200) << "no ink: the text did not draw";
+  EXPECT_GT(light, 2000) << "no panel behind the text";
+  // Each shape shows its own colour somewhere.
+  auto anywhere = [&](auto test) {
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (test(image.At(x, y))) return true;
+    return false;
+  };
+  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.r > 150 && p.g < 90 && p.b < 90; })) << "red box";
+  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.g > 150 && p.r < 110 && p.b < 120; })) << "green sphere";
+  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.r > 170 && p.g > 150 && p.b < 90; })) << "yellow capsule";
+}
+
+TEST(Screenshot, TextTheFontLacksAndASceneWithoutCameraStillRender) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  world.text->text = "玩家进入 \xFF\xFE broken bytes";
+  world.scene.DestroyImmediate(world.scene.FindWithTag("MainCamera"));
+  auto offscreen = OffscreenRenderer::Create(320, 180);
+  ASSERT_NE(offscreen, nullptr);
+  world.scene.Tick(1.0f / 60.0f);
+  offscreen->Render(world.scene);
+  const RgbaImage image = offscreen->Read();
+  // No camera: a plain background, and the interface (boxes for the missing glyphs) on it.
+  EXPECT_EQ(DistinctColours(image, 0, 0, 320, 100), 1u);
+  EXPECT_GT(DistinctColours(image, 0, 110, 320, 180), 4u);
+  EXPECT_EQ(offscreen->renderer().stats().instancesDrawn, 0);
+}
+
 TEST(Screenshot, SampleShopWritesAColourfulPng) {
   SKIP_WITHOUT_DISPLAY();
   Scene scene;
   Input::Reset();
-  BuildSampleShop(scene);
+  const SampleShopCounts counts = BuildSampleShop(scene);
+  EXPECT_GT(counts.meshRenderers, 400u);
   const auto file = ShotsDir() / "sample_shop.png";
   std::filesystem::remove(file);
   ASSERT_TRUE(RenderScreenshot(scene, file, 10, 1280, 720));
-  ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_GT(std::filesystem::file_size(file), 20000u);
+  EXPECT_GT(std::filesystem::file_size(file), 100000u);
+}
+
+TEST(Screenshot, AnUnwritablePathIsReportedNotCrashed) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  CaptureSink log;
+  EXPECT_FALSE(RenderScreenshot(world.scene, "/proc/sweetshop/shot.png", 1, 64, 64));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "desktop: cannot write"));
+}
+
+class Counter : public Component {
+ public:
+  void Update() override { ++updates; }
+  void OnApplicationQuit() override { ++quits; }
+  int updates = 0;
+  int quits = 0;
+};
+
+TEST(Window, RunsTicksAndQuitsWithTheAudioDeviceRestoredAfterwards) {
+  SKIP_WITHOUT_DISPLAY();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device without sound hardware
+  SmallScene world;
+  auto* counter = world.scene.CreateObject("counter")->AddComponent<Counter>();
+  WindowOptions options;
+  options.width = 480;
+  options.height = 270;
+  options.maxSeconds = 1.0;
+  options.vsync = false;
+  bool sawDeviceBackend = false;
+  int frames = 0;
+  options.perFrame = [&](Scene&) {
+    ++frames;
+    sawDeviceBackend = sawDeviceBackend || dynamic_cast<SdlAudioBackend*>(&Audio::Backend()) != nullptr;
+    Audio::Play("money");
+  };
+  EXPECT_EQ(RunWindowed(world.scene, options), 0);
+  EXPECT_GT(frames, 3);
+  EXPECT_EQ(counter->updates, frames);
+  EXPECT_EQ(counter->quits, 1);
+  EXPECT_TRUE(sawDeviceBackend);
+  EXPECT_NE(dynamic_cast<NullAudioBackend*>(&Audio::Backend()), nullptr);
+  EXPECT_EQ(Screen::width(), 480);
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ class Receiver : public Component {
 class DerivedReceiver : public Receiver {};
 
 int gFreeCalls = 0;
-void FreeFunction() { ++gFreeCalls; }
+void FreeFunction() {
+  ++gFreeCalls;
+}
 void OtherFreeFunction() {}
 
 TEST(Action, EqualWhenTheSameOperationIsBoundToTheSameObject) {
@@ -43,12 +45,16 @@ TEST(Action, EqualWhenTheSameOperationIsBoundToTheSameObject) {
   };
   const Case cases[] = {
       {"same object, same operation", Action<>(&a, &Plain::Ping), Action<>(&a, &Plain::Ping), true},
-      {"same object, other operation", Action<>(&a, &Plain::Ping), Action<>(&a, &Plain::Pong), false},
-      {"other object, same operation", Action<>(&a, &Plain::Ping), Action<>(&b, &Plain::Ping), false},
+      {"same object, other operation", Action<>(&a, &Plain::Ping), Action<>(&a, &Plain::Pong),
+       false},
+      {"other object, same operation", Action<>(&a, &Plain::Ping), Action<>(&b, &Plain::Ping),
+       false},
       {"same free function", Action<>(&FreeFunction), Action<>(&FreeFunction), true},
       {"other free function", Action<>(&FreeFunction), Action<>(&OtherFreeFunction), false},
-      {"keyed, same owner and name", Action<>::Keyed(&a, "tick", [] {}), Action<>::Keyed(&a, "tick", [] {}), true},
-      {"keyed, other name", Action<>::Keyed(&a, "tick", [] {}), Action<>::Keyed(&a, "tock", [] {}), false},
+      {"keyed, same owner and name", Action<>::Keyed(&a, "tick", [] {}),
+       Action<>::Keyed(&a, "tick", [] {}), true},
+      {"keyed, other name", Action<>::Keyed(&a, "tick", [] {}), Action<>::Keyed(&a, "tock", [] {}),
+       false},
       {"empty and bound", Action<>(), Action<>(&a, &Plain::Ping), false},
       {"both empty", Action<>(), Action<>(), true},
   };

@@ -45,7 +45,8 @@ TEST(GameTypes, StoredNumbersAreTheGamesNumbers) {
       {"StageType::ALLTrashBox", static_cast<std::int32_t>(StageType::ALLTrashBox), 37},
       {"TranshBoxType::AllItem", static_cast<std::int32_t>(TranshBoxType::AllItem), 1},
       {"EventTypes::isHappyPanel", static_cast<std::int32_t>(EventTypes::isHappyPanel), 2},
-      {"EventTypes::CustomerCapticalLevelUp", static_cast<std::int32_t>(EventTypes::CustomerCapticalLevelUp), 4},
+      {"EventTypes::CustomerCapticalLevelUp",
+       static_cast<std::int32_t>(EventTypes::CustomerCapticalLevelUp), 4},
       {"CustomerState::Sleeping", static_cast<std::int32_t>(CustomerState::Sleeping), 3},
       {"AdAreaType::Shoes", static_cast<std::int32_t>(AdAreaType::Shoes), 2},
       {"LevelName::Game_11", static_cast<std::int32_t>(LevelName::Game_11), 10},
@@ -83,7 +84,8 @@ TEST(GameTypes, ValuesOutsideTheEnumerationAreRecognisedAndLoggedAsNumbers) {
   EXPECT_FALSE(IsDefinedEnumValue(static_cast<Shelfs>(8)));
   EXPECT_FALSE(IsDefinedEnumValue(static_cast<ItemType>(10)));
   EXPECT_EQ(EnumName(static_cast<ItemType>(42)), "42");
-  EXPECT_EQ(EnumFromName<EventTypes>("SetCustomerTarget"), std::nullopt) << "the name keeps its misspelling";
+  EXPECT_EQ(EnumFromName<EventTypes>("SetCustomerTarget"), std::nullopt)
+      << "the name keeps its misspelling";
   EXPECT_EQ(EnumFromName<EventTypes>("SetCutomerTarget"), EventTypes::SetCutomerTarget);
 }
 

@@ -57,7 +57,8 @@ TEST(GlobalSingleton, ASecondComponentIsDestroyedWithAWarningAndTheFirstStays) {
   EXPECT_NE(scene.Find("Second"), nullptr) << "its object stays";
 
   EXPECT_EQ(Manager::Instance(), first);
-  EXPECT_EQ(first->creationSteps, 1) << "the survivor is not searched for and created a second time";
+  EXPECT_EQ(first->creationSteps, 1)
+      << "the survivor is not searched for and created a second time";
   EXPECT_TRUE(first->gameObject().survivesSceneLoad());
 }
 
@@ -98,7 +99,8 @@ TEST(GlobalSingleton, DestroyingTheInstanceLetsTheNextAccessMakeANewOne) {
   EXPECT_TRUE(Manager::Registered(replacement));
   TickFrames(scene, 1);
   EXPECT_FALSE(first.IsAlive());
-  EXPECT_EQ(Manager::Instance(), replacement) << "the old one's destruction step leaves the new registration";
+  EXPECT_EQ(Manager::Instance(), replacement)
+      << "the old one's destruction step leaves the new registration";
 
   scene.Destroy(&replacement->gameObject());
   TickFrames(scene, 1);

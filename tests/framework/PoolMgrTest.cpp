@@ -1,10 +1,10 @@
 // The object pool: parked objects come back oldest first; a prefab copy fills in otherwise.
 
-#include "support/TempAssets.h"
 #include "framework/PoolMgr.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "support/TempAssets.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The scene loader: at once with a follow-up action, or in the background on the frame hub.
 
-#include "support/TempAssets.h"
 #include "framework/MonoMgr.h"
 #include "framework/SceneMgr.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "support/TempAssets.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ TEST_F(SceneMgrTest, AnAsynchronousLoadCompletesAfterItsSceneWasReplaced) {
   EXPECT_LT(SceneMgr::GetInstance().loadProgress(), 1.0f);
   for (int frame = 0; frame < 10 && SceneMgr::GetInstance().loadProgress() < 1.0f; ++frame)
     TickFrames(scene, 1);
-  EXPECT_EQ(SceneMgr::GetInstance().loadProgress(), 1.0f) << "the loading routine outlived the old scene";
+  EXPECT_EQ(SceneMgr::GetInstance().loadProgress(), 1.0f)
+      << "the loading routine outlived the old scene";
   EXPECT_EQ(scene.Find("ShopOne"), nullptr);
   EXPECT_NE(scene.Find("ShopTwo"), nullptr);
   EXPECT_NE(scene.Find("MonoController"), nullptr);

@@ -22,7 +22,8 @@ TEST(SingleMono, GetInstanceIsEmptyBeforeRegistrationThenTheLatestWins) {
   LastOne* second = scene.CreateObject("B")->AddComponent<LastOne>();
   EXPECT_EQ(LastOne::GetInstance(), second);
   test::TickFrames(scene, 1);
-  EXPECT_NE(scene.Find("A")->GetComponent<LastOne>(), nullptr) << "the first is kept, only replaced";
+  EXPECT_NE(scene.Find("A")->GetComponent<LastOne>(), nullptr)
+      << "the first is kept, only replaced";
 
   scene.Destroy(&second->gameObject());
   test::TickFrames(scene, 1);

@@ -83,7 +83,8 @@ TEST_P(PileHeights, EachGoodLandsAtTheSpacingOfItsOwnKindTimesTheGoodsBelowIt) {
     GoodsStack stack{Ref<GameObject>(Good(kind))};
     ASSERT_TRUE(carry->Carry(kind, stack, false));
   }
-  EXPECT_EQ(carry->carryCount, static_cast<int>(c.kinds.size())) << "counted at once, before landing";
+  EXPECT_EQ(carry->carryCount, static_cast<int>(c.kinds.size()))
+      << "counted at once, before landing";
   EXPECT_FLOAT_EQ(MoveType(), static_cast<float>(c.kinds.size()));
   test::TickSeconds(scene, 0.6f);
   ASSERT_EQ(carry->carryList.size(), c.kinds.size());
@@ -95,7 +96,8 @@ TEST_P(PileHeights, EachGoodLandsAtTheSpacingOfItsOwnKindTimesTheGoodsBelowIt) {
     EXPECT_NEAR(local.x, 0.0f, kEps) << c.name << " #" << i;
     EXPECT_NEAR(local.y, c.localHeights[i], kEps) << c.name << " #" << i;
     EXPECT_NEAR(local.z, 0.0f, kEps) << c.name << " #" << i;
-    const float alignment = std::abs(glm::dot(good->transform().rotation(), carrier->transform().rotation()));
+    const float alignment =
+        std::abs(glm::dot(good->transform().rotation(), carrier->transform().rotation()));
     EXPECT_NEAR(alignment, 1.0f, kEps) << "a landed good faces the way its carrier faces";
   }
 }
@@ -152,7 +154,8 @@ TEST_F(CarryFixture, PlacingAtOnceNeedsNoTweenAndIntoListUsesTheGoodsOwnSpacing)
   TakeFromStack({ItemType::Bread, ItemType::Bread});
   GameObject* trash = Good(ItemType::Trash);
   carry->IntoList(trash);
-  EXPECT_NEAR(trash->transform().localPosition().y, 0.15f * 2, kEps) << "no tween: in place at once";
+  EXPECT_NEAR(trash->transform().localPosition().y, 0.15f * 2, kEps)
+      << "no tween: in place at once";
   EXPECT_EQ(carry->carryCount, 3);
   EXPECT_FLOAT_EQ(MoveType(), 3.0f);
 
@@ -270,7 +273,8 @@ TEST_F(CarryFixture, AGoodDestroyedWhileHeldIsForgottenAndNoLongerCounted) {
 class CapacityLevels : public CarryFixture {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sweetshop-carry-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sweetshop-carry-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     SetDataDirectoryOverride(root_);

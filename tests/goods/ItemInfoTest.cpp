@@ -82,7 +82,8 @@ TEST_F(CatalogueAssetTest, EveryReferenceInASceneSharesOneCatalogue) {
   SceneLoadResult result = SceneFile::LoadText(scene, R"({"objects": [
     {"name": "GameManager", "components": [{"type": "CatalogueHolder", "itemInfo": "Catalogue"}]},
     {"name": "MoneyPile", "components": [{"type": "CatalogueHolder", "itemInfo": {"asset": "Catalogue"}}]}
-  ]})", "test");
+  ]})",
+                                               "test");
   ASSERT_TRUE(result.ok) << result.error;
   ItemInfo* manager = scene.Find("GameManager")->GetComponent<CatalogueHolder>()->itemInfo.Get();
   ItemInfo* pile = scene.Find("MoneyPile")->GetComponent<CatalogueHolder>()->itemInfo.Get();
@@ -105,14 +106,16 @@ TEST_F(CatalogueAssetTest, ABrokenCatalogueStopsTheLoadWithAMessageNamingIt) {
   const Case cases[] = {
       {"unknown field", R"({"itemPrices": []})", "itemPrices"},
       {"unknown kind", R"({"itemPrice": [{"type": "Croissant", "price": 1}]})", "Croissant"},
-      {"price of the wrong type", R"({"itemPrice": [{"type": "Bread", "price": "cheap"}]})", "price"},
+      {"price of the wrong type", R"({"itemPrice": [{"type": "Bread", "price": "cheap"}]})",
+       "price"},
       {"not JSON", R"({"itemPrice": [)", "not valid JSON"},
   };
   for (const Case& c : cases) {
     assets.Write("Broken.json", c.asset);
     Scene fresh;
     SceneLoadResult result = SceneFile::LoadText(fresh, R"({"objects": [
-      {"name": "GameManager", "components": [{"type": "CatalogueHolder", "itemInfo": "Broken"}]}]})", "level");
+      {"name": "GameManager", "components": [{"type": "CatalogueHolder", "itemInfo": "Broken"}]}]})",
+                                                 "level");
     EXPECT_FALSE(result.ok) << c.what;
     EXPECT_NE(result.error.find("Broken"), std::string::npos) << c.what << ": " << result.error;
     EXPECT_NE(result.error.find(c.mentions), std::string::npos) << c.what << ": " << result.error;
@@ -125,7 +128,8 @@ TEST_F(CatalogueAssetTest, GoodsNameTheirKindByNameOrNumber) {
     {"name": "Pudding", "components": [{"type": "ItemTypes", "itemType": "Pudding"}]},
     {"name": "Trash", "components": [{"type": "ItemTypes", "itemType": 2}]},
     {"name": "Blank", "components": [{"type": "ItemTypes"}]}
-  ]})", "goods");
+  ]})",
+                                               "goods");
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(scene.Find("Pudding")->GetComponent<ItemTypes>()->itemType, ItemType::Pudding);
   EXPECT_EQ(scene.Find("Trash")->GetComponent<ItemTypes>()->itemType, ItemType::Trash);

@@ -65,7 +65,8 @@ class TrashBoxTest : public ::testing::Test {
   void EnterBox() { carrier->transform().SetPosition(kBoxAt); }
   double Now() const { return scene.clock().time; }
   bool Held(const Ref<GameObject>& good) const {
-    return std::find(carry->carryList.begin(), carry->carryList.end(), good) != carry->carryList.end();
+    return std::find(carry->carryList.begin(), carry->carryList.end(), good) !=
+           carry->carryList.end();
   }
 
   // Ticks small frames until `done` or `limit` seconds, recording when each good left the
@@ -74,7 +75,8 @@ class TrashBoxTest : public ::testing::Test {
     std::vector<std::optional<double>> left, destroyed;
   };
   Timeline Watch(double limit, float frame = 0.001f) {
-    Timeline t{std::vector<std::optional<double>>(goods.size()), std::vector<std::optional<double>>(goods.size())};
+    Timeline t{std::vector<std::optional<double>>(goods.size()),
+               std::vector<std::optional<double>>(goods.size())};
     const double end = Now() + limit;
     while (Now() < end) {
       scene.Tick(frame);
@@ -117,8 +119,10 @@ TEST_F(TrashBoxTest, AnAllItemBoxTakesThePlayersPileFromTheTopAndClearsItAtTheEn
     }
   }
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.left[i] && t.destroyed[i]) << "good " << i;
-  for (int i = 3; i > 0; --i) EXPECT_NEAR(*t.left[i - 1] - *t.left[i], 0.05, 0.003) << "top first, 0.05 s apart";
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(*t.destroyed[i] - *t.left[i], 0.5, 0.003) << "destroyed on landing";
+  for (int i = 3; i > 0; --i)
+    EXPECT_NEAR(*t.left[i - 1] - *t.left[i], 0.05, 0.003) << "top first, 0.05 s apart";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(*t.destroyed[i] - *t.left[i], 0.5, 0.003) << "destroyed on landing";
   ASSERT_TRUE(clearedAt);
   EXPECT_NEAR(*clearedAt - *t.left[0], 0.05, 0.003);
   EXPECT_EQ(carry->itemType, ItemType::Nothing);
@@ -199,7 +203,8 @@ TEST_F(TrashBoxTest, AnOnlyTrashBoxTakesTheTrashLowestFirstAndLeavesTheGoodsWher
   EXPECT_FALSE(t.left[3]);
   EXPECT_EQ(carry->carryCount, 2);
   EXPECT_FLOAT_EQ(animator->GetFloat("Move Type"), 2.0f);
-  EXPECT_NEAR(goods[3]->transform().localPosition().y, topHeight, kEps) << "the top bread keeps its height";
+  EXPECT_NEAR(goods[3]->transform().localPosition().y, topHeight, kEps)
+      << "the top bread keeps its height";
   EXPECT_EQ(carry->itemType, ItemType::Bread);
   EXPECT_TRUE(t.destroyed[1] && t.destroyed[2]);
 }

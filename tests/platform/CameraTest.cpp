@@ -60,7 +60,9 @@ TEST_F(CameraTest, WorldDirectionsLandOnTheExpectedSidesOfTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     glm::vec3 s = camera->WorldToScreenPoint(c.world);
-    auto side = [](float v, float centre) { return std::abs(v - centre) < 1e-2f ? 0 : (v > centre ? 1 : -1); };
+    auto side = [](float v, float centre) {
+      return std::abs(v - centre) < 1e-2f ? 0 : (v > centre ? 1 : -1);
+    };
     EXPECT_EQ(side(s.x, 640.0f), c.xSide);
     EXPECT_EQ(side(s.y, 360.0f), c.ySide);
     EXPECT_GT(s.z, 0.0f);
@@ -78,11 +80,14 @@ TEST_F(CameraTest, ScreenToWorldAndTheRayInvertWorldToScreen) {
     glm::vec3 toPoint = p - ray.origin;
     float along = glm::dot(toPoint, ray.direction);
     EXPECT_GT(along, 0.0f);
-    EXPECT_NEAR(glm::length(toPoint - ray.direction * along), 0.0f, 1e-3f) << "the ray passes through the point";
+    EXPECT_NEAR(glm::length(toPoint - ray.direction * along), 0.0f, 1e-3f)
+        << "the ray passes through the point";
   }
   Ray centre = camera->ScreenPointToRay({640.0f, 360.0f});
   ExpectNear(centre.direction, camera->transform().forward(), 1e-5f);
-  ExpectNear(centre.origin, camera->transform().position() + camera->transform().forward() * camera->nearClipPlane, 1e-4f);
+  ExpectNear(centre.origin,
+             camera->transform().position() + camera->transform().forward() * camera->nearClipPlane,
+             1e-4f);
 }
 
 TEST_F(CameraTest, TheRendererMatricesProjectLikeWorldToScreen) {
@@ -100,7 +105,9 @@ TEST_F(CameraTest, TheRendererMatricesProjectLikeWorldToScreen) {
     EXPECT_LT(ndc.z, 1.0f);
     EXPECT_NEAR(clip.w, screen.z, 1e-3f) << "GL's w is the view depth";
   }
-  glm::vec4 nearPoint = viewProjection * glm::vec4(camera->ScreenToWorldPoint({960, 540, camera->nearClipPlane}), 1.0f);
+  glm::vec4 nearPoint =
+      viewProjection *
+      glm::vec4(camera->ScreenToWorldPoint({960, 540, camera->nearClipPlane}), 1.0f);
   EXPECT_NEAR(nearPoint.z / nearPoint.w, -1.0f, 1e-3f);
   Input::SetScreenSize(1280, 720);
 }

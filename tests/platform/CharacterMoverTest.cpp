@@ -24,7 +24,8 @@ class Mover : public ::testing::Test {
  protected:
   void SetUp() override { Block("Floor", {0, -0.5f, 0}, {40, 1, 40}); }
 
-  Collider* Block(const std::string& name, const glm::vec3& at, const glm::vec3& size, bool trigger = false) {
+  Collider* Block(const std::string& name, const glm::vec3& at, const glm::vec3& size,
+                  bool trigger = false) {
     GameObject* object = scene.CreateObject(name, nullptr, false);
     object->transform().SetPosition(at);
     auto* c = object->AddComponent<Collider>();
@@ -104,12 +105,11 @@ TEST_P(ThinWall, NeverLetsTheMoverThrough) {
   EXPECT_GT(player->transform().position().x, 1.4f) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, ThinWall,
-                         ::testing::Values(SpeedCase{"walk", 5.0f, 1.0f / 60.0f},
-                                           SpeedCase{"run", 10.0f, 1.0f / 60.0f},
-                                           SpeedCase{"runAt10fps", 10.0f, 0.1f},
-                                           SpeedCase{"oneHugeStep", 200.0f, 0.1f}),
-                         [](const ::testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, ThinWall,
+    ::testing::Values(SpeedCase{"walk", 5.0f, 1.0f / 60.0f}, SpeedCase{"run", 10.0f, 1.0f / 60.0f},
+                      SpeedCase{"runAt10fps", 10.0f, 0.1f}, SpeedCase{"oneHugeStep", 200.0f, 0.1f}),
+    [](const ::testing::TestParamInfo<SpeedCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Mover, IsGroundedOnAFloorAndNotInTheAir) {
   CharacterMover* player = Player({0, 0, 0});

@@ -51,14 +51,16 @@ TEST_P(WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNoth
 
   float previous = agent->remainingDistance();
   bool shrinking = true, enteredWall = false;
-  const float took = TickUntil([&] { return !agent->hasPath(); }, 15.0f, kFrame, [&] {
-    const glm::vec3 p = agent->transform().position();
-    enteredWall = enteredWall || Inside(p, {0, 0, 0}, glm::vec3(6.0f, 0.0f, 0.25f) + 0.25f);
-    if (agent->hasPath()) {
-      shrinking = shrinking && agent->remainingDistance() <= previous + 0.02f;
-      previous = agent->remainingDistance();
-    }
-  });
+  const float took = TickUntil(
+      [&] { return !agent->hasPath(); }, 15.0f, kFrame,
+      [&] {
+        const glm::vec3 p = agent->transform().position();
+        enteredWall = enteredWall || Inside(p, {0, 0, 0}, glm::vec3(6.0f, 0.0f, 0.25f) + 0.25f);
+        if (agent->hasPath()) {
+          shrinking = shrinking && agent->remainingDistance() <= previous + 0.02f;
+          previous = agent->remainingDistance();
+        }
+      });
   ASSERT_GT(took, 0.0f) << "arrives";
   EXPECT_TRUE(shrinking);
   EXPECT_FALSE(enteredWall);
@@ -96,9 +98,11 @@ TEST_F(NavMeshAgentTest, AnUnreachableDestinationTakesTheAgentAsCloseAsItCanGet)
     NavMeshAgent* agent = AddAgent("Customer", {-5.0f, 0.0f, -5.0f});
     ASSERT_TRUE(agent->SetDestination(c.target));
     EXPECT_TRUE(agent->hasPath());
-    EXPECT_EQ(agent->isPathPartial(), c.target.x < 10.0f) << "off the floor maps to the nearest mesh point";
+    EXPECT_EQ(agent->isPathPartial(), c.target.x < 10.0f)
+        << "off the floor maps to the nearest mesh point";
     ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 15.0f), 0.0f);
-    EXPECT_NEAR(NavigationLevel::FlatDistance(agent->transform().position(), c.target), c.closest, 0.25f);
+    EXPECT_NEAR(NavigationLevel::FlatDistance(agent->transform().position(), c.target), c.closest,
+                0.25f);
     EXPECT_EQ(agent->remainingDistance(), 0.0f);
     scene.Destroy(&agent->gameObject());
     scene.Tick(kFrame);
@@ -112,13 +116,54 @@ TEST_F(NavMeshAgentTest, TwoAgentsPassingHeadOnKeepApart) {
   ASSERT_TRUE(a->SetDestination({6.0f, 0.0f, 0.0f}));
   ASSERT_TRUE(b->SetDestination({-6.0f, 0.0f, 0.0f}));
   float closest = 100.0f;
-  const float took = TickUntil([&] { return !a->hasPath() && !b->hasPath(); }, 15.0f, kFrame, [&] {
-    closest = std::min(closest, NavigationLevel::FlatDistance(a->transform().position(), b->transform().position()));
-  });
+  const float took = TickUntil(
+      [&] { return !a->hasPath() && !b->hasPath(); }, 15.0f, kFrame,
+      [&] {
+        closest = std::min(closest, NavigationLevel::FlatDistance(a->transform().position(),
+                                                                  b->transform().position()));
+      });
   ASSERT_GT(took, 0.0f);
   EXPECT_GT(closest, 0.8f * (a->radius + b->radius));
   EXPECT_LT(NavigationLevel::FlatDistance(a->transform().position(), {6, 0, 0}), 0.3f);
   EXPECT_LT(NavigationLevel::FlatDistance(b->transform().position(), {-6, 0, 0}), 0.3f);
+}
+
+TEST_F(NavMeshAgentTest, AQueueOfCloseSpotsFillsAndEveryoneArrives) {
+  AddFloor();
+  std::vector<NavMeshAgent*> queue;
+  for (int i = 0; i < 5; ++i)
+    queue.push_back(AddAgent("Customer", {-6.0f + static_cast<float>(i), 0.0f, -6.0f}));
+  // Queue places 0.8 m apart: barely more than two radii.
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(queue[static_cast<std::size_t>(i)]->SetDestination(
+        {2.0f, 0.0f, 0.8f * static_cast<float>(i)}));
+  ASSERT_GT(TickUntil(
+                [&] {
+                  return std::none_of(queue.begin(), queue.end(),
+                                      [](NavMeshAgent* a) { return a->hasPath(); });
+                },
+                15.0f),
+            0.0f);
+  for (int i = 0; i < 5; ++i) {
+    const glm::vec3 spot(2.0f, 0.0f, 0.8f * static_cast<float>(i));
+    EXPECT_LE(NavigationLevel::FlatDistance(
+                  queue[static_cast<std::size_t>(i)]->transform().position(), spot),
+              0.2f)
+        << "place " << i;
+  }
+}
+
+TEST_F(NavMeshAgentTest, TwoAgentsSentToOneSpotBothComeToRestBesideIt) {
+  AddFloor();
+  NavMeshAgent* a = AddAgent("A", {-3.0f, 0.0f, 0.0f});
+  NavMeshAgent* b = AddAgent("B", {3.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(a->SetDestination({0, 0, 0}));
+  ASSERT_TRUE(b->SetDestination({0, 0, 0}));
+  ASSERT_GT(TickUntil([&] { return !a->hasPath() && !b->hasPath(); }, 5.0f), 0.0f)
+      << "neither waits for ever";
+  for (NavMeshAgent* agent : {a, b})
+    EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), {0, 0, 0}),
+              2.0f * agent->radius);
 }
 
 TEST_F(NavMeshAgentTest, AStoppedAgentHoldsItsPlaceAndPathEvenWhenWalkedIntoAndThenResumes) {
@@ -130,13 +175,20 @@ TEST_F(NavMeshAgentTest, AStoppedAgentHoldsItsPlaceAndPathEvenWhenWalkedIntoAndT
   scene.Tick(kFrame);
   const glm::vec3 held = agent->transform().position();
   const float remaining = agent->remainingDistance();
-  // Another agent walks straight through where it stands.
+  // Another agent is sent to exactly where it stands and pushes into it.
   NavMeshAgent* other = AddAgent("Other", {held.x, 0.0f, held.z - 4.0f});
-  ASSERT_TRUE(other->SetDestination({held.x, 0.0f, held.z + 4.0f}));
-  const float otherTook = TickUntil([&] { return !other->hasPath(); }, 10.0f, kFrame, [&] {
-    EXPECT_LT(glm::distance(agent->transform().position(), held), 1e-4f);
-  });
-  EXPECT_GT(otherTook, 0.0f) << "the other goes round";
+  ASSERT_TRUE(other->SetDestination(held));
+  float moved = 0.0f;
+  const float otherTook = TickUntil(
+      [&] { return !other->hasPath(); }, 10.0f, kFrame,
+      [&] { moved = std::max(moved, glm::distance(agent->transform().position(), held)); });
+  EXPECT_GT(otherTook, 0.0f) << "the other gives up beside it";
+  // Dropped right on top of it, the other is pushed out alone.
+  ASSERT_TRUE(other->Warp(held + glm::vec3(0.0f, 0.0f, 0.2f)));
+  test::TickSeconds(scene, 0.5f, kFrame);
+  moved = std::max(moved, glm::distance(agent->transform().position(), held));
+  EXPECT_LT(moved, 1e-4f);
+  EXPECT_GT(NavigationLevel::FlatDistance(other->transform().position(), held), 0.5f);
   EXPECT_TRUE(agent->hasPath());
   EXPECT_NEAR(agent->remainingDistance(), remaining, 1e-4f);
   EXPECT_EQ(agent->velocity(), glm::vec3(0.0f));
@@ -152,7 +204,7 @@ TEST_F(NavMeshAgentTest, ADestinationSetWhileStoppedWaitsForTheFlagToClear) {
   agent->isStopped = true;
   ASSERT_TRUE(agent->SetDestination({4.0f, 0.0f, 0.0f}));
   test::TickSeconds(scene, 1.0f);
-  EXPECT_LT(glm::length(agent->transform().position()), 1e-4f);
+  EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), glm::vec3(0.0f)), 1e-4f);
   EXPECT_TRUE(agent->hasPath());
   EXPECT_NEAR(agent->remainingDistance(), 4.0f, 1e-3f);
   agent->isStopped = false;  // as the game's SetNav(target, stopDistance) does before it sets out
@@ -181,9 +233,11 @@ TEST_F(NavMeshAgentTest, DisablingLeavesTheCrowdAndEnablingRejoinsAtTheTransform
   NavMeshAgent* other = AddAgent("Other", {left.x, 0.0f, -3.0f});
   ASSERT_TRUE(other->SetDestination({left.x, 0.0f, 3.0f}));
   float closestToLeft = 100.0f;
-  TickUntil([&] { return !other->hasPath(); }, 5.0f, kFrame, [&] {
-    closestToLeft = std::min(closestToLeft, NavigationLevel::FlatDistance(other->transform().position(), left));
-  });
+  TickUntil([&] { return !other->hasPath(); }, 5.0f, kFrame,
+            [&] {
+              closestToLeft = std::min(closestToLeft, NavigationLevel::FlatDistance(
+                                                          other->transform().position(), left));
+            });
   EXPECT_LT(closestToLeft, 0.2f);
 
   agent->transform().SetPosition({3.0f, 0.0f, 3.0f});
@@ -208,12 +262,15 @@ TEST_F(NavMeshAgentTest, AnObstacleAppearingUnderWayReroutesWithinTwoFrames) {
   test::TickFrames(scene, 2);
   EXPECT_LT(world().stats().lastRebuiltTiles, world().stats().tiles);
   const glm::vec3 p = agent->transform().position();
-  EXPECT_GT(agent->remainingDistance(), glm::distance(p, target) + 2.0f) << "the path now goes round";
+  EXPECT_GT(agent->remainingDistance(), glm::distance(p, target) + 2.0f)
+      << "the path now goes round";
 
   bool entered = false;
-  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 15.0f, kFrame, [&] {
-              entered = entered || Inside(agent->transform().position(), {0, 0, 0}, glm::vec3(5.0f, 0, 0.5f) + 0.25f);
-            }),
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 15.0f, kFrame,
+                      [&] {
+                        entered = entered || Inside(agent->transform().position(), {0, 0, 0},
+                                                    glm::vec3(5.0f, 0, 0.5f) + 0.25f);
+                      }),
             0.0f);
   EXPECT_FALSE(entered);
   EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), target), 0.2f);
@@ -226,7 +283,8 @@ TEST_F(NavMeshAgentTest, AnAgentWhereAnObstacleAppearsIsMovedOutOfIt) {
   machine->SetActive(true);
   scene.Tick(kFrame);
   ASSERT_TRUE(agent->isOnNavMesh());
-  EXPECT_FALSE(Inside(agent->transform().position(), {0, 0, 0}, glm::vec3(1.0f, 0.0f, 1.0f) + 0.3f));
+  EXPECT_FALSE(
+      Inside(agent->transform().position(), {0, 0, 0}, glm::vec3(1.0f, 0.0f, 1.0f) + 0.3f));
 }
 
 TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdCleanly) {
@@ -243,9 +301,11 @@ TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdCleanly) {
   EXPECT_EQ(world().stats().agents, 2);
   NavMeshAgent* replacement = AddAgent("Next", {0.0f, 0.0f, -6.0f});  // reuses a freed slot
   ASSERT_TRUE(replacement->SetDestination({0.0f, 0.0f, 6.0f}));
-  EXPECT_GT(TickUntil([&] { return !agents[2]->hasPath() && !agents[3]->hasPath() && !replacement->hasPath(); },
-                      15.0f),
-            0.0f);
+  EXPECT_GT(
+      TickUntil(
+          [&] { return !agents[2]->hasPath() && !agents[3]->hasPath() && !replacement->hasPath(); },
+          15.0f),
+      0.0f);
   // The scene goes down with agents still walking.
   ASSERT_TRUE(agents[2]->SetDestination({-6, 0, -6}));
   scene.Tick(kFrame);
@@ -281,11 +341,14 @@ TEST_F(NavMeshAgentTest, FacesItsWayTurningNoFasterThanItsAngularSpeedAndLeavesR
   ASSERT_TRUE(agent->SetDestination({-6.0f, 0.0f, 0.0f}));  // to its left
   float yaw = Yaw(agent->transform());
   float largestTurn = 0.0f;
-  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 10.0f, kFrame, [&] {
-              const float now = Yaw(agent->transform());
-              largestTurn = std::max(largestTurn, std::abs(std::remainder(now - yaw, 2.0f * glm::pi<float>())));
-              yaw = now;
-            }),
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 10.0f, kFrame,
+                      [&] {
+                        const float now = Yaw(agent->transform());
+                        largestTurn =
+                            std::max(largestTurn,
+                                     std::abs(std::remainder(now - yaw, 2.0f * glm::pi<float>())));
+                        yaw = now;
+                      }),
             0.0f);
   EXPECT_LE(largestTurn, glm::radians(180.0f) * kFrame + 1e-4f);
   EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(-1.0f, 0.0f, 0.0f)), 0.05f);

@@ -8,8 +8,8 @@
 #include "platform/Scene.h"
 #include "support/TestWorld.h"
 
-#include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 
 #include <functional>
 
@@ -20,8 +20,8 @@ class NavigationLevel : public ::testing::Test {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   // A box collider; its fields are set before it is enabled, as a scene load does.
-  GameObject* AddBox(const char* name, const glm::vec3& center, const glm::vec3& size, NavigationRole role,
-                     bool active = true, float yawDegrees = 0.0f) {
+  GameObject* AddBox(const char* name, const glm::vec3& center, const glm::vec3& size,
+                     NavigationRole role, bool active = true, float yawDegrees = 0.0f) {
     GameObject* object = scene.CreateObject(name, nullptr, false);
     object->transform().SetPosition(center);
     object->transform().SetEulerAngles(glm::vec3(0.0f, yawDegrees, 0.0f));
@@ -34,14 +34,15 @@ class NavigationLevel : public ::testing::Test {
 
   // A floor whose top is at y = `top`, centred on the origin.
   GameObject* AddFloor(float width = 20.0f, float depth = 20.0f, float top = 0.0f) {
-    return AddBox("Floor", glm::vec3(0.0f, top - 0.5f, 0.0f), glm::vec3(width, 1.0f, depth), NavigationRole::Floor);
+    return AddBox("Floor", glm::vec3(0.0f, top - 0.5f, 0.0f), glm::vec3(width, 1.0f, depth),
+                  NavigationRole::Floor);
   }
 
   // An obstacle standing on the floor (y = 0) with its footprint centred at (x, z).
-  GameObject* AddWall(const char* name, float x, float z, float sizeX, float sizeZ, bool active = true,
-                      float yawDegrees = 0.0f) {
-    return AddBox(name, glm::vec3(x, 1.0f, z), glm::vec3(sizeX, 2.0f, sizeZ), NavigationRole::Obstacle, active,
-                  yawDegrees);
+  GameObject* AddWall(const char* name, float x, float z, float sizeX, float sizeZ,
+                      bool active = true, float yawDegrees = 0.0f) {
+    return AddBox(name, glm::vec3(x, 1.0f, z), glm::vec3(sizeX, 2.0f, sizeZ),
+                  NavigationRole::Obstacle, active, yawDegrees);
   }
 
   NavMeshAgent* AddAgent(const char* name, const glm::vec3& position) {

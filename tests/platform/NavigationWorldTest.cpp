@@ -1,8 +1,8 @@
 // The navigation mesh: what floors and obstacles make of it, and how it follows colliders that
 // appear, disappear or are bad data.
 
-#include "platform/Log.h"
 #include "NavigationTestLevel.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,9 @@ TEST_F(NavigationWorldTest, TheFloorIsWalkableUpToAnAgentRadiusFromItsEdgesAndFr
     float expectedX;  // where the nearest walkable point lies along x
   };
   const Case cases[] = {
-      {"inside the crate, nearer its -x face", {3.4f, 0.0f, 0.0f}, 3.0f - NavigationWorld::kAgentRadius},
+      {"inside the crate, nearer its -x face",
+       {3.4f, 0.0f, 0.0f},
+       3.0f - NavigationWorld::kAgentRadius},
       {"beyond the floor's +x edge", {10.5f, 0.0f, -4.0f}, 10.0f - NavigationWorld::kAgentRadius},
   };
   for (const Case& c : cases) {
@@ -65,7 +67,8 @@ TEST_F(NavigationWorldTest, ARotatedObstacleBlocksItsOwnFootprintNotItsBoundingB
   EXPECT_LT(test::NavigationLevel::FlatDistance(hit, besideIt), 1e-3f);
   const glm::vec3 onIt(1.0f, 0.0f, -1.0f);
   ASSERT_TRUE(world().SamplePosition(onIt, 2.0f, &hit));
-  EXPECT_GT(test::NavigationLevel::FlatDistance(hit, onIt), 0.25f + NavigationWorld::kAgentRadius - 0.1f);
+  EXPECT_GT(test::NavigationLevel::FlatDistance(hit, onIt),
+            0.25f + NavigationWorld::kAgentRadius - 0.1f);
 }
 
 TEST_F(NavigationWorldTest, AnObstacleThatAppearsRebuildsOnlyTheTilesAroundIt) {
@@ -73,7 +76,7 @@ TEST_F(NavigationWorldTest, AnObstacleThatAppearsRebuildsOnlyTheTilesAroundIt) {
   GameObject* station = AddWall("Station", 13.0f, 13.0f, 2.0f, 2.0f, /*active=*/false);
   world().Sync();
   const int tiles = world().stats().tiles;
-  EXPECT_GE(tiles, 25) << "a 40 m level spans at least five 8 m tiles each way";
+  EXPECT_GE(tiles, 25);
   glm::vec3 hit;
   ASSERT_TRUE(world().SamplePosition({13, 0, 13}, 0.05f, &hit));
 
@@ -81,11 +84,13 @@ TEST_F(NavigationWorldTest, AnObstacleThatAppearsRebuildsOnlyTheTilesAroundIt) {
   EXPECT_TRUE(world().Sync());
   EXPECT_LE(world().stats().lastRebuiltTiles, 4);
   EXPECT_EQ(world().stats().tiles, tiles);
-  EXPECT_FALSE(world().SamplePosition({13, 0, 13}, 0.5f, &hit)) << "the station's middle is blocked";
+  EXPECT_FALSE(world().SamplePosition({13, 0, 13}, 0.5f, &hit))
+      << "the station's middle is blocked";
 
   station->GetComponent<Collider>()->SetEnabled(false);
   EXPECT_TRUE(world().Sync());
-  EXPECT_TRUE(world().SamplePosition({13, 0, 13}, 0.05f, &hit)) << "a disabled collider blocks nothing";
+  EXPECT_TRUE(world().SamplePosition({13, 0, 13}, 0.05f, &hit))
+      << "a disabled collider blocks nothing";
   EXPECT_FALSE(world().Sync()) << "nothing changed since";
 }
 
@@ -101,7 +106,8 @@ TEST_F(NavigationWorldTest, AReshapedObstacleIsFollowedWhenItSaysSo) {
 }
 
 TEST_F(NavigationWorldTest, AFloorAboveTheGroundCarriesItsAgentsAtItsHeight) {
-  AddBox("Stage", glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(10.0f, 1.0f, 10.0f), NavigationRole::Floor);
+  AddBox("Stage", glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(10.0f, 1.0f, 10.0f),
+         NavigationRole::Floor);
   NavMeshAgent* agent = AddAgent("Cook", {1.0f, 0.0f, 1.0f});
   ASSERT_TRUE(agent->isOnNavMesh());
   EXPECT_NEAR(agent->transform().position().y, 1.0f, 1e-3f);
@@ -135,7 +141,8 @@ TEST_F(NavigationWorldTest, ACollidersThatIsNotANumberIsLeftOutWithAnError) {
   broken->transform().SetPosition(glm::vec3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
   broken->SetActive(true);
   glm::vec3 hit;
-  EXPECT_TRUE(world().SamplePosition({0, 0, 0}, 0.05f, &hit)) << "the rest of the level still has its mesh";
+  EXPECT_TRUE(world().SamplePosition({0, 0, 0}, 0.05f, &hit))
+      << "the rest of the level still has its mesh";
   EXPECT_TRUE(log.Contains(LogLevel::Error, "'Broken' has a placement that is not a number"));
 }
 

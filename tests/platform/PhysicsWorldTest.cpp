@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,11 +52,28 @@ class TriggerLog : public Component {
   }
 };
 
+TriggerLog* Log(GameObject* o) {
+  return o->GetComponent<TriggerLog>();
+}
+Collider* Col(GameObject* o) {
+  return o->GetComponent<Collider>();
+}
+
+// gtest case names from the table's names.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  std::string name = param.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
 class Triggers : public ::testing::Test {
  protected:
   // Built inactive, so the collider registers with its final shape.
-  GameObject* Make(const std::string& name, ColliderShape shape, const glm::vec3& position, bool trigger,
-                   const glm::vec3& size = glm::vec3(1.0f), float radius = 0.5f, float height = 2.0f) {
+  GameObject* Make(const std::string& name, ColliderShape shape, const glm::vec3& position,
+                   bool trigger, const glm::vec3& size = glm::vec3(1.0f), float radius = 0.5f,
+                   float height = 2.0f) {
     GameObject* object = scene.CreateObject(name, nullptr, false);
     object->transform().SetLocalPosition(position);
     auto* c = object->AddComponent<Collider>();
@@ -67,8 +86,6 @@ class Triggers : public ::testing::Test {
     object->SetActive(true);
     return object;
   }
-  static TriggerLog* Log(GameObject* o) { return o->GetComponent<TriggerLog>(); }
-  static Collider* Col(GameObject* o) { return o->GetComponent<Collider>(); }
   void Step(int steps = 1) { test::TickFrames(scene, steps, kStep); }
   Journal Take() {
     Journal out;
@@ -81,7 +98,7 @@ class Triggers : public ::testing::Test {
 };
 
 TEST_F(Triggers, EnterAndStayOnTheFirstStepStayWhileOverlappingExitOnTheFirstStepApart) {
-  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 0.5f, 2});
+  Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 0.5f, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {5, 0, 0}, false);
   struct Row {
     glm::vec3 playerAt;
@@ -89,12 +106,14 @@ TEST_F(Triggers, EnterAndStayOnTheFirstStepStayWhileOverlappingExitOnTheFirstSte
   };
   const std::vector<Row> table = {
       {{5, 0, 0}, {}},
-      {{0.5f, 0, 0}, {"Pad.Enter(Player)@1", "Player.Enter(Pad)@1", "Pad.Stay(Player)@1", "Player.Stay(Pad)@1"}},
+      {{0.5f, 0, 0},
+       {"Pad.Enter(Player)@1", "Player.Enter(Pad)@1", "Pad.Stay(Player)@1", "Player.Stay(Pad)@1"}},
       {{0, 0, 0.5f}, {"Pad.Stay(Player)@2", "Player.Stay(Pad)@2"}},
       {{0, 0, 0}, {"Pad.Stay(Player)@3", "Player.Stay(Pad)@3"}},
       {{5, 0, 0}, {"Pad.Exit(Player)@4", "Player.Exit(Pad)@4"}},
       {{6, 0, 0}, {}},
-      {{1.2f, 0, 0}, {"Pad.Enter(Player)@6", "Player.Enter(Pad)@6", "Pad.Stay(Player)@6", "Player.Stay(Pad)@6"}},
+      {{1.2f, 0, 0},
+       {"Pad.Enter(Player)@6", "Player.Enter(Pad)@6", "Pad.Stay(Player)@6", "Player.Stay(Pad)@6"}},
   };
   for (std::size_t i = 0; i < table.size(); ++i) {
     player->transform().SetPosition(table[i].playerAt);
@@ -109,14 +128,18 @@ TEST_F(Triggers, BothSidesHearTheOtherColliderAndCanReadItsTag) {
   player->SetTag("Player");
   pad->SetTag("Station");
   std::vector<std::pair<std::string, const Collider*>> heard;
-  Log(pad)->react = [&](const char*, Collider& other) { heard.emplace_back("pad:" + other.gameObject().tag(), &other); };
+  Log(pad)->react = [&](const char*, Collider& other) {
+    heard.emplace_back("pad:" + other.gameObject().tag(), &other);
+  };
   Log(player)->react = [&](const char*, Collider& other) {
     heard.emplace_back("player:" + other.gameObject().tag(), &other);
   };
   Step();
   ASSERT_EQ(heard.size(), 4u);  // enter and stay, each side
-  EXPECT_EQ(heard[0], std::make_pair(std::string("pad:Player"), static_cast<const Collider*>(Col(player))));
-  EXPECT_EQ(heard[1], std::make_pair(std::string("player:Station"), static_cast<const Collider*>(Col(pad))));
+  EXPECT_EQ(heard[0],
+            std::make_pair(std::string("pad:Player"), static_cast<const Collider*>(Col(player))));
+  EXPECT_EQ(heard[1],
+            std::make_pair(std::string("player:Station"), static_cast<const Collider*>(Col(pad))));
 }
 
 TEST_F(Triggers, TwoTriggersReportToEachOtherButTwoSolidCollidersDoNot) {
@@ -158,25 +181,28 @@ TEST_P(NarrowPhase, OnlyShapesThatTouchEnter) {
   const Journal heard = Take();
   const bool entered = !heard.empty() && heard.front() == "Box.Enter(Other)@0";
   EXPECT_EQ(entered, c.overlaps) << c.name;
-  if (!c.overlaps) EXPECT_TRUE(heard.empty()) << c.name;
+  if (!c.overlaps) {
+    EXPECT_TRUE(heard.empty()) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, NarrowPhase,
     ::testing::Values(
-        NarrowCase{"sphere off a corner", ColliderShape::Sphere, {0.85f, 0.85f, 0.85f}, {0, 0, 0}, false},
-        NarrowCase{"sphere past an edge", ColliderShape::Sphere, {0.8f, 0.8f, 0.0f}, {0, 0, 0}, true},
+        NarrowCase{
+            "sphere off a corner", ColliderShape::Sphere, {0.85f, 0.85f, 0.85f}, {0, 0, 0}, false},
+        NarrowCase{
+            "sphere past an edge", ColliderShape::Sphere, {0.8f, 0.8f, 0.0f}, {0, 0, 0}, true},
         NarrowCase{"sphere on a face", ColliderShape::Sphere, {0.95f, 0.0f, 0.0f}, {0, 0, 0}, true},
-        NarrowCase{"capsule off a corner", ColliderShape::Capsule, {0.9f, 1.4f, 0.9f}, {0, 0, 0}, false},
-        NarrowCase{"capsule beside a face", ColliderShape::Capsule, {0.95f, 0.0f, 0.0f}, {0, 0, 0}, true},
-        NarrowCase{"turned box off an edge", ColliderShape::Box, {1.15f, 0.0f, 1.15f}, {0, 45, 0}, false},
-        NarrowCase{"turned box into a face", ColliderShape::Box, {1.1f, 0.0f, 0.0f}, {0, 45, 0}, true}),
-    [](const ::testing::TestParamInfo<NarrowCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (ch == ' ') ch = '_';
-      return name;
-    });
+        NarrowCase{
+            "capsule off a corner", ColliderShape::Capsule, {0.9f, 1.4f, 0.9f}, {0, 0, 0}, false},
+        NarrowCase{
+            "capsule beside a face", ColliderShape::Capsule, {0.95f, 0.0f, 0.0f}, {0, 0, 0}, true},
+        NarrowCase{
+            "turned box off an edge", ColliderShape::Box, {1.15f, 0.0f, 1.15f}, {0, 45, 0}, false},
+        NarrowCase{
+            "turned box into a face", ColliderShape::Box, {1.1f, 0.0f, 0.0f}, {0, 45, 0}, true}),
+    CaseName<NarrowCase>);
 
 // Every way a pair can end without an Exit, and the Enter when it forms again.
 struct EndCase {
@@ -205,27 +231,26 @@ TEST_P(SilentEnd, EndsThePairWithoutExitAndAFreshOverlapEntersAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SilentEnd,
-    ::testing::Values(
-        EndCase{"the trigger collider disabled", [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(false); },
-                [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(true); }},
-        EndCase{"the other collider disabled",
-                [](GameObject*, GameObject* player) { Col(player)->SetEnabled(false); },
-                [](GameObject*, GameObject* player) { Col(player)->SetEnabled(true); }},
-        EndCase{"the other object deactivated", [](GameObject*, GameObject* player) { player->SetActive(false); },
-                [](GameObject*, GameObject* player) { player->SetActive(true); }},
-        EndCase{"the trigger's parent deactivated",
-                [](GameObject* pad, GameObject*) {
-                  GameObject* holder = pad->scene().CreateObject("Holder");
-                  pad->transform().SetParent(&holder->transform());
-                  holder->SetActive(false);
-                },
-                [](GameObject* pad, GameObject*) { pad->transform().parent()->gameObject().SetActive(true); }}),
-    [](const ::testing::TestParamInfo<EndCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (ch == ' ' || ch == '\'') ch = '_';
-      return name;
-    });
+    ::testing::Values(EndCase{"the trigger collider disabled",
+                              [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(false); },
+                              [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(true); }},
+                      EndCase{
+                          "the other collider disabled",
+                          [](GameObject*, GameObject* player) { Col(player)->SetEnabled(false); },
+                          [](GameObject*, GameObject* player) { Col(player)->SetEnabled(true); }},
+                      EndCase{"the other object deactivated",
+                              [](GameObject*, GameObject* player) { player->SetActive(false); },
+                              [](GameObject*, GameObject* player) { player->SetActive(true); }},
+                      EndCase{"the trigger's parent deactivated",
+                              [](GameObject* pad, GameObject*) {
+                                GameObject* holder = pad->scene().CreateObject("Holder");
+                                pad->transform().SetParent(&holder->transform());
+                                holder->SetActive(false);
+                              },
+                              [](GameObject* pad, GameObject*) {
+                                pad->transform().parent()->gameObject().SetActive(true);
+                              }}),
+    CaseName<EndCase>);
 
 TEST_F(Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
@@ -236,7 +261,7 @@ TEST_F(Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFra
   Log(pad)->react = [&, ref = Ref<GameObject>(player)](const char* event, Collider&) {
     if (std::string(event) == "Stay" && ref) scene.Destroy(ref.Get());
   };
-  scene.Tick(5 * kStep);
+  scene.Tick(0.1f);
   EXPECT_EQ(Take(), (Journal{"Pad.Stay(Player)@1"})) << "nothing after the destroy, no Exit";
   Log(pad)->react = nullptr;
   GameObject* next = Make("Next", ColliderShape::Sphere, {0, 0, 0}, false);
@@ -250,13 +275,15 @@ TEST_F(Triggers, ACallbackMayDestroyTheOtherObjectAtOnce) {
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   Make("Bystander", ColliderShape::Sphere, {0.5f, 0, 0}, false);
   Log(pad)->react = [&, ref = Ref<GameObject>(player)](const char* event, Collider& other) {
-    if (std::string(event) == "Enter" && &other.gameObject() == ref.Get()) scene.DestroyImmediate(ref.Get());
+    if (std::string(event) == "Enter" && &other.gameObject() == ref.Get())
+      scene.DestroyImmediate(ref.Get());
   };
   Step(2);
   const Journal heard = Take();
-  EXPECT_EQ(heard, (Journal{"Pad.Enter(Player)@0", "Pad.Enter(Bystander)@0", "Bystander.Enter(Pad)@0",
-                            "Pad.Stay(Bystander)@0", "Bystander.Stay(Pad)@0", "Pad.Stay(Bystander)@1",
-                            "Bystander.Stay(Pad)@1"}))
+  EXPECT_EQ(heard,
+            (Journal{"Pad.Enter(Player)@0", "Pad.Enter(Bystander)@0", "Bystander.Enter(Pad)@0",
+                     "Pad.Stay(Bystander)@0", "Bystander.Stay(Pad)@0", "Pad.Stay(Bystander)@1",
+                     "Bystander.Stay(Pad)@1"}))
       << "the destroyed side hears nothing more; the other pair goes on";
 }
 
@@ -277,7 +304,8 @@ TEST_F(Triggers, CollidersMadeInACallbackJoinTheWorldAtOnce) {
   Log(pad)->react = [&](const char* event, Collider&) {
     if (std::string(event) == "Enter" && made++ == 0)
       for (int i = 0; i < 64; ++i)
-        Make("Spawn" + std::to_string(i), ColliderShape::Sphere, {5.0f + 2.0f * static_cast<float>(i), 0, 0}, true);
+        Make("Spawn" + std::to_string(i), ColliderShape::Sphere,
+             {5.0f + 2.0f * static_cast<float>(i), 0, 0}, true);
   };
   Step();
   Make("Late", ColliderShape::Sphere, {0.2f, 0, 0}, false);
@@ -333,9 +361,10 @@ TEST_P(StayRhythm, OneStayPerPhysicsStepWhateverTheFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, StayRhythm,
-                         ::testing::Values(RateCase{"at60fps", 1.0f / 60.0f}, RateCase{"at30fps", 1.0f / 30.0f},
+                         ::testing::Values(RateCase{"at60fps", 1.0f / 60.0f},
+                                           RateCase{"at30fps", 1.0f / 30.0f},
                                            RateCase{"fiveStepsAFrame", 0.1f}),
-                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+                         CaseName<RateCase>);
 
 TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
   Make("Floor", ColliderShape::Box, {0, -0.5f, 0}, false, {10, 1, 10});
@@ -349,7 +378,8 @@ TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
   const Journal heard = Take();
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.front().substr(0, 16), "Pad.Enter(Bread)");
-  EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const std::string& s) { return s.find("Exit") != std::string::npos; }),
+  EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                          [](const std::string& s) { return s.find("Exit") != std::string::npos; }),
             0);
   EXPECT_NEAR(bread->transform().position().y, 0.2f, 0.03f);
   (void)pad;

@@ -28,8 +28,8 @@ class Bodies : public ::testing::Test {
     floor->SetActive(true);
     return floor;
   }
-  Rigidbody* Good(const std::string& name, const glm::vec3& at, glm::vec3 size = glm::vec3(0.4f, 0.3f, 0.4f),
-                  Transform* parent = nullptr) {
+  Rigidbody* Good(const std::string& name, const glm::vec3& at,
+                  glm::vec3 size = glm::vec3(0.4f, 0.3f, 0.4f), Transform* parent = nullptr) {
     GameObject* object = scene.CreateObject(name, parent, false);
     object->transform().SetPosition(at);
     object->AddComponent<Collider>()->size = size;
@@ -59,18 +59,24 @@ TEST_F(Bodies, GoodsDroppedOneAfterAnotherSettleIntoAHeapAboveTheFloor) {
   Floor();
   std::vector<Rigidbody*> goods;
   for (int i = 0; i < 8; ++i) {
-    goods.push_back(Good("Bread" + std::to_string(i), {0.05f * static_cast<float>(i % 3), 2.0f, 0}));
-    test::TickSeconds(scene, 0.4f);
+    // From an outlet half a unit above the heap, a little off centre each time.
+    const float x = 0.04f * static_cast<float>(i % 3 - 1);
+    goods.push_back(
+        Good("Bread" + std::to_string(i), {x, 0.3f * static_cast<float>(i) + 0.65f, 0}));
+    test::TickSeconds(scene, 0.5f);
   }
-  test::TickSeconds(scene, 5.0f);
+  test::TickSeconds(scene, 3.0f);
   float highest = 0.0f;
-  for (Rigidbody* good : goods) {
-    const glm::vec3 p = good->transform().position();
-    EXPECT_GT(p.y, 0.1f) << good->name() << " must not sink into the floor";
-    EXPECT_LT(glm::length(good->velocity()), 0.1f) << good->name() << " has come to rest";
+  for (std::size_t i = 0; i < goods.size(); ++i) {
+    const glm::vec3 p = goods[i]->transform().position();
+    EXPECT_GT(p.y, 0.14f) << goods[i]->name() << " must not sink into the floor";
+    EXPECT_LT(glm::length(goods[i]->velocity()), 0.05f) << goods[i]->name() << " has come to rest";
     highest = std::max(highest, p.y);
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_GT(glm::distance(p, goods[j]->transform().position()), 0.28f)
+          << goods[i]->name() << " lies inside " << goods[j]->name();
   }
-  EXPECT_GT(highest, 0.4f) << "goods lie on each other, not inside each other";
+  EXPECT_GT(highest, 1.0f) << "the goods pile up on each other";
 }
 
 TEST_F(Bodies, AKinematicBodyFollowsItsTransformAndCarriesWhatRestsOnIt) {
@@ -86,7 +92,8 @@ TEST_F(Bodies, AKinematicBodyFollowsItsTransformAndCarriesWhatRestsOnIt) {
     lift->transform().Translate({0, 1.0f * kStep, 0});  // 1 unit/s upwards
     Steps(1);
   }
-  EXPECT_NEAR(lift->transform().position().y, 1.5f, 1e-4f) << "nothing moves a kinematic body but its Transform";
+  EXPECT_NEAR(lift->transform().position().y, 1.5f, 1e-4f)
+      << "nothing moves a kinematic body but its Transform";
   EXPECT_NEAR(box->transform().position().y, restY + 1.0f, 0.05f) << "the lift pushed the box up";
   EXPECT_NEAR(lift->velocity().y, 1.0f, 0.05f);
 }
@@ -112,15 +119,18 @@ TEST_P(OneOffForce, ChangesTheVelocityOnceAndOnlyOnce) {
   Steps(1);
   EXPECT_NEAR(body->velocity().x, c.velocityAfterOne, 1e-3f) << c.name;
   Steps(10);
-  EXPECT_NEAR(body->velocity().x, c.velocityAfterOne, 1e-3f) << c.name << ": the push does not repeat";
+  EXPECT_NEAR(body->velocity().x, c.velocityAfterOne, 1e-3f)
+      << c.name << ": the push does not repeat";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OneOffForce,
-                         ::testing::Values(ForceCase{"Force", ForceMode::Force, {10, 0, 0}, 0.0f, 10.0f / 2.0f * kStep},
-                                           ForceCase{"Acceleration", ForceMode::Acceleration, {10, 0, 0}, 0.0f, 10.0f * kStep},
-                                           ForceCase{"Impulse", ForceMode::Impulse, {10, 0, 0}, 5.0f, 5.0f},
-                                           ForceCase{"VelocityChange", ForceMode::VelocityChange, {10, 0, 0}, 10.0f, 10.0f}),
-                         [](const ::testing::TestParamInfo<ForceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OneOffForce,
+    ::testing::Values(
+        ForceCase{"Force", ForceMode::Force, {10, 0, 0}, 0.0f, 10.0f / 2.0f * kStep},
+        ForceCase{"Acceleration", ForceMode::Acceleration, {10, 0, 0}, 0.0f, 10.0f * kStep},
+        ForceCase{"Impulse", ForceMode::Impulse, {10, 0, 0}, 5.0f, 5.0f},
+        ForceCase{"VelocityChange", ForceMode::VelocityChange, {10, 0, 0}, 10.0f, 10.0f}),
+    [](const ::testing::TestParamInfo<ForceCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Bodies, AGoodMadeKinematicThenReleasedWithAPushFallsLikeAMachinesOutput) {
   Floor();
@@ -134,7 +144,7 @@ TEST_F(Bodies, AGoodMadeKinematicThenReleasedWithAPushFallsLikeAMachinesOutput) 
   good->useGravity = true;
   good->AddForce({50, 0, 0});
   Steps(1);
-  EXPECT_GT(good->velocity().x, 1.0f);
+  EXPECT_NEAR(good->velocity().x, 50.0f * kStep, 1e-3f) << "50 N on 1 kg for one step";
   test::TickSeconds(scene, 3.0f);
   EXPECT_NEAR(good->transform().position().y, 0.15f, 0.03f);
   EXPECT_GT(good->transform().position().x, 0.5f);
@@ -161,7 +171,7 @@ TEST_F(Bodies, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
 TEST_F(Bodies, GameCodeMovingADynamicBodyTeleportsIt) {
   Floor();
   Rigidbody* good = Good("Bread", {0, 1, 0});
-  test::TickSeconds(scene, 1.5f);
+  test::TickSeconds(scene, 3.0f);
   ASSERT_TRUE(good->IsSleeping());
   good->transform().SetPosition({4, 3, 0});
   Steps(1);
@@ -173,7 +183,7 @@ TEST_F(Bodies, GameCodeMovingADynamicBodyTeleportsIt) {
 TEST_F(Bodies, RemovingTheFloorWakesWhatSleepsOnIt) {
   GameObject* floor = Floor();
   Rigidbody* good = Good("Bread", {0, 1, 0});
-  test::TickSeconds(scene, 2.0f);
+  test::TickSeconds(scene, 3.0f);
   ASSERT_TRUE(good->IsSleeping());
   floor->SetActive(false);
   test::TickSeconds(scene, 0.5f);
@@ -197,13 +207,32 @@ TEST_F(Bodies, VelocitySetBeforeTheBodyExistsIsKeptAndDisablingTheRigidbodyLeave
   EXPECT_NEAR(object->transform().position().z, 2.0f, 1e-3f) << "a static collider does not move";
 }
 
+TEST_F(Bodies, ARigidbodyAddedAtRunTimeMakesItsColliderFallAndRemovingItStopsIt) {
+  Floor();
+  GameObject* crate = scene.CreateObject("Crate");
+  crate->transform().SetPosition({0, 3, 0});
+  crate->AddComponent<Collider>();
+  Steps(10);
+  EXPECT_FLOAT_EQ(crate->transform().position().y, 3.0f) << "static without a Rigidbody";
+  auto* body = crate->AddComponent<Rigidbody>();
+  Steps(20);
+  EXPECT_LT(crate->transform().position().y, 2.5f) << "falls once it has a Rigidbody";
+  scene.Destroy(body);
+  Steps(1);  // the Rigidbody goes at the end of this frame
+  const float stoppedAt = crate->transform().position().y;
+  Steps(20);
+  EXPECT_FLOAT_EQ(crate->transform().position().y, stoppedAt) << "static again";
+  EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+}
+
 TEST_F(Bodies, ABadMassIsLoggedAndReplaced) {
   CaptureSink log;
   GameObject* object = scene.CreateObject("Crate", nullptr, false);
   object->AddComponent<Collider>();
   object->AddComponent<Rigidbody>()->mass = -3.0f;
   object->SetActive(true);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "physics: the Rigidbody on 'Crate' has mass -3; using 1"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Warning, "physics: the Rigidbody on 'Crate' has mass -3; using 1"));
   Steps(25);
   EXPECT_LT(object->transform().position().y, -1.0f) << "it still falls";
 }

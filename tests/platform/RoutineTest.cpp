@@ -177,10 +177,10 @@ TEST(Routine, NextFrameResumesInTheFollowingFramesTimerPhase) {
 
   // Started in frame 1's Update; every later step runs between Update and LateUpdate of the
   // next frame, also when the step itself ran in the timer phase.
-  std::vector<std::string> expected = {"Update", "step", "LateUpdate",   // frame 1
-                                       "Update", "step", "LateUpdate",   // frame 2
-                                       "Update", "step", "LateUpdate",   // frame 3
-                                       "Update", "LateUpdate"};          // frame 4: the routine ended
+  std::vector<std::string> expected = {"Update", "step",      "LateUpdate",  // frame 1
+                                       "Update", "step",      "LateUpdate",  // frame 2
+                                       "Update", "step",      "LateUpdate",  // frame 3
+                                       "Update", "LateUpdate"};  // frame 4: the routine ended
   EXPECT_EQ(Labels(marks), expected);
   std::vector<std::uint64_t> stepFrames;
   for (const Mark& m : marks)
@@ -344,10 +344,18 @@ TEST(Routine, RoutinesEndWithTheirOwnerAndNeverResumeAfterIt) {
     const std::size_t before = marks.size();
 
     switch (gone) {
-      case Gone::Component: scene.Destroy(worker); break;
-      case Gone::Object: scene.Destroy(object); break;
-      case Gone::Parent: scene.Destroy(shop); break;
-      case Gone::Immediately: scene.DestroyImmediate(object); break;
+      case Gone::Component:
+        scene.Destroy(worker);
+        break;
+      case Gone::Object:
+        scene.Destroy(object);
+        break;
+      case Gone::Parent:
+        scene.Destroy(shop);
+        break;
+      case Gone::Immediately:
+        scene.DestroyImmediate(object);
+        break;
     }
     test::TickSeconds(scene, 1.0f);
     // Destroy takes effect at the end of the frame, after that frame's timer phase.

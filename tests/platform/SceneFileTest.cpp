@@ -159,7 +159,8 @@ TEST_F(SceneFileTest, BuildsObjectsWithTheirPlacementTagsFieldsAndReferences) {
         "children": [{"name": "Queue", "tag": "Queue"}]},
        {"name": "Level2", "active": false, "components": [{"type": "FileShelf"}],
         "children": [{"name": "Machine", "components": [{"type": "FileShelf", "enabled": false}]}]},
-       {"prefab": "Crate", "name": "Crate1", "components": [{"type": "FileShelf", "maxNum": 7}]},
+       {"prefab": "Crate", "name": "Crate1",
+        "components": [{"type": "FileShelf", "maxNum": 7}, {"type": "FileShelf", "maxNum": 8}]},
        {"prefab": "Crate", "position": [0, 0, 5]}
      ]},
     {"name": "Camera", "tag": "MainCamera", "rotation": [0, 0, 0, 1]}
@@ -207,15 +208,20 @@ TEST_F(SceneFileTest, BuildsObjectsWithTheirPlacementTagsFieldsAndReferences) {
   EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "awake Shop/Level2"), 0);
   journal_.clear();
   level2->SetActive(true);
-  EXPECT_EQ(journal_, (Journal{"awake Shop/Level2", "enable Shop/Level2", "awake Shop/Level2/Machine"}))
+  EXPECT_EQ(journal_,
+            (Journal{"awake Shop/Level2", "enable Shop/Level2", "awake Shop/Level2/Machine"}))
       << "a component with \"enabled\": false is created but not enabled";
 
-  // Prefab copies: the file's entry overrides the copied component instead of adding one.
+  // Prefab copies: the file's first entry of a class overrides the copied component; a
+  // second entry of that class adds one.
   GameObject* crate1 = scene_.Find("Shop/Crate1");
   ASSERT_NE(crate1, nullptr);
-  EXPECT_EQ(crate1->GetComponents<FileShelf>().size(), 1u);
-  EXPECT_EQ(crate1->GetComponent<FileShelf>()->maxNum, 7);
-  EXPECT_EQ(crate1->GetComponent<FileShelf>()->label, "crate");
+  std::vector<FileShelf*> crateShelves = crate1->GetComponents<FileShelf>();
+  ASSERT_EQ(crateShelves.size(), 2u);
+  EXPECT_EQ(crateShelves[0]->maxNum, 7);
+  EXPECT_EQ(crateShelves[0]->label, "crate");
+  EXPECT_EQ(crateShelves[1]->maxNum, 8);
+  EXPECT_EQ(crateShelves[1]->label, "");
   EXPECT_EQ(crate1->tag(), "Goods");
   EXPECT_NE(scene_.Find("Shop/Crate1/Lid"), nullptr);
   GameObject* crate = scene_.Find("Shop/Crate");
@@ -224,7 +230,7 @@ TEST_F(SceneFileTest, BuildsObjectsWithTheirPlacementTagsFieldsAndReferences) {
   EXPECT_EQ(crate->transform().localPosition(), glm::vec3(0, 0, 5));
 
   // The prefab's template is loaded once and is never found by queries.
-  EXPECT_EQ(scene_.FindObjectsOfType<FileShelf>(true).size(), 6u);
+  EXPECT_EQ(scene_.FindObjectsOfType<FileShelf>(true).size(), 7u);
   EXPECT_EQ(scene_.FindGameObjectsWithTag("Goods").size(), 2u);
 }
 
@@ -259,8 +265,8 @@ TEST_F(SceneFileTest, APrefabMayHoldCopiesOfAnotherPrefab) {
 // into the Shop object and `children` after the Shop's Counter.
 std::string ShopFile(const std::string& shelf, const std::string& children = "",
                      const std::string& shopKeys = "") {
-  return R"({"objects": [{"name": "Shop")" + shopKeys +
-         R"(, "components": [{"type": "FileShelf")" + shelf +
+  return R"({"objects": [{"name": "Shop")" + shopKeys + R"(, "components": [{"type": "FileShelf")" +
+         shelf +
          R"(}], "children": [{"name": "Counter", "components": [{"type": "FileShelf", "maxNum": 9}],
                              "children": [{"name": "Queue"}]})" +
          children + "]}]}";
@@ -268,9 +274,9 @@ std::string ShopFile(const std::string& shelf, const std::string& children = "",
 
 struct ErrorCase {
   const char* name;
-  std::string text;            // empty: load a file that does not exist
+  std::string text;  // empty: load a file that does not exist
   std::vector<std::string> says;
-  bool logged = false;         // a prefab problem is also logged where it is found
+  bool logged = false;  // a prefab problem is also logged where it is found
 };
 
 class SceneFileErrors : public SceneFileTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -286,14 +292,15 @@ TEST_P(SceneFileErrors, NameTheFileAndObjectAndLeaveNothingBehind) {
   const std::size_t objectsBefore = scene_.liveObjectCount();
 
   CaptureSink log;
-  SceneLoadResult result = c.text.empty() ? SceneFile::Load(scene_, root_ / "scenes/none.json")
-                                          : Load(c.text);
+  SceneLoadResult result =
+      c.text.empty() ? SceneFile::Load(scene_, root_ / "scenes/none.json") : Load(c.text);
   ASSERT_FALSE(result.ok);
   EXPECT_TRUE(result.roots.empty());
   EXPECT_NE(result.error.find(c.text.empty() ? "none.json" : "shop.json"), std::string::npos)
       << result.error;
   for (const std::string& part : c.says)
-    EXPECT_NE(result.error.find(part), std::string::npos) << "'" << part << "' not in: " << result.error;
+    EXPECT_NE(result.error.find(part), std::string::npos)
+        << "'" << part << "' not in: " << result.error;
 
   EXPECT_EQ(scene_.liveObjectCount(), objectsBefore);
   ASSERT_EQ(scene_.rootObjects().size(), 1u);
@@ -315,64 +322,94 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownComponent",
                   ShopFile("", R"(, {"name": "Oven", "components": [{"type": "Nope"}]})"),
                   {"object 'Shop/Oven'", "unknown component 'Nope'"}},
-        ErrorCase{"UnknownField", ShopFile(R"(, "maxnum": 3)"),
+        ErrorCase{"UnknownField",
+                  ShopFile(R"(, "maxnum": 3)"),
                   {"object 'Shop'", "component 'FileShelf'", "unknown field 'maxnum'"}},
         ErrorCase{"WrongType",
                   ShopFile("", R"(, {"name": "Level2", "active": false, "children": [
                       {"name": "Machine", "components": [{"type": "FileShelf", "maxNum": "ten"}]}]})"),
-                  {"object 'Shop/Level2/Machine'", "field 'maxNum': expected an integer, found a string"}},
+                  {"object 'Shop/Level2/Machine'",
+                   "field 'maxNum': expected an integer, found a string"}},
         ErrorCase{"WrongTypeInAListOfRecords",
                   ShopFile(R"(, "recipes": [{"item": "Bread"}, {"item": "Cake", "amount": "2"}])"),
                   {"field 'recipes': [1]: field 'amount': expected an integer"}},
-        ErrorCase{"UnknownFieldInARecord", ShopFile(R"(, "recipes": [{"item": "Bread", "price": 2}])"),
+        ErrorCase{"UnknownFieldInARecord",
+                  ShopFile(R"(, "recipes": [{"item": "Bread", "price": 2}])"),
                   {"field 'recipes': [0]: unknown field 'price'"}},
-        ErrorCase{"IntegerOutOfRange", ShopFile(R"(, "maxNum": 3000000000)"),
+        ErrorCase{"IntegerOutOfRange",
+                  ShopFile(R"(, "maxNum": 3000000000)"),
                   {"field 'maxNum'", "out of range"}},
-        ErrorCase{"NumberOutOfRange", ShopFile(R"(, "speed": 1e300)"),
-                  {"field 'speed'", "out of range"}},
-        ErrorCase{"WrongVectorSize", ShopFile(R"(, "offset": [0, 1])"),
+        ErrorCase{
+            "NumberOutOfRange", ShopFile(R"(, "speed": 1e300)"), {"field 'speed'", "out of range"}},
+        ErrorCase{"WrongVectorSize",
+                  ShopFile(R"(, "offset": [0, 1])"),
                   {"field 'offset': expected an array of 3 numbers"}},
-        ErrorCase{"UnknownEnumerator", ShopFile(R"(, "flavour": "Mint")"),
+        ErrorCase{"UnknownEnumerator",
+                  ShopFile(R"(, "flavour": "Mint")"),
                   {"field 'flavour': unknown enumerator 'Mint'"}},
-        ErrorCase{"UnresolvedPath", ShopFile(R"(, "target": "Shop/Nowhere")"),
-                  {"object 'Shop'", "field 'target': no object at path 'Shop/Nowhere' in this file"}},
-        ErrorCase{"ReferenceWithoutTheWantedComponent", ShopFile(R"(, "peer": "Shop/Counter/Queue")"),
+        ErrorCase{
+            "UnresolvedPath",
+            ShopFile(R"(, "target": "Shop/Nowhere")"),
+            {"object 'Shop'", "field 'target': no object at path 'Shop/Nowhere' in this file"}},
+        ErrorCase{"ReferenceWithoutTheWantedComponent",
+                  ShopFile(R"(, "peer": "Shop/Counter/Queue")"),
                   {"field 'peer'", "no component of the wanted type"}},
-        ErrorCase{"MalformedReference", ShopFile(R"(, "target": 12)"),
+        ErrorCase{"MalformedReference",
+                  ShopFile(R"(, "target": 12)"),
                   {"field 'target': expected a reference"}},
-        ErrorCase{"MissingPrefabObject", ShopFile("", R"(, {"prefab": "Ghost"})"),
-                  {"object 'Shop/Ghost'", "prefab 'Ghost' cannot be loaded"}, true},
-        ErrorCase{"MissingPrefabReference", ShopFile(R"(, "crate": {"prefab": "Ghost"})"),
-                  {"object 'Shop'", "field 'crate': prefab 'Ghost' cannot be loaded"}, true},
-        ErrorCase{"BrokenPrefab", ShopFile("", R"(, {"prefab": "Broken", "name": "B1"})"),
-                  {"object 'Shop/B1'", "prefab 'Broken' cannot be loaded"}, true},
-        ErrorCase{"ErrorAfterAPrefabCopy",
-                  ShopFile("", R"(, {"prefab": "Crate"}, {"name": "Bad", "components": [{"type": "Nope"}]})"),
-                  {"object 'Shop/Bad'"}},
+        ErrorCase{"MissingPrefabObject",
+                  ShopFile("", R"(, {"prefab": "Ghost"})"),
+                  {"object 'Shop/Ghost'", "prefab 'Ghost' cannot be loaded"},
+                  true},
+        ErrorCase{"MissingPrefabReference",
+                  ShopFile(R"(, "crate": {"prefab": "Ghost"})"),
+                  {"object 'Shop'", "field 'crate': prefab 'Ghost' cannot be loaded"},
+                  true},
+        ErrorCase{"BrokenPrefab",
+                  ShopFile("", R"(, {"prefab": "Broken", "name": "B1"})"),
+                  {"object 'Shop/B1'", "prefab 'Broken' cannot be loaded"},
+                  true},
+        ErrorCase{
+            "ErrorAfterAPrefabCopy",
+            ShopFile("",
+                     R"(, {"prefab": "Crate"}, {"name": "Bad", "components": [{"type": "Nope"}]})"),
+            {"object 'Shop/Bad'"}},
         ErrorCase{"ErrorInALaterRoot",
                   R"({"objects": [{"name": "First", "children": [{"name": "Kid"}]},
                                   {"name": "Second", "components": [{"type": "FileShelf", "open": 1}]}]})",
                   {"object 'Second'", "field 'open': expected true or false"}},
-        ErrorCase{"UnknownObjectKey", ShopFile("", "", R"(, "colour": "red")"),
+        ErrorCase{"UnknownObjectKey",
+                  ShopFile("", "", R"(, "colour": "red")"),
                   {"object 'Shop'", "unknown key 'colour'"}},
-        ErrorCase{"WrongTypeForTag", ShopFile("", "", R"(, "tag": 5)"),
+        ErrorCase{"WrongTypeForTag",
+                  ShopFile("", "", R"(, "tag": 5)"),
                   {"object 'Shop'", "'tag'", "expected a string, found an integer"}},
-        ErrorCase{"BadRotation", ShopFile("", "", R"(, "rotation": [0, 90])"),
+        ErrorCase{"BadRotation",
+                  ShopFile("", "", R"(, "rotation": [0, 90])"),
                   {"object 'Shop'", "'rotation'"}},
-        ErrorCase{"ObjectWithoutName", ShopFile("", R"(, {"tag": "Player"})"),
+        ErrorCase{"ZeroQuaternion",
+                  ShopFile("", "", R"(, "rotation": [0, 0, 0, 0])"),
+                  {"object 'Shop'", "'rotation'", "cannot be [0, 0, 0, 0]"}},
+        ErrorCase{"ObjectWithoutName",
+                  ShopFile("", R"(, {"tag": "Player"})"),
                   {"object 'Shop'", "needs a 'name'"}},
-        ErrorCase{"EnabledNotABoolean", ShopFile(R"(, "enabled": "yes")"),
+        ErrorCase{"EnabledNotABoolean",
+                  ShopFile(R"(, "enabled": "yes")"),
                   {"object 'Shop'", "'enabled' must be true or false"}},
         ErrorCase{"BadJson", R"({"objects": [{"name": "Shop",)", {"not valid JSON", "line 1"}},
-        ErrorCase{"ObjectsNotAList", R"({"objects": {"name": "Shop"}})", {"'objects' must be an array"}},
-        ErrorCase{"UnknownTopLevelKey", R"({"objects": [], "lights": []})",
+        ErrorCase{
+            "ObjectsNotAList", R"({"objects": {"name": "Shop"}})", {"'objects' must be an array"}},
+        ErrorCase{"UnknownTopLevelKey",
+                  R"({"objects": [], "lights": []})",
                   {"unknown top-level key 'lights'"}},
         ErrorCase{"MissingFile", "", {"cannot read", "does not exist"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SceneFileTest, SwitchToReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
-  Write("scenes/first.json", R"({"objects": [{"name": "First", "components": [{"type": "FileShelf"}]}]})");
-  Write("scenes/second.json", R"({"objects": [{"name": "Second", "components": [{"type": "FileShelf"}]}]})");
+  Write("scenes/first.json",
+        R"({"objects": [{"name": "First", "components": [{"type": "FileShelf"}]}]})");
+  Write("scenes/second.json",
+        R"({"objects": [{"name": "Second", "components": [{"type": "FileShelf"}]}]})");
   ASSERT_TRUE(SceneFile::Load(scene_, root_ / "scenes/first.json").ok);
   GameObject* keep = scene_.CreateObject("Keep");
   auto* ticker = keep->AddComponent<Ticker>();
@@ -399,7 +436,8 @@ TEST_F(SceneFileTest, SwitchToReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivor
 }
 
 TEST_F(SceneFileTest, AFailedSwitchIsLoggedAndLeavesOnlyTheSurvivors) {
-  Write("scenes/broken.json", R"({"objects": [{"name": "Half", "components": [{"type": "Nope"}]}]})");
+  Write("scenes/broken.json",
+        R"({"objects": [{"name": "Half", "components": [{"type": "Nope"}]}]})");
   scene_.CreateObject("Old");
   GameObject* keep = scene_.CreateObject("Keep");
   scene_.DontDestroyOnLoad(keep);
@@ -407,7 +445,8 @@ TEST_F(SceneFileTest, AFailedSwitchIsLoggedAndLeavesOnlyTheSurvivors) {
   SceneFile::SwitchTo(scene_, "broken");
   scene_.Tick(1.0f / 60.0f);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "scene: "));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "broken.json: object 'Half': unknown component 'Nope'"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "broken.json: object 'Half': unknown component 'Nope'"));
   ASSERT_EQ(scene_.rootObjects().size(), 1u);
   EXPECT_EQ(scene_.rootObjects()[0], keep);
 }

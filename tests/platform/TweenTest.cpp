@@ -35,7 +35,8 @@ TEST_F(TweenTest, AJumpLandsExactlyOnItsEndOnTheLastFrameAndCompletesOnce) {
   EXPECT_NE(t.localPosition(), end);
   EXPECT_EQ(completions, 0);
   test::TickFrames(scene, 1);  // 30 frames of 1/60 s = 0.5 s
-  EXPECT_EQ(t.localPosition(), end) << "exact, not merely close: piles are laid out by these values";
+  EXPECT_EQ(t.localPosition(), end)
+      << "exact, not merely close: piles are laid out by these values";
   EXPECT_EQ(completions, 1);
   test::TickFrames(scene, 10);
   EXPECT_EQ(completions, 1);
@@ -49,7 +50,8 @@ TEST_F(TweenTest, TheArcRisesByTheJumpPowerInTheMiddleOfEachHop) {
     float expectedLift;  // above the straight line from start to end
   };
   const Case cases[] = {
-      {1, 0.5f, 5.0f}, {1, 0.25f, 5.0f * 0.70710678f}, {2, 0.25f, 5.0f}, {2, 0.5f, 0.0f}, {3, 0.5f, 5.0f},
+      {1, 0.5f, 5.0f}, {1, 0.25f, 5.0f * 0.70710678f}, {2, 0.25f, 5.0f}, {2, 0.5f, 0.0f},
+      {3, 0.5f, 5.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("jumps " + std::to_string(c.jumps) + " at " + std::to_string(c.progress));
@@ -98,7 +100,8 @@ TEST_F(TweenTest, KillingStopsWhereItIsWithoutCallbackOrLandsAndCallsBackWhenCom
   EXPECT_EQ(t.localPosition(), stoppedAt);
   EXPECT_EQ(completions, 0);
 
-  Tween jump = Tweens::DOLocalJump(t, {0.0f, 0.9f, 0.0f}, 5.0f, 1, 0.5f).OnComplete([&] { ++completions; });
+  Tween jump =
+      Tweens::DOLocalJump(t, {0.0f, 0.9f, 0.0f}, 5.0f, 1, 0.5f).OnComplete([&] { ++completions; });
   test::TickFrames(scene, 5);
   EXPECT_EQ(Tweens::Kill(t, /*complete=*/true), 1);
   EXPECT_EQ(t.localPosition(), glm::vec3(0.0f, 0.9f, 0.0f));
@@ -125,7 +128,9 @@ TEST_F(TweenTest, ALaterTweenOnTheSameChannelReplacesTheEarlierOneFromWhereItGot
   Tweens::DOScale(t, 3.0f, 0.5f).OnComplete([&] { completed.push_back("scale"); });
   test::TickFrames(scene, 15);
   glm::vec3 reached = t.localPosition();
-  Tweens::DOLocalJump(t, {0.0f, 0.0f, 2.0f}, 1.0f, 1, 0.5f).OnComplete([&] { completed.push_back("jump"); });
+  Tweens::DOLocalJump(t, {0.0f, 0.0f, 2.0f}, 1.0f, 1, 0.5f).OnComplete([&] {
+    completed.push_back("jump");
+  });
   test::TickFrames(scene, 1);
   EXPECT_LT(glm::length(t.localPosition() - reached), 0.2f) << "no jump back to the first start";
   test::TickFrames(scene, 60);
@@ -171,7 +176,8 @@ TEST_F(TweenTest, ATweenMadeDuringAFrameStartsMovingInTheNextOne) {
 TEST_F(TweenTest, ACallbackMayStartTheNextTweenOfAChain) {
   int hops = 0;
   std::function<void()> hop = [&] {
-    if (++hops < 3) Tweens::DOLocalJump(t, {0.0f, 0.0f, static_cast<float>(hops)}, 1.0f, 1, 0.1f).OnComplete(hop);
+    if (++hops < 3)
+      Tweens::DOLocalJump(t, {0.0f, 0.0f, static_cast<float>(hops)}, 1.0f, 1, 0.1f).OnComplete(hop);
   };
   Tweens::DOLocalJump(t, {0, 0, 0}, 1.0f, 1, 0.1f).OnComplete(hop);
   test::TickFrames(scene, 40);
@@ -214,7 +220,8 @@ TEST_F(TweenTest, BadArgumentsAreMadeSafe) {
 }
 
 TEST(Ease, EveryCurveRunsFromZeroToOne) {
-  for (Ease ease : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::OutBack}) {
+  for (Ease ease : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic,
+                    Ease::OutBack}) {
     EXPECT_NEAR(Evaluate(ease, 0.0f), 0.0f, 1e-6f);
     EXPECT_NEAR(Evaluate(ease, 1.0f), 1.0f, 1e-6f);
   }

@@ -50,7 +50,8 @@ class WidgetsTest : public ::testing::Test {
   GameObject* canvas = scene.CreateObject("Canvas");
 
   // A 200x100 button centred at `centre`, counting its clicks.
-  Button* MakeButton(const std::string& name, glm::vec2 centre, int* clicks, Transform* parent = nullptr) {
+  Button* MakeButton(const std::string& name, glm::vec2 centre, int* clicks,
+                     Transform* parent = nullptr) {
     GameObject* object = scene.CreateObject(name, parent ? parent : &canvas->transform());
     AddRect(*object, {0, 0}, centre, {200, 100});
     object->AddComponent<Panel>();
@@ -80,7 +81,8 @@ TEST_F(WidgetsTest, RectanglesFollowAnchorPivotParentAndScale) {
 
   GameObject* centred = scene.CreateObject("Centred");
   ScreenRect* middle = AddRect(*centred, {0.5f, 0.5f}, {0, 0}, {100, 100});
-  EXPECT_EQ(middle->position(), glm::vec2(640, 360)) << "a top-level rectangle lays out on the screen";
+  EXPECT_EQ(middle->position(), glm::vec2(640, 360))
+      << "a top-level rectangle lays out on the screen";
 
   // Doubling the panel grows it about its pivot (top-left) and carries the child along.
   panel->transform().SetLocalScale({2, 2, 1});
@@ -104,7 +106,8 @@ TEST_F(WidgetsTest, AButtonClicksInTheFrameOfTheReleaseWhenPressAndReleaseAreIns
   EXPECT_TRUE(button->isPressed());
   Release({390, 340});  // moved, still inside (200x100 around 300,300)
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(clickFrame, scene.clock().frameCount) << "handlers run in the frame the release arrives";
+  EXPECT_EQ(clickFrame, scene.clock().frameCount)
+      << "handlers run in the frame the release arrives";
   EXPECT_FALSE(button->isPressed());
 
   Input::Feed::PointerDown({300, 300});
@@ -123,9 +126,15 @@ TEST_F(WidgetsTest, NoClickWithoutPressAndReleaseOnTheSameLiveButton) {
   const Case cases[] = {
       {"dragged out before the release", {300, 300}, {600, 300}, nullptr},
       {"pressed outside, released inside", {600, 300}, {300, 300}, nullptr},
-      {"made not interactable while held", {300, 300}, {300, 300}, [](Button& b) { b.interactable = false; }},
+      {"made not interactable while held",
+       {300, 300},
+       {300, 300},
+       [](Button& b) { b.interactable = false; }},
       {"disabled while held", {300, 300}, {300, 300}, [](Button& b) { b.SetEnabled(false); }},
-      {"its object hidden while held", {300, 300}, {300, 300}, [](Button& b) { b.gameObject().SetActive(false); }},
+      {"its object hidden while held",
+       {300, 300},
+       {300, 300},
+       [](Button& b) { b.gameObject().SetActive(false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,7 +213,7 @@ TEST_F(WidgetsTest, APressOnAButtonsLabelOrImageGoesToTheButton) {
   text->text = "9999";
   text->raycastTarget = true;
   Tick();
-  Press({230, 300});  // on the icon
+  Press({230, 300});    // on the icon
   Release({300, 300});  // on the label, which covers the whole button
   EXPECT_EQ(clicks, 1);
 }
@@ -282,7 +291,8 @@ TEST(WidgetsScene, TheUiSampleCountsClicksOnItsButtonAndIgnoresTheLockedOne) {
   ASSERT_NE(count, nullptr);
   ASSERT_NE(locked, nullptr);
   auto* label = scene.Find("Canvas/CountButton/Label")->GetComponent<Text>();
-  ExpectRect(count->GetComponent<ScreenRect>()->WorldRect(), {1280 - 24 - 220, 720 - 24 - 72}, {220, 72});
+  ExpectRect(count->GetComponent<ScreenRect>()->WorldRect(), {1280 - 24 - 220, 720 - 24 - 72},
+             {220, 72});
 
   scene.Tick(kFrame);
   for (GameObject* target : {count, locked, count}) {

@@ -68,7 +68,8 @@ TEST(CameraFollow, LagsBehindAMovingTargetAndCatchesUp) {
   const float gap = rig.follow->Goal().x - rig.CameraAt().x;
   EXPECT_GT(gap, 9.0f) << "one frame covers only a little of a sudden jump";
   test::TickSeconds(rig.scene, 0.3f);
-  EXPECT_LT(rig.follow->Goal().x - rig.CameraAt().x, 0.5f * gap) << "about half within one smoothing time";
+  EXPECT_LT(rig.follow->Goal().x - rig.CameraAt().x, 0.5f * gap)
+      << "about half within one smoothing time";
   test::TickSeconds(rig.scene, 3.0f);
   EXPECT_NEAR(rig.CameraAt().x, rig.follow->Goal().x, 0.01f);
 }
@@ -88,7 +89,8 @@ TEST(CameraFollow, WithoutATargetTheCameraStaysWhereItIs) {
 
 TEST(CameraFollow, ASmoothingTimeOfZeroFollowsAlmostRigidlyWithoutBlowingUp) {
   glm::vec3 velocity{0.0f};
-  const glm::vec3 result = CameraFollow::SmoothDamp({0, 0, 0}, {10, 0, 0}, velocity, 0.0f, 1.0f / 60.0f);
+  const glm::vec3 result =
+      CameraFollow::SmoothDamp({0, 0, 0}, {10, 0, 0}, velocity, 0.0f, 1.0f / 60.0f);
   EXPECT_NEAR(result.x, 10.0f, 1e-3f);
   EXPECT_LE(result.x, 10.0f) << "never past the goal";
   EXPECT_TRUE(std::isfinite(velocity.x));
@@ -101,10 +103,14 @@ TEST(CarryItemPanel, TakesTheMainCamerasRotationNotALookAtItsPosition) {
   auto* panel = object->AddComponent<CarryItemPanel>();
   EXPECT_EQ(panel->camera.Get(), rig.camera) << "found at creation by the tag";
   rig.scene.Tick(1.0f / 60.0f);
-  EXPECT_NEAR(std::abs(glm::dot(object->transform().rotation(), rig.camera->transform().rotation())), 1.0f, 1e-6f);
+  EXPECT_NEAR(
+      std::abs(glm::dot(object->transform().rotation(), rig.camera->transform().rotation())), 1.0f,
+      1e-6f);
   rig.camera->transform().SetEulerAngles({20.0f, -35.0f, 0.0f});
   rig.scene.Tick(1.0f / 60.0f);
-  EXPECT_NEAR(std::abs(glm::dot(object->transform().rotation(), rig.camera->transform().rotation())), 1.0f, 1e-6f);
+  EXPECT_NEAR(
+      std::abs(glm::dot(object->transform().rotation(), rig.camera->transform().rotation())), 1.0f,
+      1e-6f);
 }
 
 TEST(CarryItemPanel, APanelWithASceneSetCameraNeverSearchesForTheMainOne) {
@@ -118,7 +124,8 @@ TEST(CarryItemPanel, APanelWithASceneSetCameraNeverSearchesForTheMainOne) {
   object->SetActive(true);
   rig.scene.Tick(1.0f / 60.0f);
   EXPECT_FALSE(panel->m_MainCamera) << "the main camera was never looked up";
-  EXPECT_NEAR(std::abs(glm::dot(object->transform().rotation(), other->transform().rotation())), 1.0f, 1e-6f);
+  EXPECT_NEAR(std::abs(glm::dot(object->transform().rotation(), other->transform().rotation())),
+              1.0f, 1e-6f);
 }
 
 TEST(CarryItemPanel, WithoutAnyCameraAPanelKeepsItsRotation) {

@@ -21,7 +21,9 @@ constexpr float kEps = 1e-4f;
 constexpr float kBaseWidth = 200.0f;
 constexpr float kRange = 0.5f;  // a knob radius of 100 pixels
 
-MATCHER_P2(IsDirection, x, y, "") { return std::abs(arg.x - x) < kEps && std::abs(arg.y - y) < kEps; }
+MATCHER_P2(IsDirection, x, y, "") {
+  return std::abs(arg.x - x) < kEps && std::abs(arg.y - y) < kEps;
+}
 
 class JoystickTest : public ::testing::Test {
  protected:
@@ -83,17 +85,22 @@ TEST_F(JoystickTest, DraggingPublishesTheUnitDirectionWithUpTheScreenAsPlusY) {
   const float r = kBaseWidth * kRange;
   const float diagonal = std::sqrt(0.5f);
   for (const Drag& drag : {
-           Drag{{300.0f, 380.0f}, {0.0f, 1.0f}, {300.0f, 380.0f}},          // inside the radius
-           Drag{{300.0f, 100.0f}, {0.0f, 1.0f}, {300.0f, 400.0f - r}},      // far up: clamped
-           Drag{{400.0f, 400.0f}, {1.0f, 0.0f}, {400.0f, 400.0f}},          // exactly at the rim
-           Drag{{1000.0f, 1100.0f}, {diagonal, -diagonal}, press + glm::vec2(diagonal, diagonal) * r},
-           Drag{{301.0f, 400.0f}, {1.0f, 0.0f}, {301.0f, 400.0f}},          // any deflection is full
+           Drag{{300.0f, 380.0f}, {0.0f, 1.0f}, {300.0f, 380.0f}},      // inside the radius
+           Drag{{300.0f, 100.0f}, {0.0f, 1.0f}, {300.0f, 400.0f - r}},  // far up: clamped
+           Drag{{400.0f, 400.0f}, {1.0f, 0.0f}, {400.0f, 400.0f}},      // exactly at the rim
+           Drag{{1000.0f, 1100.0f},
+                {diagonal, -diagonal},
+                press + glm::vec2(diagonal, diagonal) * r},
+           Drag{{301.0f, 400.0f}, {1.0f, 0.0f}, {301.0f, 400.0f}},  // any deflection is full
        }) {
     Input::Feed::PointerMove(drag.to);
     Frame();
-    EXPECT_THAT(Direction(), IsDirection(drag.direction.x, drag.direction.y)) << drag.to.x << "," << drag.to.y;
-    EXPECT_NEAR(glm::distance(knob->position(), drag.knobAt), 0.0f, 1e-3f) << drag.to.x << "," << drag.to.y;
-    EXPECT_NEAR(glm::distance(base->position(), press), 0.0f, kEps) << "the base stays where the press began";
+    EXPECT_THAT(Direction(), IsDirection(drag.direction.x, drag.direction.y))
+        << drag.to.x << "," << drag.to.y;
+    EXPECT_NEAR(glm::distance(knob->position(), drag.knobAt), 0.0f, 1e-3f)
+        << drag.to.x << "," << drag.to.y;
+    EXPECT_NEAR(glm::distance(base->position(), press), 0.0f, kEps)
+        << "the base stays where the press began";
   }
   Input::Feed::PointerMove(press);
   Frame();

@@ -156,7 +156,8 @@ TEST_F(PlayerTest, TheStickSteersTheSameInTheAir) {
   const glm::vec3 second = Walk({1.0f, 0.0f}, 0.1f);
   EXPECT_NEAR(glm::dot(glm::normalize(first), glm::normalize(second)), 1.0f, kEps)
       << "an airborne frame must not turn the direction again";
-  EXPECT_NEAR(glm::dot(glm::normalize(second), PlayerController::Rotate({1, 0, 0}, 120.0f)), 1.0f, kEps);
+  EXPECT_NEAR(glm::dot(glm::normalize(second), PlayerController::Rotate({1, 0, 0}, 120.0f)), 1.0f,
+              kEps);
 }
 
 TEST_F(PlayerTest, RaisedLevelsApplyAtOnceToSpeedAndCapacity) {
@@ -221,7 +222,8 @@ TEST_F(PlayerTest, ADragOnTheScreenWalksThePlayerAndTheReleaseStopsIt) {
   test::TickSeconds(scene, 0.5f);
   const glm::vec3 moved = Ground(player->transform().position() - before);
   EXPECT_NEAR(glm::length(moved), 2.0f, 0.1f);
-  EXPECT_NEAR(glm::dot(glm::normalize(moved), PlayerController::Rotate({1, 0, 0}, 120.0f)), 1.0f, kEps);
+  EXPECT_NEAR(glm::dot(glm::normalize(moved), PlayerController::Rotate({1, 0, 0}, 120.0f)), 1.0f,
+              kEps);
 
   Input::Feed::PointerUp({740.0f, 360.0f});
   scene.Tick(kFrame);

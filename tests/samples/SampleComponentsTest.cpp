@@ -64,8 +64,9 @@ TEST_F(TimingScene, SixtyGameSecondsGiveTheExpectedCounts) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "sample: shop open at 5.02 s"));
 
   scene.SendApplicationQuit();
-  EXPECT_TRUE(log.Contains(LogLevel::Info,
-                           "sample: summary: 30 loaves, 20 goods, shop open at 5.02 s, 60.0 game seconds"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Info,
+                   "sample: summary: 30 loaves, 20 goods, shop open at 5.02 s, 60.0 game seconds"));
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
   EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 }

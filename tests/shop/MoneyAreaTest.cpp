@@ -128,10 +128,16 @@ TEST_F(MoneyAreaTest, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
   const auto notes = shop.pile->allMoney->transform().children();
   ASSERT_EQ(notes.size(), 10u);
   const float x0 = kOrigin.x, y0 = kOrigin.y, z0 = kOrigin.z;
-  const std::vector<glm::vec3> expected = {
-      {x0, y0, z0},         {x0 + 0.36f, y0, z0},         {x0 + 0.72f, y0, z0},         {x0 + 1.08f, y0, z0},
-      {x0, y0, z0 - 0.66f}, {x0 + 0.36f, y0, z0 - 0.66f}, {x0 + 0.72f, y0, z0 - 0.66f}, {x0 + 1.08f, y0, z0 - 0.66f},
-      {x0, y0 + 0.1f, z0},  {x0 + 0.36f, y0 + 0.1f, z0}};
+  const std::vector<glm::vec3> expected = {{x0, y0, z0},
+                                           {x0 + 0.36f, y0, z0},
+                                           {x0 + 0.72f, y0, z0},
+                                           {x0 + 1.08f, y0, z0},
+                                           {x0, y0, z0 - 0.66f},
+                                           {x0 + 0.36f, y0, z0 - 0.66f},
+                                           {x0 + 0.72f, y0, z0 - 0.66f},
+                                           {x0 + 1.08f, y0, z0 - 0.66f},
+                                           {x0, y0 + 0.1f, z0},
+                                           {x0 + 0.36f, y0 + 0.1f, z0}};
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const glm::vec3 at = notes[i]->position();
     EXPECT_NEAR(at.x, expected[i].x, kEps) << "note " << i + 1;
@@ -223,7 +229,8 @@ TEST_F(MoneyAreaTest, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFir
   shop.Step();
   shop.pile->GenerateMoney(25);
   std::vector<Ref<GameObject>> notes;
-  for (Transform* child : shop.pile->allMoney->transform().children()) notes.emplace_back(&child->gameObject());
+  for (Transform* child : shop.pile->allMoney->transform().children())
+    notes.emplace_back(&child->gameObject());
 
   shop.player->transform().SetPosition(kPileAt);
   // Small frames, so the 0.0015 s steps between vanishing notes can be seen.
@@ -269,11 +276,13 @@ TEST_F(MoneyAreaTest, FourNotesFlyAPointOneSecondApartAndAllVanish) {
     shop.Step();
     for (MoneyFollowPlayer* flying : shop.scene.FindObjectsOfType<MoneyFollowPlayer>()) {
       EXPECT_EQ(flying->target.Get(), shop.player);
-      if (flying->timer == 0.0f) madeAt.push_back(shop.scene.clock().time - collectedAt);  // made this frame
+      if (flying->timer == 0.0f)
+        madeAt.push_back(shop.scene.clock().time - collectedAt);  // made this frame
     }
   }
   ASSERT_EQ(madeAt.size(), 4u);
-  for (std::size_t i = 1; i < madeAt.size(); ++i) EXPECT_NEAR(madeAt[i], 0.1 * static_cast<double>(i), 0.02);
+  for (std::size_t i = 1; i < madeAt.size(); ++i)
+    EXPECT_NEAR(madeAt[i], 0.1 * static_cast<double>(i), 0.02);
   EXPECT_EQ(shop.FlyingNotes(), 0u) << "a flying note lives about 0.4 s";
   EXPECT_FALSE(shop.pile->IsRoutineRunning("SetMoneyFollowPlayer"));
 }

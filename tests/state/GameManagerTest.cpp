@@ -46,7 +46,8 @@ TEST_F(GameManagerTest, AFirstStartBeginsFromNothingAndCreatesTheFile) {
   EXPECT_EQ(counter.node->currentLevel, 0);
   EXPECT_TRUE(counter.unlock.shown());
   EXPECT_EQ(Prefs::Instance().GetInt("LoadingScene", -99), 2);
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "====================存储位置=========" + dir_.string()));
+  EXPECT_TRUE(
+      log_.Contains(LogLevel::Info, "====================存储位置=========" + dir_.string()));
 
   const SaveData data = SaveData::ReadSaveData();
   EXPECT_EQ(data.levelCount, 2);
@@ -101,7 +102,8 @@ TEST_F(GameManagerTest, AStartWithABrokenSaveFileCompletesAndThePlayerCanPlay) {
   Tick();
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "is not a save record"));
   EXPECT_FALSE(OnlyFileStartingWith("SaveData.json.broken-").empty());
-  EXPECT_EQ(ReadBytes(OnlyFileStartingWith("SaveData.json.broken-")), R"({"playerMoney":120,"level1":)");
+  EXPECT_EQ(ReadBytes(OnlyFileStartingWith("SaveData.json.broken-")),
+            R"({"playerMoney":120,"level1":)");
   EXPECT_EQ(game_->playerMoney, 0);
   EXPECT_TRUE(counter.unlock.shown());
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Offline Time: ")) << "start-up ran to its end";
@@ -200,12 +202,8 @@ TEST_F(GameManagerTest, MoneySaturatesAtTheThirtyTwoBitRange) {
     std::int32_t start, add, use, expected;
   };
   const Case cases[] = {
-      {kMax - 5, 10, 0, kMax},
-      {kMax, kMax, 0, kMax},
-      {kMin + 5, 0, 10, kMin},
-      {0, 0, kMin, kMax},
-      {-10, kMin, 0, kMin},
-      {100, 50, 30, 120},
+      {kMax - 5, 10, 0, kMax}, {kMax, kMax, 0, kMax}, {kMin + 5, 0, 10, kMin},
+      {0, 0, kMin, kMax},      {-10, kMin, 0, kMin},  {100, 50, 30, 120},
   };
   for (const Case& c : cases) {
     game_->playerMoney = c.start;
@@ -241,7 +239,8 @@ TEST_F(GameManagerTest, TheCreationStepEmptiesTheEventCenter) {
     void Hear() { ++*calls; }
   };
   Listener listener{&calls};
-  EventCenter::GetInstance().AddEventListener(EventTypes::SetWork, EventCenter::Listener(&listener, &Listener::Hear));
+  EventCenter::GetInstance().AddEventListener(EventTypes::SetWork,
+                                              EventCenter::Listener(&listener, &Listener::Hear));
   AddGameManager(1);
   EventCenter::GetInstance().EventTrigger(EventTypes::SetWork);
   EXPECT_EQ(calls, 0);

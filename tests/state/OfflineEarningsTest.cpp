@@ -47,10 +47,21 @@ TEST_F(OfflineEarnings, CapAndRateFollowTheLevelsFormulas) {
     std::int32_t offlineLevel, max, ratio;
   };
   const Case cases[] = {
-      {1, 0, 70, 3},    {1, 1, 670, 13},   {1, 2, 1270, 24},  {1, 3, 1870, 36},
-      {2, 0, 240, 4},   {2, 1, 1140, 19},  {2, 2, 2040, 38},  {2, 3, 2940, 61},
-      {3, 0, 410, 5},   {3, 1, 1310, 24},  {3, 2, 2210, 52},  {3, 3, 3110, 87},
-      {0, 3, 0, 0},     {4, 3, 0, 0},      {-1, 1, 0, 0},
+      {1, 0, 70, 3},
+      {1, 1, 670, 13},
+      {1, 2, 1270, 24},
+      {1, 3, 1870, 36},
+      {2, 0, 240, 4},
+      {2, 1, 1140, 19},
+      {2, 2, 2040, 38},
+      {2, 3, 2940, 61},
+      {3, 0, 410, 5},
+      {3, 1, 1310, 24},
+      {3, 2, 2210, 52},
+      {3, 3, 3110, 87},
+      {0, 3, 0, 0},
+      {4, 3, 0, 0},
+      {-1, 1, 0, 0},
       {1, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
        std::numeric_limits<std::int32_t>::max()},
   };
@@ -76,8 +87,8 @@ TEST_F(OfflineEarnings, MoneyOwedCountsWholeMinutesUpToTheCapAndIsNeverNegative)
       {2, 3599, 0, 236},  // 4 x 59, below the cap of 240
       {1, 59, 0, 0},      // no whole minute
       {1, 120, 1, 26},
-      {1, -600, 0, 0},    // a clock set back
-      {1, 600, -5, 0},    // a negative (hand-edited) level
+      {1, -600, 0, 0},  // a clock set back
+      {1, 600, -5, 0},  // a negative (hand-edited) level
       {3, std::numeric_limits<std::int32_t>::max(), 3, 3110},
       {5, 3600, 0, 0},
   };
@@ -116,14 +127,16 @@ TEST_F(OfflineEarnings, TenMinutesAwayAreAddedToEveryPlayedLevel) {
 
 TEST_F(OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAWarning) {
   SaveData::WriteSaveData(Played(10, 20));
-  for (const char* text : {"2026-12-23 07:15:00", "23.12.2026 07:15:00", "13/01/2026 10:00:00",
-                           "02/30/2026 10:00:00", "12/23/2026 24:00:00", "12/23/2026 07:15", "yesterday", ""}) {
+  for (const char* text :
+       {"2026-12-23 07:15:00", "23.12.2026 07:15:00", "13/01/2026 10:00:00", "02/30/2026 10:00:00",
+        "12/23/2026 24:00:00", "12/23/2026 07:15", "yesterday", ""}) {
     SCOPED_TRACE(text);
     log_.Clear();
     Prefs::Instance().SetString("lastStartTime", text);
     EXPECT_FLOAT_EQ(game_->GetOffLineTime(), 0.0f);
     EXPECT_TRUE(log_.Contains(LogLevel::Warning, "counting the last start as now"));
-    EXPECT_TRUE(ParseStartTime(Prefs::Instance().GetString("lastStartTime")).has_value()) << "rewritten";
+    EXPECT_TRUE(ParseStartTime(Prefs::Instance().GetString("lastStartTime")).has_value())
+        << "rewritten";
   }
 }
 
@@ -155,12 +168,14 @@ TEST_F(OfflineEarnings, ClearingAndRaisingTouchOnlyTheirLevel) {
   EXPECT_EQ(game_->GetLevelOffLineTime(1), 10);
   EXPECT_EQ(game_->GetLevelOffLineTime(7), 0);
 
+  // A number that selects nothing rewrites the file unchanged.
   const std::string before = ReadBytes(SaveFile());
+  game_->OffLineMoneyLevelUp(5);
+  game_->ClearLevelOffLineTime(5);
+  EXPECT_EQ(ReadBytes(SaveFile()), before);
   std::filesystem::remove(SaveFile());
   game_->OffLineMoneyLevelUp(5);
-  EXPECT_EQ(ReadBytes(SaveFile()), std::string("<missing>") == before ? "" : ReadBytes(SaveFile()));
-  game_->ClearLevelOffLineTime(5);
-  EXPECT_TRUE(std::filesystem::exists(SaveFile())) << "a number that selects nothing still writes";
+  EXPECT_TRUE(std::filesystem::exists(SaveFile())) << "it is written all the same";
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ SaveData ExampleRecord() {
   data.playerCapacityLevel = 1;
   data.levelCount = 1;
   data.level1.levelId = 1;
-  data.level1.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0}, {StageType::Machine1, 0, 0, 0, 35}};
+  data.level1.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0},
+                                                {StageType::Machine1, 0, 0, 0, 35}};
   return data;
 }
 
@@ -39,7 +40,8 @@ TEST_F(SaveDataFile, WritesTheExampleRecordByteForByte) {
   SaveData::WriteSaveData(ExampleRecord());
   EXPECT_EQ(ReadBytes(SaveFile()), kExample);
   EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
-  EXPECT_EQ(Names(), std::vector<std::string>{"SaveData.json"}) << "no temporary file is left behind";
+  EXPECT_EQ(Names(), std::vector<std::string>{"SaveData.json"})
+      << "no temporary file is left behind";
 }
 
 TEST_F(SaveDataFile, TwoWritesOfOneRecordGiveIdenticalBytes) {
@@ -52,7 +54,8 @@ TEST_F(SaveDataFile, TwoWritesOfOneRecordGiveIdenticalBytes) {
   SaveData::WriteSaveData(SaveData::ReadSaveData());
   EXPECT_EQ(ReadBytes(SaveFile()), first);
   EXPECT_NE(first.find(R"("playerMoney":-2147483648,)"), std::string::npos) << first;
-  EXPECT_NE(first.find(R"("level2":{"levelId":0,"saveNodes":[],)"), std::string::npos) << "present but empty";
+  EXPECT_NE(first.find(R"("level2":{"levelId":0,"saveNodes":[],)"), std::string::npos)
+      << "present but empty";
 }
 
 TEST_F(SaveDataFile, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) {
@@ -63,11 +66,12 @@ TEST_F(SaveDataFile, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) 
   EXPECT_TRUE(Names().empty());
 
   SaveData::WriteSaveData(fresh);
-  EXPECT_EQ(ReadBytes(SaveFile()),
-            R"({"playerMoney":0,"currentLevel":0,"playerMoveSpeedLevel":0,"playerCapacityLevel":0,"levelCount":0,)"
-            R"("level1":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
-            R"("level2":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
-            R"("level3":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0}})");
+  EXPECT_EQ(
+      ReadBytes(SaveFile()),
+      R"({"playerMoney":0,"currentLevel":0,"playerMoveSpeedLevel":0,"playerCapacityLevel":0,"levelCount":0,)"
+      R"("level1":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
+      R"("level2":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
+      R"("level3":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0}})");
 }
 
 TEST_F(SaveDataFile, EveryTolerantFormReadsTheSameRecord) {
@@ -85,10 +89,13 @@ TEST_F(SaveDataFile, EveryTolerantFormReadsTheSameRecord) {
        R"("level2":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0},)"
        R"("playerMoveSpeedLevel":0,"currentLevel":1})"},
       {"spaces, tabs and line breaks",
-       "{\n  \"playerMoney\" : 120,\r\n\t\"currentLevel\":1, \"playerMoveSpeedLevel\":0,\"playerCapacityLevel\":1,\n"
+       "{\n  \"playerMoney\" : 120,\r\n\t\"currentLevel\":1, "
+       "\"playerMoveSpeedLevel\":0,\"playerCapacityLevel\":1,\n"
        "  \"levelCount\":1,\n  \"level1\": { \"levelId\": 1, \"saveNodes\": [\n"
-       "    { \"stageType\": 0, \"level\": 1, \"speedLevel\": 0, \"capacityLevel\": 0, \"spentMoney\": 0 },\n"
-       "    { \"stageType\": 7, \"level\": 0, \"speedLevel\": 0, \"capacityLevel\": 0, \"spentMoney\": 35 }\n"
+       "    { \"stageType\": 0, \"level\": 1, \"speedLevel\": 0, \"capacityLevel\": 0, "
+       "\"spentMoney\": 0 },\n"
+       "    { \"stageType\": 7, \"level\": 0, \"speedLevel\": 0, \"capacityLevel\": 0, "
+       "\"spentMoney\": 35 }\n"
        "  ], \"offlineTime\": 0, \"offlineMoneyLevel\": 0 }\n}\n"},
       {"members the record does not have",
        R"({"playerMoney":120,"currentLevel":1,"playerCapacityLevel":1,"levelCount":1,"version":"2.0","extra":[1,{}],)"
@@ -128,11 +135,14 @@ TEST_F(SaveDataFile, ABrokenFileIsMovedAsideLoggedAndReplacedByAFreshRecord) {
       {"truncated", std::string(kExample.substr(0, kExample.size() / 2)), "not valid JSON"},
       {"not JSON", "playerMoney=120", "not valid JSON"},
       {"an array", "[1,2,3]", "expected a JSON object, found an array"},
-      {"a member of the wrong type", R"({"playerMoney":"120"})", R"("playerMoney": expected an integer)"},
+      {"a member of the wrong type", R"({"playerMoney":"120"})",
+       R"("playerMoney": expected an integer)"},
       {"a fractional number", R"({"playerMoney":1.5})", "found a fractional number"},
-      {"beyond the 32-bit range", R"({"playerMoney":2147483648})", "found an integer outside the 32-bit range"},
+      {"beyond the 32-bit range", R"({"playerMoney":2147483648})",
+       "found an integer outside the 32-bit range"},
       {"a level record that is no object", R"({"level2":[]})", R"("level2": expected an object)"},
-      {"a node list that is no list", R"({"level1":{"saveNodes":{}}})", R"("level1"."saveNodes": expected null)"},
+      {"a node list that is no list", R"({"level1":{"saveNodes":{}}})",
+       R"("level1"."saveNodes": expected null)"},
       {"a node of the wrong type", R"({"level1":{"saveNodes":[{"level":true}]}})",
        R"("level1"."saveNodes"[0]."level": expected an integer)"},
   };
@@ -195,7 +205,8 @@ TEST_F(SaveDataFile, AFailedWriteLogsTwoErrorsAndLeavesThePreviousFileIntact) {
 TEST_F(SaveDataFile, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from renaming";
   WriteBytes(SaveFile(), "[broken]");
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_EQ(SaveData::ReadSaveData(), SaveData{});
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "could not be moved aside"));
 
@@ -211,7 +222,8 @@ TEST(SaveDataRecord, LevelSelectsTheThreeLevelRecordsOnly) {
   EXPECT_EQ(data.Level(1), &data.level1);
   EXPECT_EQ(data.Level(2), &data.level2);
   EXPECT_EQ(data.Level(3), &data.level3);
-  for (int other : {0, -1, 4, std::numeric_limits<int>::max()}) EXPECT_EQ(data.Level(other), nullptr) << other;
+  for (int other : {0, -1, 4, std::numeric_limits<int>::max()})
+    EXPECT_EQ(data.Level(other), nullptr) << other;
 }
 
 }  // namespace

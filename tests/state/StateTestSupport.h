@@ -19,7 +19,8 @@ namespace sweetshop::test {
 class DataDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sweetshop-state-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sweetshop-state-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     SetDataDirectoryOverride(dir_);
@@ -28,7 +29,8 @@ class DataDirTest : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(dir_, ec);
     SetDataDirectoryOverride({});
     Log::SetConsoleEnabled(true);

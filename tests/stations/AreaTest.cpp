@@ -37,7 +37,8 @@ class AreaTest : public test::StationWorld {
 
   // Frames of `dt` until the node reaches `level` (at most `limit` seconds); the game time that
   // took, measured from now.
-  float SecondsUntilLevel(const StageNode& node, std::int32_t level, float dt, float limit = 10.0f) {
+  float SecondsUntilLevel(const StageNode& node, std::int32_t level, float dt,
+                          float limit = 10.0f) {
     float elapsed = 0.0f;
     while (node.currentLevel < level && elapsed < limit) {
       scene_.Tick(dt);
@@ -56,7 +57,8 @@ struct PacingCase {
   float total;             // seconds until bought
 };
 
-class AreaPacing : public AreaTest, public ::testing::WithParamInterface<std::tuple<PacingCase, float>> {};
+class AreaPacing : public AreaTest,
+                   public ::testing::WithParamInterface<std::tuple<PacingCase, float>> {};
 
 // 300 in steps of 1: 100 x 0.005 s, 100 x 0.006 s, 50 x 0.007 s, 50 x 0.008 s = 1.85 s.
 // 3200 first takes 2900 steps of 0.0005 s (1.45 s) down to 300. Checkpoints are whole frames
@@ -201,19 +203,28 @@ TEST(AreaFormats, LabelsShowPlainNumbersBelowTenThousandAndTenthsOfThousandsFrom
     const char* text;
   };
   const Case cases[] = {
-      {0, "0"},           {-1, "-1"},          {9999, "9999"},       {10000, "10.0K"},
-      {10049, "10.0K"},   {10050, "10.1K"},    {32000, "32.0K"},     {123456, "123.5K"},
-      {999949, "999.9K"}, {999950, "1000.0K"}, {std::numeric_limits<std::int32_t>::max(), "2147483.6K"},
+      {0, "0"},
+      {-1, "-1"},
+      {9999, "9999"},
+      {10000, "10.0K"},
+      {10049, "10.0K"},
+      {10050, "10.1K"},
+      {32000, "32.0K"},
+      {123456, "123.5K"},
+      {999949, "999.9K"},
+      {999950, "1000.0K"},
+      {std::numeric_limits<std::int32_t>::max(), "2147483.6K"},
   };
   for (const Case& c : cases) EXPECT_EQ(Area::MoneyTextConvert(c.money), c.text) << c.money;
 }
 
 TEST(AreaFormats, StepIntervalsFollowThePriceStillOwed) {
   const std::pair<std::int32_t, float> cases[] = {
-      {1, 0.008f},   {50, 0.008f},  {51, 0.007f},  {100, 0.007f},     {101, 0.006f},
+      {1, 0.008f},   {50, 0.008f},  {51, 0.007f},  {100, 0.007f},  {101, 0.006f},
       {200, 0.006f}, {201, 0.005f}, {300, 0.005f}, {301, 0.0005f}, {1000000, 0.0005f},
   };
-  for (const auto& [need, interval] : cases) EXPECT_FLOAT_EQ(Area::CalcuSpeed(need), interval) << need;
+  for (const auto& [need, interval] : cases)
+    EXPECT_FLOAT_EQ(Area::CalcuSpeed(need), interval) << need;
 }
 
 TEST_F(AreaTest, StepSizesGrowWithThePriceAndNeverPassThePlayersMoney) {
@@ -221,8 +232,8 @@ TEST_F(AreaTest, StepSizesGrowWithThePriceAndNeverPassThePlayersMoney) {
     std::int32_t need, current, money, expected;
   };
   const Case cases[] = {
-      {300, 0, 1000000, 1},       {6399, 5, 1000000, 6},       {6400, 0, 1000000, 2},
-      {32000, 0, 1000000, 10},    {32001, 0, 1000000, 20},     {32001, 300, 1000000, 210},
+      {300, 0, 1000000, 1},          {6399, 5, 1000000, 6},   {6400, 0, 1000000, 2},
+      {32000, 0, 1000000, 10},       {32001, 0, 1000000, 20}, {32001, 300, 1000000, 210},
       {1600000, 700, 1000000, 1700}, {6400, 4, 5, 5},
   };
   for (const Case& c : cases) {

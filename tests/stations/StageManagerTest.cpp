@@ -26,11 +26,14 @@ class StageManagerTest : public test::StationWorld {
     auto* table = object->AddComponent<TableController>();
     table->maxCustomerNum = seats;
     for (int i = 0; i < seats; ++i) {
-      table->chairsPos.emplace_back(scene_.CreateObject("Chair" + std::to_string(i), &object->transform()));
+      table->chairsPos.emplace_back(
+          scene_.CreateObject("Chair" + std::to_string(i), &object->transform()));
     }
     return table;
   }
-  GameObject* Chair(TableController* table, int i) { return table->chairsPos[static_cast<std::size_t>(i)].Get(); }
+  GameObject* Chair(TableController* table, int i) {
+    return table->chairsPos[static_cast<std::size_t>(i)].Get();
+  }
 };
 
 TEST_F(StageManagerTest, ATableHandsOutItsChairsInOrderAndClosesOnTheLast) {

@@ -93,7 +93,8 @@ class StationWorld : public DataDirTest {
     return stage_;
   }
 
-  PadParts MakePad(GameObject& parent, const std::string& name, StageNode* node, bool advertVisual) {
+  PadParts MakePad(GameObject& parent, const std::string& name, StageNode* node,
+                   bool advertVisual) {
     PadParts pad;
     pad.object = scene_.CreateObject(name, &parent.transform(), false);
     pad.area = pad.object->AddComponent<Area>();
@@ -117,13 +118,16 @@ class StationWorld : public DataDirTest {
     node.stageType = spec.type;
     node.preType = spec.pre;
     for (std::size_t i = 0; i < spec.prices.size(); ++i) {
-      GameObject* level = scene_.CreateObject("Level" + std::to_string(i + 1), &parts.object->transform(), false);
+      GameObject* level =
+          scene_.CreateObject("Level" + std::to_string(i + 1), &parts.object->transform(), false);
       if (journal) level->AddComponent<RecordingStation>()->journal = journal;
       parts.levels.push_back(level);
-      node.nodeLevels.push_back(NodeLevel{static_cast<std::uint32_t>(i + 1), spec.prices[i], level});
+      node.nodeLevels.push_back(
+          NodeLevel{static_cast<std::uint32_t>(i + 1), spec.prices[i], level});
     }
     for (std::int32_t price : spec.speedPrices) node.speedLevel.push_back(StateLevel{0, price});
-    for (std::int32_t price : spec.capacityPrices) node.capacityLevel.push_back(StateLevel{0, price});
+    for (std::int32_t price : spec.capacityPrices)
+      node.capacityLevel.push_back(StateLevel{0, price});
     parts.unlock = MakePad(*parts.object, "UnlockPad", parts.node, spec.advertVisual);
     node.area = parts.unlock.object;
     if (spec.prices.size() >= 2) {
@@ -141,7 +145,9 @@ class StationWorld : public DataDirTest {
     return player_;
   }
 
-  void Tick(int frames = 1, float frameSeconds = 1.0f / 60.0f) { TickFrames(scene_, frames, frameSeconds); }
+  void Tick(int frames = 1, float frameSeconds = 1.0f / 60.0f) {
+    TickFrames(scene_, frames, frameSeconds);
+  }
 
   // The player walks onto the pad and stops on it: enter, then a physics step at rest.
   void StandOn(Area& pad) {

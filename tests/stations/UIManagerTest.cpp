@@ -28,7 +28,8 @@ class UIManagerTest : public test::StationWorld {
   }
 
   // A bought machine with the given step prices.
-  NodeParts Machine(StageType type, std::vector<std::int32_t> speed, std::vector<std::int32_t> capacity) {
+  NodeParts Machine(StageType type, std::vector<std::int32_t> speed,
+                    std::vector<std::int32_t> capacity) {
     NodeSpec spec{type, type, {10}};
     spec.speedPrices = std::move(speed);
     spec.capacityPrices = std::move(capacity);
@@ -123,6 +124,16 @@ TEST_F(UIManagerTest, AFreeStepOffersTheAdvertButtonWhichGrantsItWithoutMoney) {
   EXPECT_EQ(row.speedNeedMoney->text, "30");
 }
 
+TEST_F(UIManagerTest, ThePaidButtonOfAFreeStepNeverPaysThePlayer) {
+  NodeParts machine = Machine(StageType::Machine1, {-500, 10}, {});
+  machine.node->Init(1, 0, 0, 0);
+  Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  StartWith(3);
+  ui_->UsedMoneySpeedLevelUp(machine.node);  // the button is hidden; a direct call still may come
+  EXPECT_EQ(machine.node->currentSpeedLevel, 1);
+  EXPECT_EQ(game_->playerMoney, 3);
+}
+
 TEST_F(UIManagerTest, AStepAtTheEndOfItsListShowsMaxAndNoButtonAndCannotBeRaised) {
   NodeParts machine = Machine(StageType::Machine1, {10}, {});
   machine.node->Init(1, 0, 0, 0);
@@ -134,11 +145,13 @@ TEST_F(UIManagerTest, AStepAtTheEndOfItsListShowsMaxAndNoButtonAndCannotBeRaised
   EXPECT_EQ(row.speedNeedMoney->text, "MAX");
   EXPECT_FALSE(Shown(row.speedUpBtn));
   EXPECT_FALSE(Shown(row.speedAdsBtn));
-  EXPECT_EQ(row.capticalNeedMoney->text, "MAX") << "an empty capacity list is at its end from the start";
+  EXPECT_EQ(row.capticalNeedMoney->text, "MAX")
+      << "an empty capacity list is at its end from the start";
   EXPECT_FALSE(Shown(row.capticalUpBtn));
   EXPECT_FALSE(Shown(row.capticalAdsBtn));
 
-  for (const Ref<Button>& button : {row.speedUpBtn, row.speedAdsBtn, row.capticalUpBtn, row.capticalAdsBtn}) {
+  for (const Ref<Button>& button :
+       {row.speedUpBtn, row.speedAdsBtn, row.capticalUpBtn, row.capticalAdsBtn}) {
     button->Click();
   }
   EXPECT_EQ(machine.node->currentSpeedLevel, 1);
@@ -226,13 +239,16 @@ TEST_F(UIManagerTest, OpeningThePanelStopsThePlayerAndTheTabsShowOneAtATime) {
 TEST_F(UIManagerTest, RowsHaveStableNamesAndTheirButtonsWorkThroughTheInputPath) {
   NodeParts machine = Machine(StageType::Machine1, {25}, {});
   machine.node->Init(1, 0, 0, 0);
-  Build({{"Player", "You", nullptr, UpgradeTab::Staff}, {"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  Build({{"Player", "You", nullptr, UpgradeTab::Staff},
+         {"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
   StartWith(100);
   const std::string row = "UI/UpgradePanel/MachinePanel/Row_Machine1/";
   // Hidden parts too: the panel is closed and the advert buttons are off.
-  for (const char* part : {"Title", "SpeedLevel", "SpeedNeedMoney", "SpeedUpBtn", "SpeedAdsBtn", "CapticalLevel",
-                           "CapticalNeedMoney", "CapticalUpBtn", "CapticalAdsBtn", "LockPanel"}) {
-    EXPECT_NE(ui_->transform().Find(std::string("UpgradePanel/MachinePanel/Row_Machine1/") + part), nullptr)
+  for (const char* part :
+       {"Title", "SpeedLevel", "SpeedNeedMoney", "SpeedUpBtn", "SpeedAdsBtn", "CapticalLevel",
+        "CapticalNeedMoney", "CapticalUpBtn", "CapticalAdsBtn", "LockPanel"}) {
+    EXPECT_NE(ui_->transform().Find(std::string("UpgradePanel/MachinePanel/Row_Machine1/") + part),
+              nullptr)
         << part;
   }
   EXPECT_NE(ui_->transform().Find("UpgradePanel/StaffPanel/Row_Player"), nullptr);

@@ -2,8 +2,8 @@
 
 #include "platform/Camera.h"
 #include "platform/Collider.h"
-#include "platform/Input.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "support/TestWorld.h"
@@ -23,7 +23,8 @@ using test::Probe;
 using test::TickFrames;
 using Journal = std::vector<std::string>;
 
-GameObject* Child(Scene& scene, GameObject& parent, const char* name, glm::vec3 local = glm::vec3(0.0f)) {
+GameObject* Child(Scene& scene, GameObject& parent, const char* name,
+                  glm::vec3 local = glm::vec3(0.0f)) {
   GameObject* o = scene.CreateObject(name, &parent.transform());
   o->transform().SetLocalPosition(local);
   return o;
@@ -38,7 +39,8 @@ TEST(CommonTools, FindSceneRootTakesTheFirstTopLevelObjectOfThatNameActiveOrNot)
   EXPECT_EQ(CommonTools::FindSceneRoot("Canvas"), hidden);
   EXPECT_EQ(CommonTools::FindSceneRoot("canvas"), nullptr) << "names match exactly";
   scene.Destroy(hidden);
-  EXPECT_NE(CommonTools::FindSceneRoot("Canvas"), hidden) << "an object on its way out is not found";
+  EXPECT_NE(CommonTools::FindSceneRoot("Canvas"), hidden)
+      << "an object on its way out is not found";
 }
 
 TEST(CommonTools, ClearingAContainerTakesEveryChildOutAtOnceKeepingTheirPlace) {
@@ -122,7 +124,8 @@ TEST(CommonTools, CameraHelpersUseTheMainCameraAndTheGivenDepth) {
   glm::vec3 back = CommonTools::CamWorldPosition(screen);
   EXPECT_NEAR(glm::distance(back, world), 0.0f, 1e-3f);
   glm::vec3 nearer = CommonTools::CamWorldPosition(screen, screen.z / 2);
-  EXPECT_NEAR(glm::distance(nearer, holder->transform().position() + (world - holder->transform().position()) / 2.0f),
+  EXPECT_NEAR(glm::distance(nearer, holder->transform().position() +
+                                        (world - holder->transform().position()) / 2.0f),
               0.0f, 1e-3f);
 }
 
@@ -169,9 +172,11 @@ TEST(CommonTools, ClampTestsTheUpperBoundFirst) {
   struct Case {
     int val, min, max, expected;
   };
-  const Case cases[] = {{5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10}, {5, 10, 0, 0}, {20, 10, 0, 0}, {-5, 10, 0, 10}};
+  const Case cases[] = {{5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10},
+                        {5, 10, 0, 0}, {20, 10, 0, 0}, {-5, 10, 0, 10}};
   for (const Case& c : cases)
-    EXPECT_EQ(CommonTools::Clamp(c.val, c.min, c.max), c.expected) << c.val << " in " << c.min << ".." << c.max;
+    EXPECT_EQ(CommonTools::Clamp(c.val, c.min, c.max), c.expected)
+        << c.val << " in " << c.min << ".." << c.max;
 }
 
 TEST(CommonTools, RemapIsClampedAndLinearRemapServesEitherOrderOfEnds) {
@@ -180,22 +185,26 @@ TEST(CommonTools, RemapIsClampedAndLinearRemapServesEitherOrderOfEnds) {
     float in, a, b, c, d, expected;
   };
   const Case cases[] = {
-      {false, 5, 0, 10, 0, 100, 50},     {false, -1, 0, 10, 0, 100, 0},   {false, 11, 0, 10, 0, 100, 100},
-      {false, 3, 3, 3, 0, 100, 0},       {false, 4, 3, 3, 0, 100, 100},   {true, 5, 0, 10, 0, 100, 50},
-      {true, 2, 0, 10, 100, 0, 80},      {true, 2, 10, 0, 0, 100, 80},    {true, 2, 10, 0, 100, 0, 20},
-      {true, -5, 10, 0, 0, 100, 100},    {true, 15, 10, 0, 100, 0, 100},  {true, 12, 0, 10, 100, 0, 0},
-      {true, 3, 3, 3, 7, 9, 7},          {true, 4, 3, 3, 7, 9, 9},        {true, 3, 3, 3, 9, 7, 9},
-      {true, 4, 3, 3, 9, 7, 7},
+      {false, 5, 0, 10, 0, 100, 50},   {false, -1, 0, 10, 0, 100, 0},
+      {false, 11, 0, 10, 0, 100, 100}, {false, 3, 3, 3, 0, 100, 0},
+      {false, 4, 3, 3, 0, 100, 100},   {true, 5, 0, 10, 0, 100, 50},
+      {true, 2, 0, 10, 100, 0, 80},    {true, 2, 10, 0, 0, 100, 80},
+      {true, 2, 10, 0, 100, 0, 20},    {true, -5, 10, 0, 0, 100, 100},
+      {true, 15, 10, 0, 100, 0, 100},  {true, 12, 0, 10, 100, 0, 0},
+      {true, 3, 3, 3, 7, 9, 7},        {true, 4, 3, 3, 7, 9, 9},
+      {true, 3, 3, 3, 9, 7, 9},        {true, 4, 3, 3, 9, 7, 7},
   };
   for (const Case& c : cases) {
-    float got = c.linear ? CommonTools::LinearRemap(c.in, c.a, c.b, c.c, c.d) : CommonTools::Remap(c.in, c.a, c.b, c.c, c.d);
-    EXPECT_FLOAT_EQ(got, c.expected) << (c.linear ? "LinearRemap(" : "Remap(") << c.in << ", " << c.a << ", " << c.b
-                                     << ", " << c.c << ", " << c.d << ")";
+    float got = c.linear ? CommonTools::LinearRemap(c.in, c.a, c.b, c.c, c.d)
+                         : CommonTools::Remap(c.in, c.a, c.b, c.c, c.d);
+    EXPECT_FLOAT_EQ(got, c.expected) << (c.linear ? "LinearRemap(" : "Remap(") << c.in << ", "
+                                     << c.a << ", " << c.b << ", " << c.c << ", " << c.d << ")";
   }
 }
 
 TEST(CommonTools, AlphaColorKeepsRedSwapsGreenAndBlueAndSetsAlpha) {
-  EXPECT_EQ(CommonTools::AlphaColor({0.1f, 0.2f, 0.3f, 1.0f}, 0.5f), glm::vec4(0.1f, 0.3f, 0.2f, 0.5f));
+  EXPECT_EQ(CommonTools::AlphaColor({0.1f, 0.2f, 0.3f, 1.0f}, 0.5f),
+            glm::vec4(0.1f, 0.3f, 0.2f, 0.5f));
 }
 
 }  // namespace

@@ -55,13 +55,14 @@ TEST_F(ZoneTest, TheDefaultDateIsTheUnixEpochInTheLocalZone) {
 TEST_F(ZoneTest, AStampAndBackGivesTheSameDateToTheSecond) {
   UseZone("CST-8");
   const DateTime dates[] = {
-      {1970, 1, 1, 8, 0, 0},    {2024, 2, 29, 23, 59, 59}, {2000, 2, 29, 12, 0, 1},
-      {1900, 3, 1, 0, 0, 0},    {2100, 12, 31, 23, 59, 59}, {1, 1, 1, 0, 0, 0},
+      {1970, 1, 1, 8, 0, 0},      {2024, 2, 29, 23, 59, 59},  {2000, 2, 29, 12, 0, 1},
+      {1900, 3, 1, 0, 0, 0},      {2100, 12, 31, 23, 59, 59}, {1, 1, 1, 0, 0, 0},
       {9999, 12, 31, 23, 59, 59}, {1969, 12, 31, 23, 59, 59},
   };
   for (const DateTime& d : dates) {
     ASSERT_TRUE(d.IsValid());
-    EXPECT_EQ(CommonTools::ConvertDateTime(CommonTools::ConvertTimeStamp(d)), d) << d.year << "-" << d.month;
+    EXPECT_EQ(CommonTools::ConvertDateTime(CommonTools::ConvertTimeStamp(d)), d)
+        << d.year << "-" << d.month;
   }
   EXPECT_EQ(CommonTools::ConvertDateTime(1), (DateTime{1970, 1, 1, 8, 0, 1}));
   EXPECT_EQ(CommonTools::ConvertDateTime(-8 * 3600 - 1), (DateTime{1969, 12, 31, 23, 59, 59}));
@@ -71,7 +72,8 @@ TEST_F(ZoneTest, StampsBeyondTheCalendarAreHeldAtItsEnds) {
   UseZone("UTC0");
   EXPECT_EQ(CommonTools::ConvertDateTime(std::numeric_limits<std::int64_t>::max()),
             (DateTime{9999, 12, 31, 23, 59, 59}));
-  EXPECT_EQ(CommonTools::ConvertDateTime(std::numeric_limits<std::int64_t>::min()), (DateTime{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(CommonTools::ConvertDateTime(std::numeric_limits<std::int64_t>::min()),
+            (DateTime{1, 1, 1, 0, 0, 0}));
 }
 
 TEST(DateTime, SameDayComparesTheCalendarDayOnly) {
@@ -86,27 +88,36 @@ TEST(DateTime, ValidityFollowsTheGregorianLeapYears) {
     bool valid;
   };
   const Case cases[] = {
-      {{2024, 2, 29, 0, 0, 0}, true},  {{2023, 2, 29, 0, 0, 0}, false}, {{1900, 2, 29, 0, 0, 0}, false},
-      {{2000, 2, 29, 0, 0, 0}, true},  {{2024, 4, 31, 0, 0, 0}, false}, {{2024, 13, 1, 0, 0, 0}, false},
-      {{2024, 1, 1, 24, 0, 0}, false}, {{0, 1, 1, 0, 0, 0}, false},     {{10000, 1, 1, 0, 0, 0}, false},
+      {{2024, 2, 29, 0, 0, 0}, true},  {{2023, 2, 29, 0, 0, 0}, false},
+      {{1900, 2, 29, 0, 0, 0}, false}, {{2000, 2, 29, 0, 0, 0}, true},
+      {{2024, 4, 31, 0, 0, 0}, false}, {{2024, 13, 1, 0, 0, 0}, false},
+      {{2024, 1, 1, 24, 0, 0}, false}, {{0, 1, 1, 0, 0, 0}, false},
+      {{10000, 1, 1, 0, 0, 0}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.date.IsValid(), c.valid) << c.date.year << "-" << c.date.month << "-" << c.date.day;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.date.IsValid(), c.valid) << c.date.year << "-" << c.date.month << "-" << c.date.day;
 }
 
 TEST(DateTime, FieldsOutOfRangeCarryOverInsteadOfFailing) {
-  EXPECT_EQ((DateTime{2024, 13, 1, 0, 0, 0}).SecondsSinceYearOne(), (DateTime{2025, 1, 1, 0, 0, 0}).SecondsSinceYearOne());
-  EXPECT_EQ((DateTime{2024, 0, 1, 0, 0, 0}).SecondsSinceYearOne(), (DateTime{2023, 12, 1, 0, 0, 0}).SecondsSinceYearOne());
-  EXPECT_EQ((DateTime{2024, 3, 0, 0, 0, 0}).SecondsSinceYearOne(), (DateTime{2024, 2, 29, 0, 0, 0}).SecondsSinceYearOne());
+  EXPECT_EQ((DateTime{2024, 13, 1, 0, 0, 0}).SecondsSinceYearOne(),
+            (DateTime{2025, 1, 1, 0, 0, 0}).SecondsSinceYearOne());
+  EXPECT_EQ((DateTime{2024, 0, 1, 0, 0, 0}).SecondsSinceYearOne(),
+            (DateTime{2023, 12, 1, 0, 0, 0}).SecondsSinceYearOne());
+  EXPECT_EQ((DateTime{2024, 3, 0, 0, 0, 0}).SecondsSinceYearOne(),
+            (DateTime{2024, 2, 29, 0, 0, 0}).SecondsSinceYearOne());
   // Absurd values stay defined (no overflow): the fields are 32-bit, the sums 64-bit.
-  const DateTime absurd{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
-                        std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
-                        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
-  EXPECT_EQ(absurd.AddSeconds(std::numeric_limits<std::int64_t>::max()), (DateTime{9999, 12, 31, 23, 59, 59}));
+  const DateTime absurd{
+      std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+      std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+      std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+  EXPECT_EQ(absurd.AddSeconds(std::numeric_limits<std::int64_t>::max()),
+            (DateTime{9999, 12, 31, 23, 59, 59}));
 }
 
 TEST(DateTime, LocalTimeOfTheSystemClockIsAValidDate) {
   EXPECT_TRUE(DateTime::Now().IsValid());
-  EXPECT_EQ(CommonTools::ConvertDateTime(CommonTools::ConvertTimeStamp(DateTime::Now())).year, DateTime::Now().year);
+  EXPECT_EQ(CommonTools::ConvertDateTime(CommonTools::ConvertTimeStamp(DateTime::Now())).year,
+            DateTime::Now().year);
 }
 
 }  // namespace

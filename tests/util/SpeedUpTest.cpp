@@ -31,7 +31,8 @@ TEST(SpeedUp, ASwitchSetOnInTheSceneRestoresNormalSpeedFirst) {
   RegisterUtilComponents();
   Scene scene;
   SceneLoadResult result = SceneFile::LoadText(
-      scene, R"({"objects": [{"name": "SpeedButton", "components": [{"type": "SpeedUp", "isSpeedUp": true}]}]})",
+      scene,
+      R"({"objects": [{"name": "SpeedButton", "components": [{"type": "SpeedUp", "isSpeedUp": true}]}]})",
       "speed");
   ASSERT_TRUE(result.ok) << result.error;
   scene.clock().timeScale = 10.0f;

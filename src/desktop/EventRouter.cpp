@@ -1,0 +1,47 @@
+#include "desktop/EventRouter.h"
+
+#include "platform/Audio.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace sweetshop::desktop {
+
+void EventRouter::Pause(bool on) {
+  if (on == paused_) return;
+  paused_ = on;
+  if (on) input_.ReleaseAll();
+  scene_.SendApplicationPause(on);
+}
+
+bool EventRouter::TakeFullscreenToggle() {
+  const bool take = toggleFullscreen_;
+  toggleFullscreen_ = false;
+  return take;
+}
+
+void EventRouter::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::ivec2 drawable) {
+  if (event.type == SDL_QUIT) {
+    quit_ = true;
+    return;
+  }
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_MINIMIZED: Pause(true); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_RESTORED: Pause(false); break;
+      default: break;
+    }
+    return;
+  }
+  if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+    if (event.key.keysym.scancode == SDL_SCANCODE_F11) toggleFullscreen_ = true;
+    if (event.key.keysym.scancode == SDL_SCANCODE_M) {
+      Audio::SetMuted(!Audio::muted());
+      Log::Info("desktop: sound {}", Audio::muted() ? "off" : "on");
+    }
+  }
+  if (!paused_) input_.Handle(event, pointsToPixels, drawable);
+}
+
+}  // namespace sweetshop::desktop

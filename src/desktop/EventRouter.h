@@ -1,0 +1,40 @@
+#pragma once
+// What the windowed front end does with each SDL event, apart from the window itself:
+// closing asks to quit; losing focus or minimising pauses (the scene hears
+// SendApplicationPause(true) and every held key and the pointer are let go, so nothing stays
+// pressed while the player is away); regaining focus resumes; F11 asks for fullscreen;
+// M toggles mute; everything else goes to the InputBridge while not paused.
+
+#include "desktop/InputBridge.h"
+
+#include <SDL.h>
+
+namespace sweetshop {
+class Scene;
+}
+
+namespace sweetshop::desktop {
+
+class EventRouter {
+ public:
+  EventRouter(Scene& scene, InputBridge& input) : scene_(scene), input_(input) {}
+
+  // `pointsToPixels` and `drawable` as in InputBridge::Handle.
+  void Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::ivec2 drawable);
+
+  bool quitRequested() const { return quit_; }
+  bool paused() const { return paused_; }
+  // True once per F11 press.
+  bool TakeFullscreenToggle();
+
+ private:
+  void Pause(bool on);
+
+  Scene& scene_;
+  InputBridge& input_;
+  bool quit_ = false;
+  bool paused_ = false;
+  bool toggleFullscreen_ = false;
+};
+
+}  // namespace sweetshop::desktop

@@ -1,0 +1,37 @@
+#include "game/GameComponents.h"
+
+#include "framework/FrameworkComponents.h"
+#include "goods/GoodsCatalogueComponents.h"
+#include "goods/GoodsComponents.h"
+#include "platform/PlatformComponents.h"
+#include "player/PlayerComponents.h"
+#include "shop/ShopComponents.h"
+#include "staff/StaffComponents.h"
+#include "state/StateComponents.h"
+#include "stations/StationComponents.h"
+#include "util/UtilComponents.h"
+
+#if __has_include("guide/GuideComponents.h")
+#include "guide/GuideComponents.h"
+#define SWEETSHOP_HAS_GUIDE 1
+#endif
+
+namespace sweetshop {
+
+void RegisterGameComponents() {
+  RegisterPlatformComponents();
+  RegisterFrameworkComponents();
+  RegisterStateComponents();
+  RegisterStationComponents();
+  RegisterGoodsCatalogueComponents();
+  RegisterGoodsComponents();
+  RegisterShopComponents();
+  RegisterStaffComponents();
+  RegisterPlayerComponents();
+  RegisterUtilComponents();
+#ifdef SWEETSHOP_HAS_GUIDE
+  RegisterGuideComponents();
+#endif
+}
+
+}  // namespace sweetshop

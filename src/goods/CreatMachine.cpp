@@ -1,0 +1,118 @@
+#include "goods/CreatMachine.h"
+
+#include "goods/MachineLevels.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+#include "staff/AITargetTransform.h"
+#include "staff/StaffController.h"
+#include "staff/StaffManager.h"
+
+namespace sweetshop {
+
+void CreatMachine::Awake() {
+  if (StageNode* node = stageNode.Get()) {
+    node->Set(this);
+    return;
+  }
+  Log::Warning("goods: machine '{}' has no stageNode; producing at level 0", gameObject().Path());
+  CapticalLevelUp(0);
+  SpeedLevelUp(0);
+}
+
+void CreatMachine::Start() {
+  InvokeRepeating("SetWork", kSetWorkPeriod, kSetWorkPeriod, [this] { SetWork(); });
+  GameObject* holder = aiTargetTransform.Get();
+  AITargetTransform* source = holder ? holder->GetComponent<AITargetTransform>() : nullptr;
+  if (source != nullptr) {
+    aiTargetInfo = source->Info();
+  } else {
+    Log::Warning("goods: machine '{}' has no AITargetTransform; staff will not come",
+                 gameObject().Path());
+  }
+}
+
+void CreatMachine::LevelUp(int /*level*/) {}
+
+void CreatMachine::CapticalLevelUp(int level) {
+  currentMaxNum = MachineCapacityAt(maxNum, maxNumUp, level);
+}
+
+void CreatMachine::SpeedLevelUp(int level) {
+  CancelInvoke("Produce");
+  currentSpeed = MachineIntervalAt(speed, speedUp, level, kMinInterval, gameObject().Path());
+  InvokeRepeating("Produce", currentSpeed, currentSpeed, [this] { Produce(); });
+}
+
+void CreatMachine::Produce() {
+  std::erase_if(itemStack, [](const Ref<GameObject>& good) { return !good; });
+  if (static_cast<std::int64_t>(itemStack.size()) < currentMaxNum) {
+    if (GameObject* good = CreatItem()) itemStack.emplace_back(good);
+  }
+  currentNum = static_cast<std::int32_t>(itemStack.size());
+}
+
+GameObject* CreatMachine::CreatItem() {
+  GameObject* original = produceItem.Get();
+  GameObject* spawn = creatPos.Get();
+  if (original == nullptr || spawn == nullptr) {
+    Log::Warning("goods: machine '{}' lacks produceItem or creatPos", gameObject().Path());
+    return nullptr;
+  }
+  GameObject* good = scene().Instantiate(*original, &spawn->transform());
+  if (good == nullptr) return nullptr;
+  if (Rigidbody* body = good->GetComponent<Rigidbody>()) {
+    body->useGravity = true;
+    body->isKinematic = false;
+    body->AddForce(powerForce);
+  }
+  return good;
+}
+
+void CreatMachine::SetWork() {
+  if (!aiTargetInfo.aiTarget) return;  // warned at start
+  if (StaffManager* manager = StaffManager::instance.Get()) manager->AddAITarget(aiTargetInfo);
+}
+
+RoutineHandle CreatMachine::CoolDown() { return StartRoutine("CoolDown", CoolDownSteps()); }
+
+Routine CreatMachine::CoolDownSteps() {
+  coolDown = kHandOverCoolDown;
+  while (coolDown > 0.0f) {
+    coolDown -= Time::deltaTime();
+    co_await NextFrame();
+  }
+  coolDown = 0.0f;
+}
+
+bool CreatMachine::HandOver(CarryItemCtrl& carrier) {
+  if (!carrier.Carry(itemType, itemStack, true)) return false;
+  CoolDown();
+  currentNum = static_cast<std::int32_t>(itemStack.size());
+  return true;
+}
+
+void CreatMachine::OnTriggerStay(Collider& other) {
+  if (coolDown != 0.0f || currentNum < 1) return;
+  if (other.CompareTag("Player")) {
+    if (CarryItemCtrl* carrier = other.GetComponentInParent<CarryItemCtrl>()) HandOver(*carrier);
+    return;
+  }
+  if (!other.CompareTag("Worker")) return;
+  StaffController* worker = other.GetComponentInParent<StaffController>();
+  CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
+  if (carrier == nullptr || !worker->canCarry) return;
+  HandOver(*carrier);
+  // One full worker is sent on until a worker leaves the volume.
+  if (carrier->isMax() && !staffIsLeave) {
+    staffIsLeave = true;
+    worker->SetNextPos();
+  }
+}
+
+void CreatMachine::OnTriggerExit(Collider& other) {
+  if (other.CompareTag("Worker")) staffIsLeave = false;
+}
+
+}  // namespace sweetshop

@@ -1,0 +1,115 @@
+#include "goods/CreatMachineNoGravity.h"
+
+#include "goods/MachineLevels.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "staff/AITargetTransform.h"
+#include "staff/StaffController.h"
+#include "staff/StaffManager.h"
+
+namespace sweetshop {
+
+void CreatMachineNoGravity::Awake() {
+  if (StageNode* node = stageNode.Get()) {
+    node->Set(this);
+    return;
+  }
+  Log::Warning("goods: machine '{}' has no stageNode; producing at level 0", gameObject().Path());
+  CapticalLevelUp(0);
+  SpeedLevelUp(0);
+}
+
+void CreatMachineNoGravity::Start() {
+  InvokeRepeating("SetWork", kSetWorkPeriod, kSetWorkPeriod, [this] { SetWork(); });
+  GameObject* holder = aiTargetTransform.Get();
+  AITargetTransform* source = holder ? holder->GetComponent<AITargetTransform>() : nullptr;
+  if (source != nullptr) {
+    aiTargetInfo = source->Info();
+  } else {
+    Log::Warning("goods: machine '{}' has no AITargetTransform; staff will not come",
+                 gameObject().Path());
+  }
+}
+
+void CreatMachineNoGravity::LevelUp(int /*level*/) {}
+
+void CreatMachineNoGravity::CapticalLevelUp(int level) {
+  currentMaxNum = MachineCapacityAt(maxNum, maxNumUp, level);
+  if (static_cast<std::int64_t>(creatPos.size()) < currentMaxNum) {
+    Log::Warning("goods: machine '{}' has {} output positions for a capacity of {}; it stops at {}",
+                 gameObject().Path(), creatPos.size(), currentMaxNum, creatPos.size());
+  }
+}
+
+void CreatMachineNoGravity::SpeedLevelUp(int level) {
+  CancelInvoke("Produce");
+  currentSpeed = MachineIntervalAt(speed, speedUp, level, kMinInterval, gameObject().Path());
+  InvokeRepeating("Produce", currentSpeed, currentSpeed, [this] { Produce(); });
+}
+
+void CreatMachineNoGravity::Produce() {
+  // A good destroyed on its position frees it: the pile is compacted so that good k stays at
+  // position k.
+  std::erase_if(itemStack, [](const Ref<GameObject>& good) { return !good; });
+  currentNum = static_cast<std::int32_t>(itemStack.size());
+  if (currentNum >= currentMaxNum) return;
+  if (GameObject* good = CreatItem()) {
+    itemStack.emplace_back(good);
+    currentNum = static_cast<std::int32_t>(itemStack.size());
+  }
+}
+
+GameObject* CreatMachineNoGravity::CreatItem() {
+  // No position left: the pile is as big as the scene lets it be.
+  if (currentNum < 0 || static_cast<std::size_t>(currentNum) >= creatPos.size()) return nullptr;
+  GameObject* original = produceItem.Get();
+  GameObject* spot = creatPos[static_cast<std::size_t>(currentNum)].Get();
+  if (original == nullptr || spot == nullptr) {
+    Log::Warning("goods: machine '{}' lacks produceItem or output position {}", gameObject().Path(),
+                 currentNum);
+    return nullptr;
+  }
+  return scene().Instantiate(*original, &spot->transform());
+}
+
+void CreatMachineNoGravity::SetWork() {
+  if (!aiTargetInfo.aiTarget) return;  // warned at start
+  if (StaffManager* manager = StaffManager::instance.Get()) manager->AddAITarget(aiTargetInfo);
+}
+
+RoutineHandle CreatMachineNoGravity::CoolDown() {
+  return StartRoutine("CoolDown", CoolDownSteps());
+}
+
+Routine CreatMachineNoGravity::CoolDownSteps() {
+  coolDown = kHandOverCoolDown;
+  while (coolDown > 0.0f) {
+    coolDown -= Time::deltaTime();
+    co_await NextFrame();
+  }
+  coolDown = 0.0f;
+}
+
+bool CreatMachineNoGravity::HandOver(CarryItemCtrl& carrier) {
+  if (!carrier.Carry(itemType, itemStack, false)) return false;
+  CoolDown();
+  currentNum = static_cast<std::int32_t>(itemStack.size());
+  return true;
+}
+
+void CreatMachineNoGravity::OnTriggerStay(Collider& other) {
+  if (coolDown != 0.0f || currentNum < 1) return;
+  if (other.CompareTag("Player")) {
+    if (CarryItemCtrl* carrier = other.GetComponentInParent<CarryItemCtrl>()) HandOver(*carrier);
+    return;
+  }
+  if (!other.CompareTag("Worker")) return;
+  StaffController* worker = other.GetComponentInParent<StaffController>();
+  CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
+  if (carrier == nullptr || !worker->canCarry) return;
+  HandOver(*carrier);
+  if (carrier->isMax()) worker->SetNextPos();
+}
+
+}  // namespace sweetshop

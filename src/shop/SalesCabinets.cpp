@@ -1,0 +1,133 @@
+#include "shop/SalesCabinets.h"
+
+#include "framework/EventCenter.h"
+#include "goods/CarryItemCtrl.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Tween.h"
+#include "shop/CustomerController.h"
+#include "staff/AITargetTransform.h"
+#include "staff/StaffController.h"
+#include "staff/StaffManager.h"
+
+namespace sweetshop {
+namespace {
+
+bool IsTaken(const Ref<GameObject>& marker) { return marker && marker->transform().childCount() > 0; }
+
+}  // namespace
+
+void SalesCabinets::Awake() {
+  currentNum = 0;
+}
+
+void SalesCabinets::Start() {
+  // Owner-less, as the cabinet's registration is meant to be; it checks its cabinet itself.
+  Ref<SalesCabinets> self(this);
+  Timers::After(kRegisterDelay, [self] {
+    SalesCabinets* cabinet = self.Get();
+    if (cabinet == nullptr || cabinet->isDestroying()) return;
+    CustomerManager* manager = CustomerManager::Instance.Get();
+    if (manager == nullptr) {
+      Log::Warning("shop: cabinet '{}' found no customer manager; customers will not come",
+                   cabinet->gameObject().Path());
+      return;
+    }
+    manager->AddDictioonary(cabinet->shelfs, cabinet->customerList, *cabinet);
+  });
+  if (GameObject* holder = targetInfo.Get()) {
+    if (auto* source = holder->GetComponent<AITargetTransform>()) {
+      aITargetInfo = source->Info();
+    } else {
+      Log::Warning("shop: cabinet '{}': targetInfo '{}' has no AITargetTransform", gameObject().Path(),
+                   holder->Path());
+    }
+  }
+  EventCenter::GetInstance().EventTrigger(EventTypes::CustomerCapticalLevelUp);
+}
+
+void SalesCabinets::OnTriggerStay(Collider& other) {
+  if (other.CompareTag("Player")) {
+    if (CarryItemCtrl* carrier = other.GetComponentInParent<CarryItemCtrl>()) Stock(*carrier);
+  } else if (other.CompareTag("Worker")) {
+    StockByWorker(other.gameObject());
+  } else if (other.CompareTag("Customer")) {
+    HandOut(other.gameObject());
+  }
+}
+
+void SalesCabinets::OnTriggerExit(Collider& other) {
+  if (other.CompareTag("Worker")) staffIsLeave = false;
+}
+
+bool SalesCabinets::Stock(CarryItemCtrl& carrier) {
+  if (currentNum >= maxNum) return false;
+  for (const Ref<GameObject>& slot : foodPos) {
+    if (carrier.GetListCount() == 0) return false;
+    if (!slot || IsTaken(slot)) continue;
+    GameObject* good = carrier.GiveItem(type);
+    if (good == nullptr) return false;
+    // A good handed over while still jumping onto the carrier's pile must not fly on.
+    Tweens::Kill(*good);
+    if (auto* collider = good->GetComponent<Collider>()) collider->SetEnabled(false);
+    good->transform().SetParent(&slot->transform(), true);
+    good->transform().SetPositionAndRotation(slot->transform().position(), slot->transform().rotation());
+    ++currentNum;
+    return true;
+  }
+  return false;
+}
+
+void SalesCabinets::StockByWorker(GameObject& workerObject) {
+  StaffController* worker = workerObject.GetComponentInParent<StaffController>();
+  if (worker == nullptr || !worker->canCarry || currentNum >= maxNum) return;
+  CarryItemCtrl* carrier = worker->carryItemCtrl.Get();
+  if (carrier == nullptr) carrier = workerObject.GetComponentInParent<CarryItemCtrl>();
+  if (carrier == nullptr || !Stock(*carrier)) return;
+  if (!carrier->carryList.empty() || staffIsLeave) return;
+  // The worker's last good: its work is done; release it once.
+  staffIsLeave = true;
+  const AITargetInfo done = worker->staffTargetInfo;
+  if (StaffManager* manager = StaffManager::instance.Get()) manager->RemoveTargetDontStop(done);
+  worker->isBusy = false;
+  worker->staffTargetInfo = worker->startTargetInfo;
+}
+
+void SalesCabinets::HandOut(GameObject& customerObject) {
+  CustomerController* customer = customerObject.GetComponentInParent<CustomerController>();
+  if (customer == nullptr || coolDown != 0.0f || !customer->canCarry) return;
+  for (const Ref<GameObject>& slot : foodPos) {
+    if (customer->leftNeedNum <= 0 && !customer->isFinish) {
+      customer->CarryOver();
+      return;
+    }
+    if (currentNum <= 0) return;
+    if (!IsTaken(slot)) continue;
+    CarryItemCtrl* carrier = customer->carryItem.Get();
+    // A full stack would refuse the good; it stays here and stays counted.
+    if (carrier == nullptr || carrier->carryCount >= carrier->MaxCount) return;
+    GameObject* good = &slot->transform().GetChild(0)->gameObject();
+    carrier->Carry(type, good, false);
+    CoolDown();
+    customer->leftNeedNum -= 1;
+    customer->ShowNeedTxt(customer->leftNeedNum);
+    --currentNum;
+    return;
+  }
+}
+
+RoutineHandle SalesCabinets::CoolDown() {
+  return StartRoutine("CoolDown", CoolDownSteps());
+}
+
+Routine SalesCabinets::CoolDownSteps() {
+  coolDown = kCoolDown;
+  while (coolDown > 0.0f) {
+    coolDown -= scene().clock().deltaTime;
+    co_await NextFrame();
+  }
+  coolDown = 0.0f;
+}
+
+}  // namespace sweetshop

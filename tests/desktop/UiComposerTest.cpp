@@ -1,0 +1,131 @@
+#include "desktop/UiComposer.h"
+
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Widgets.h"
+
+#include <gtest/gtest.h>
+
+namespace sweetshop::desktop {
+namespace {
+
+class UiComposerTest : public ::testing::Test {
+ protected:
+  UiComposerTest() : composer(font) {
+    Input::Reset();
+    Input::SetScreenSize(1280, 720);
+    scene.MakeCurrent();
+    font.Load(DefaultFontPath());
+    GameObject* cameraObject = scene.CreateObject("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->transform().SetPosition({0.0f, 0.0f, -10.0f});  // looking along +Z
+    cameraObject->AddComponent<Camera>();
+  }
+
+  WorldCanvas* Canvas(const char* name, glm::vec3 at) {
+    GameObject* object = scene.CreateObject(name);
+    object->transform().SetPosition(at);
+    auto* canvas = object->AddComponent<WorldCanvas>();
+    canvas->width = 100.0f;
+    canvas->height = 50.0f;
+    GameObject* label = scene.CreateObject("Label", &object->transform());
+    label->AddComponent<Text>()->text = name;
+    return canvas;
+  }
+  Image* ScreenImage(const char* sprite) {
+    GameObject* object = scene.CreateObject(sprite);
+    auto* rect = object->AddComponent<ScreenRect>();
+    rect->width = 100.0f;
+    rect->height = 40.0f;
+    auto* image = object->AddComponent<Image>();
+    image->sprite = sprite;
+    return image;
+  }
+  void Compose() {
+    gather.Gather(scene, frame);
+    composer.Compose(frame, {1280, 720});
+  }
+
+  Scene scene;
+  FontAtlas font;
+  FrameGather gather;
+  FrameData frame;
+  UiComposer composer;
+};
+
+TEST_F(UiComposerTest, WorldCanvasesGoFarToNearUnderTheScreenLayer) {
+  ScreenImage("Money");
+  const WorldCanvas* near = Canvas("near", {1.0f, 0.0f, 0.0f});
+  const WorldCanvas* far = Canvas("far", {-1.0f, 0.0f, 20.0f});
+  Canvas("behind", {0.0f, 0.0f, -20.0f});
+  Compose();
+  const auto& layers = composer.layers();
+  ASSERT_EQ(layers.size(), 3u) << "the canvas behind the camera is not drawn";
+  EXPECT_EQ(layers[0].canvas, far);
+  EXPECT_EQ(layers[1].canvas, near);
+  EXPECT_TRUE(layers[0].world);
+  EXPECT_FALSE(layers[2].world);
+  // Text is rasterised at the size it covers on screen: three times the distance, a third of it.
+  EXPECT_NEAR(layers[1].pixelsPerUnit / layers[0].pixelsPerUnit, 30.0f / 10.0f, 0.01f);
+  EXPECT_EQ(layers[2].pixelsPerUnit, 1.0f);
+}
+
+TEST_F(UiComposerTest, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThem) {
+  struct Case {
+    FillMethod method;
+    float amount;
+    float expectedMethod;
+    float expectedAmount;
+  };
+  const Case cases[] = {{FillMethod::Horizontal, 0.25f, 1.0f, 0.25f},
+                        {FillMethod::Vertical, 1.7f, 2.0f, 1.0f},
+                        {FillMethod::Radial360, -3.0f, 3.0f, 0.0f},
+                        {FillMethod::Simple, 0.1f, 0.0f, 1.0f}};
+  Image* image = ScreenImage("Coin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.method));
+    image->fillMethod = c.method;
+    image->fillAmount = c.amount;
+    Compose();
+    ASSERT_FALSE(composer.batch().empty());
+    for (const UiVertex& v : composer.batch().vertices()) {
+      ASSERT_EQ(v.fill.z, c.expectedMethod);
+      ASSERT_EQ(v.fill.w, c.expectedAmount);
+    }
+  }
+}
+
+TEST_F(UiComposerTest, AButtonDarkensItsGraphicWhilePressedAndGreysItWhenDisabled) {
+  GameObject* object = scene.CreateObject("Opend");
+  auto* rect = object->AddComponent<ScreenRect>();
+  rect->width = 200.0f;
+  rect->height = 80.0f;
+  auto* panel = object->AddComponent<Panel>();
+  panel->color = glm::vec4(1.0f);
+  auto* button = object->AddComponent<Button>();
+  Compose();
+  const float normal = composer.batch().vertices().front().color.r;
+  button->interactable = false;
+  Compose();
+  const glm::vec4 disabled = composer.batch().vertices().front().color;
+  EXPECT_LT(disabled.r, normal);
+  EXPECT_LT(disabled.a, 1.0f);
+}
+
+TEST_F(UiComposerTest, AnUnknownSpriteIsAPlainRectangleReportedOnce) {
+  CaptureSink log;
+  ScreenImage("NoSuchPicture");
+  Compose();
+  Compose();
+  EXPECT_EQ(composer.batch().quadCount(), 1u);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "NoSuchPicture"));
+  EXPECT_TRUE(SpritePainter::Knows("icon_strawberry_bread"));
+  EXPECT_FALSE(SpritePainter::Knows("SalesCabinet")) << "'bin' inside a word is no trash bin";
+}
+
+}  // namespace
+}  // namespace sweetshop::desktop
