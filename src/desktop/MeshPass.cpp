@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace sweetshop::desktop {
 
@@ -43,7 +44,9 @@ void main() {
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
+// Shared by the shapes and the floor; FLOOR selects the floor's variant (a flat tiled surface
+// facing up, no rim light), so neither pays for the other's work per pixel.
+constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -58,7 +61,6 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uRim;
 uniform vec3 uCamera;
-uniform int uFloor;
 uniform float uFloorTile;
 
 // Four bilinear compares around the point: a 4x4-texel soft edge for the price of four taps.
@@ -73,28 +75,27 @@ float Shadow(vec3 s) {
 }
 
 void main() {
+#ifdef FLOOR
+  // Square tiles in world space with soft grout lines, every other tile a shade darker.
+  vec2 t = vWorld.xz / uFloorTile;
+  vec2 edge = abs(fract(t) - 0.5);
+  vec2 width = fwidth(t);
+  float grout = max(smoothstep(0.485 - width.x, 0.485 + width.x, edge.x),
+                    smoothstep(0.485 - width.y, 0.485 + width.y, edge.y));
+  vec2 cell = floor(t);
+  float shade = mix(1.0, 0.9, mod(cell.x + cell.y, 2.0)) * mix(1.0, 0.7, grout);
+  float lit = uToLight.y * Shadow(vShadow);
+  vec3 color = vColor.rgb * shade * (uSky + uSun * lit);
+#else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 albedo = vColor.rgb;
-  if (uFloor == 1) {
-    // Square tiles in world space with soft grout lines, every other tile a shade darker.
-    vec2 t = vWorld.xz / uFloorTile;
-    vec2 cell = floor(t);
-    vec2 edge = abs(fract(t) - 0.5);
-    vec2 width = fwidth(t);
-    float grout = max(smoothstep(0.485 - width.x, 0.485 + width.x, edge.x),
-                      smoothstep(0.485 - width.y, 0.485 + width.y, edge.y));
-    float checker = mod(cell.x + cell.y, 2.0);
-    albedo *= mix(1.0, 0.9, checker);
-    albedo = mix(albedo, albedo * 0.7, grout);
-  }
   float facing = dot(n, uToLight);
   float lit = facing > 0.0 ? facing * Shadow(vShadow) : 0.0;
   vec3 view = normalize(uCamera - vWorld);
   float grazing = 1.0 - clamp(dot(n, view), 0.0, 1.0);
-  float rim = grazing * grazing * grazing;
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-  vec3 color = albedo * (ambient + uSun * lit) + uRim * rim * (uFloor == 1 ? 0.0 : 1.0);
+  vec3 color = vColor.rgb * (ambient + uSun * lit) + uRim * (grazing * grazing * grazing);
+#endif
   oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), vColor.a);
 }
 )";
@@ -138,24 +139,56 @@ glm::vec3 Encode(glm::vec3 c) { return glm::pow(glm::clamp(c, 0.0f, 1.0f), glm::
 
 }  // namespace
 
+void MeshPass::LitProgram::Locate() {
+  viewProjection = program.Uniform("uViewProjection");
+  lightMatrix = program.Uniform("uLightMatrix");
+  normalOffset = program.Uniform("uNormalOffset");
+  shadowMap = program.Uniform("uShadowMap");
+  toLight = program.Uniform("uToLight");
+  sun = program.Uniform("uSun");
+  sky = program.Uniform("uSky");
+  ground = program.Uniform("uGround");
+  rim = program.Uniform("uRim");
+  camera = program.Uniform("uCamera");
+  shadowTexel = program.Uniform("uShadowTexel");
+  floorTile = program.Uniform("uFloorTile");
+  shadowsOn = program.Uniform("uShadowsOn");
+}
+
+struct MeshPass::LitFrame {
+  glm::mat4 viewProjection;
+  glm::mat4 lightMatrix;
+  glm::vec3 camera;
+  bool shadows;
+};
+
+void MeshPass::UseLit(const LitProgram& lit, const LitFrame& frame) const {
+  const LightSettings& light = settings_.light;
+  lit.program.Use();
+  glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
+  glUniformMatrix4fv(lit.lightMatrix, 1, GL_FALSE, glm::value_ptr(frame.lightMatrix));
+  glUniform1f(lit.normalOffset, shadowTexelWorld_ * 1.5f);
+  glUniform1i(lit.shadowMap, 0);
+  glUniform1i(lit.shadowsOn, frame.shadows ? 1 : 0);
+  glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(settings_.shadowMapSize));
+  glUniform3fv(lit.toLight, 1, glm::value_ptr(light.toLight));
+  glUniform3fv(lit.sun, 1, glm::value_ptr(light.sun));
+  glUniform3fv(lit.sky, 1, glm::value_ptr(light.sky));
+  glUniform3fv(lit.ground, 1, glm::value_ptr(light.ground));
+  glUniform3fv(lit.rim, 1, glm::value_ptr(light.rim));
+  glUniform3fv(lit.camera, 1, glm::value_ptr(frame.camera));
+  glUniform1f(lit.floorTile, std::max(settings_.floorTile, 0.05f));
+}
+
 MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
-  lit_ = GlProgram::Build("mesh", kLitVertex, kLitFragment);
+  const std::string shapes = std::string("#version 330 core\n") + kLitFragment;
+  const std::string floor = std::string("#version 330 core\n#define FLOOR 1\n") + kLitFragment;
+  shapesProgram_.program = GlProgram::Build("mesh", kLitVertex, shapes);
+  floorProgram_.program = GlProgram::Build("floor", kLitVertex, floor);
   depth_ = GlProgram::Build("shadow", kDepthVertex, kDepthFragment);
-  if (!lit_.valid() || !depth_.valid()) return;
-  lit.viewProjection = lit_.Uniform("uViewProjection");
-  lit.lightMatrix = lit_.Uniform("uLightMatrix");
-  lit.normalOffset = lit_.Uniform("uNormalOffset");
-  lit.shadowMap = lit_.Uniform("uShadowMap");
-  lit.toLight = lit_.Uniform("uToLight");
-  lit.sun = lit_.Uniform("uSun");
-  lit.sky = lit_.Uniform("uSky");
-  lit.ground = lit_.Uniform("uGround");
-  lit.rim = lit_.Uniform("uRim");
-  lit.camera = lit_.Uniform("uCamera");
-  lit.shadowTexel = lit_.Uniform("uShadowTexel");
-  lit.floor = lit_.Uniform("uFloor");
-  lit.floorTile = lit_.Uniform("uFloorTile");
-  lit.shadowsOn = lit_.Uniform("uShadowsOn");
+  if (!shapesProgram_.program.valid() || !floorProgram_.program.valid() || !depth_.valid()) return;
+  shapesProgram_.Locate();
+  floorProgram_.Locate();
   depthViewProjection_ = depth_.Uniform("uViewProjection");
 
   instanceBuffer_ = MakeBuffer();
@@ -427,24 +460,9 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
   // Lit shapes. The camera's view mirrors Z, so outward faces arrive clockwise.
   const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                          glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-  const glm::mat4 lightMatrix = bias * lightViewProjection_;
-  const glm::mat4 viewProjection = frame.camera.projection * frame.camera.view;
-  const LightSettings& light = settings_.light;
-  lit_.Use();
-  glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniformMatrix4fv(lit.lightMatrix, 1, GL_FALSE, glm::value_ptr(lightMatrix));
-  glUniform1f(lit.normalOffset, shadowTexelWorld_ * 1.5f);
-  glUniform1i(lit.shadowMap, 0);
-  glUniform1i(lit.shadowsOn, anyCaster ? 1 : 0);
-  glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(settings_.shadowMapSize));
-  glUniform3fv(lit.toLight, 1, glm::value_ptr(light.toLight));
-  glUniform3fv(lit.sun, 1, glm::value_ptr(light.sun));
-  glUniform3fv(lit.sky, 1, glm::value_ptr(light.sky));
-  glUniform3fv(lit.ground, 1, glm::value_ptr(light.ground));
-  glUniform3fv(lit.rim, 1, glm::value_ptr(light.rim));
-  glUniform3fv(lit.camera, 1, glm::value_ptr(frame.camera.position));
-  glUniform1f(lit.floorTile, std::max(settings_.floorTile, 0.05f));
-  glUniform1i(lit.floor, 0);
+  const LitFrame lit{frame.camera.projection * frame.camera.view, bias * lightViewProjection_,
+                     frame.camera.position, anyCaster};
+  UseLit(shapesProgram_, lit);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
   glFrontFace(GL_CW);
@@ -462,9 +480,9 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
   // The floor after the shapes: most of it hides behind them and fails the depth test early.
   if (floor_.count > 0) {
     glDisable(GL_CULL_FACE);
-    glUniform1i(lit.floor, 1);
+    UseLit(floorProgram_, lit);
     DrawShape(static_cast<std::size_t>(MeshShape::Plane), floor_);
-    glUniform1i(lit.floor, 0);
+    UseLit(shapesProgram_, lit);
   }
   // See-through shapes, far to near within each shape, without writing depth.
   glEnable(GL_BLEND);

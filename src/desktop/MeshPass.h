@@ -80,7 +80,18 @@ class MeshPass {
   MeshPassSettings settings_;
   bool valid_ = false;
   std::array<ShapeGpu, kMeshShapeCount> shapes_;
-  GlProgram lit_;
+  struct LitProgram {
+    GlProgram program;
+    GLint viewProjection = -1, lightMatrix = -1, normalOffset = -1, shadowMap = -1, toLight = -1,
+          sun = -1, sky = -1, ground = -1, rim = -1, camera = -1, shadowTexel = -1, floorTile = -1,
+          shadowsOn = -1;
+    void Locate();
+  };
+  struct LitFrame;  // this frame's values of the lit programs' uniforms
+  void UseLit(const LitProgram& lit, const LitFrame& frame) const;
+
+  LitProgram shapesProgram_;
+  LitProgram floorProgram_;
   GlProgram depth_;
   GlBuffer instanceBuffer_;
   std::size_t instanceCapacity_ = 0;
@@ -99,10 +110,6 @@ class MeshPass {
   float shadowTexelWorld_ = 0.02f;
   MeshPassStats stats_;
 
-  struct Uniforms {
-    GLint viewProjection, lightMatrix, normalOffset, shadowMap, toLight, sun, sky, ground, rim,
-        camera, shadowTexel, floor, floorTile, shadowsOn;
-  } lit{};
   GLint depthViewProjection_ = -1;
 };
 

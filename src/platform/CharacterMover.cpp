@@ -4,12 +4,209 @@
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/PhysicsInternal.h"
 #include "platform/Scene.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sweetshop {
+
+namespace {
+
+// Sweeps that hit a surface while moving along or away from it are not blocked by it.
+constexpr float kGrazingDot = 1e-3f;
+constexpr int kMaxSlides = 4;
+constexpr int kMaxRecoveries = 4;
+
+CollisionFlags Classify(const btVector3& normal, float minGroundNormalY) {
+  if (normal.y() >= minGroundNormalY) return CollisionFlags::Below;
+  if (normal.y() <= -minGroundNormalY) return CollisionFlags::Above;
+  return CollisionFlags::Sides;
+}
+
+// Solid colliders that are not dynamic bodies, except the mover's own object and children.
+bool BlocksCharacter(const PhysicsWorld& world, const btCollisionObject* object,
+                     const Transform& self) {
+  ColliderView view;
+  return PhysicsAccess::View(world, object, view) && !view.isTrigger && !view.isDynamicBody &&
+         !view.object->transform().IsChildOf(self);
+}
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+  SweepCallback(const PhysicsWorld& world, const Transform& self, const btVector3& direction)
+      : world_(world), self_(self), direction_(direction) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return BlocksCharacter(world_, static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                           self_);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                           bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
+                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                           result.m_hitNormalLocal;
+    if (n.fuzzyZero()) return m_closestHitFraction;
+    n.normalize();
+    if (n.dot(direction_) > -kGrazingDot) return m_closestHitFraction;  // not in the way
+    m_closestHitFraction = result.m_hitFraction;
+    normal = n;
+    hit = true;
+    return result.m_hitFraction;
+  }
+  const PhysicsWorld& world_;
+  const Transform& self_;
+  btVector3 direction_;
+  btVector3 normal{0, 1, 0};
+  bool hit = false;
+};
+
+struct ContactCallback final : btCollisionWorld::ContactResultCallback {
+  ContactCallback(const PhysicsWorld& world, const Transform& self, const btCollisionObject& probe)
+      : world_(world), self_(self), probe_(probe) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return BlocksCharacter(world_, static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                           self_);
+  }
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    const float depth = point.getDistance();
+    if (depth >= 0.0f) return 0;
+    // The normal points from the second object towards the first.
+    btVector3 n =
+        first->getCollisionObject() == &probe_ ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+    if (n.fuzzyZero()) return 0;
+    n.normalize();
+    if (depth < deepest) {
+      deepest = depth;
+      deepestNormal = n;
+    }
+    if (n.y() > groundNormal.y()) groundNormal = n;
+    return 0;
+  }
+  const PhysicsWorld& world_;
+  const Transform& self_;
+  const btCollisionObject& probe_;
+  float deepest = 0.0f;
+  btVector3 deepestNormal{0, 1, 0};
+  btVector3 groundNormal{0, -1, 0};
+};
+
+struct Mover {
+  PhysicsWorld& world;
+  btCollisionWorld& bullet;
+  const Transform& self;
+  btCapsuleShape& shape;
+  btCollisionObject& probe;
+  const CharacterCapsule& capsule;
+  CollisionFlags flags = CollisionFlags::None;
+
+  // Pushes the capsule out of anything solid it overlaps (a wall placed on it, rounding).
+  void Recover(btVector3& p) {
+    for (int i = 0; i < kMaxRecoveries; ++i) {
+      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
+      ContactCallback contacts(world, self, probe);
+      bullet.contactTest(&probe, contacts);
+      if (contacts.deepest > -1e-4f) return;
+      p += contacts.deepestNormal * (-contacts.deepest + capsule.skinWidth * 0.5f);
+    }
+  }
+
+  bool Sweep(const btVector3& from, const btVector3& motion, float length, float& fraction,
+             btVector3& normal) {
+    SweepCallback sweep(world, self, motion / length);
+    bullet.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), from),
+                           btTransform(btQuaternion::getIdentity(), from + motion), sweep);
+    fraction = sweep.m_closestHitFraction;
+    normal = sweep.normal;
+    return sweep.hit;
+  }
+
+  // Moves along `motion`, sliding along what it meets. On the horizontal pass walls stay
+  // vertical planes, so a steep surface is never climbed by sliding along it.
+  void Slide(btVector3& p, btVector3 motion, bool horizontalPass) {
+    btVector3 previousNormal(0, 0, 0);
+    for (int i = 0; i < kMaxSlides; ++i) {
+      const float length = motion.length();
+      if (length < 1e-6f) return;
+      float fraction = 1.0f;
+      btVector3 n;
+      if (!Sweep(p, motion, length, fraction, n)) {
+        p += motion;
+        return;
+      }
+      const btVector3 direction = motion / length;
+      const float advance = std::max(0.0f, fraction * length - capsule.skinWidth);
+      p += direction * advance;
+      const CollisionFlags side = Classify(n, capsule.minGroundNormalY);
+      flags = flags | side;
+      if (!horizontalPass && side == CollisionFlags::Below) return;  // landed
+      if (horizontalPass && side != CollisionFlags::Below) {
+        n.setY(0.0f);
+        if (n.length2() < 1e-8f) return;
+        n.normalize();
+      }
+      btVector3 rest = direction * (length - advance);
+      rest -= n * rest.dot(n);
+      if (i > 0 && rest.dot(previousNormal) < 0.0f) {
+        // Wedged between two planes: only the crease between them is left.
+        btVector3 crease = previousNormal.cross(n);
+        if (crease.length2() < 1e-8f) return;
+        crease.normalize();
+        rest = crease * rest.dot(crease);
+      }
+      previousNormal = n;
+      motion = rest;
+    }
+  }
+
+  bool Grounded(const btVector3& p) {
+    const btVector3 below = p - btVector3(0, 2.0f * capsule.skinWidth + 1e-3f, 0);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), below));
+    ContactCallback contacts(world, self, probe);
+    bullet.contactTest(&probe, contacts);
+    return contacts.groundNormal.y() >= capsule.minGroundNormalY;
+  }
+};
+
+}  // namespace
+
+CharacterMoveResult PhysicsWorld::MoveCharacter(const GameObject& self, const glm::vec3& center,
+                                                const glm::vec3& delta,
+                                                const CharacterCapsule& capsule, bool wasGrounded) {
+  const float radius = std::max(capsule.radius, kMinExtent);
+  const float height = std::max(capsule.height, 2.0f * radius);
+  btCapsuleShape shape(radius, height - 2.0f * radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setUserIndex(-1);
+  Mover mover{*this, PhysicsAccess::BulletWorld(*this), self.transform(), shape, probe, capsule};
+
+  btVector3 p = ToBt(center);
+  mover.Recover(p);
+  const btVector3 horizontal(delta.x, 0.0f, delta.z);
+  const float vertical = delta.y;
+  // Step up first, walk, then come down by the lift and the requested fall together.
+  float lifted = 0.0f;
+  if (capsule.stepOffset > 0.0f && wasGrounded && horizontal.length2() > 1e-12f &&
+      vertical <= 0.0f) {
+    const btVector3 up(0.0f, capsule.stepOffset, 0.0f);
+    float fraction = 1.0f;
+    btVector3 n;
+    lifted = mover.Sweep(p, up, capsule.stepOffset, fraction, n)
+                 ? std::max(0.0f, fraction * capsule.stepOffset - capsule.skinWidth)
+                 : capsule.stepOffset;
+    p.setY(p.y() + lifted);
+  }
+  mover.Slide(p, horizontal, true);
+  const float down = vertical - lifted;
+  if (std::abs(down) > 1e-7f) mover.Slide(p, btVector3(0.0f, down, 0.0f), false);
+
+  CharacterMoveResult result;
+  result.center = ToGlm(p);
+  result.flags = mover.flags;
+  result.grounded = HasFlag(mover.flags, CollisionFlags::Below) || mover.Grounded(p);
+  return result;
+}
 
 CollisionFlags CharacterMover::Move(const glm::vec3& delta) {
   if (!isActiveAndEnabled() || isDestroying()) return CollisionFlags::None;

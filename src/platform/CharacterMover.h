@@ -3,7 +3,7 @@
 // of passing through walls (the player's movement).
 //
 // The mover's own shape is an upright capsule (radius, height, center; the object's scale
-// multiplies them; the object's rotation does not turn it). It collides with solid colliders
+// multiplies them). The centre offset turns with the object; the capsule itself stays upright. It collides with solid colliders
 // that are not dynamic bodies: static colliders (walls, stations, other characters) and
 // kinematic bodies. It passes through trigger volumes, dynamic bodies (goods on a heap) and
 // every collider on its own object and the object's children.

@@ -14,9 +14,11 @@
 // to rest within `stoppingDistance` of the path's end; it brakes at `acceleration` so as to
 // stop there. A destination that cannot be reached (closed in, or off the mesh) is replaced
 // by the reachable point nearest to it (isPathPartial()); the agent walks there and ends with
-// hasPath() false as usual. remainingDistance() is the length of the rest of the path in
-// metres (0 without one). A stopped agent (`isStopped`) holds its place, keeps its path and
-// resumes when the flag is cleared; others still walk around it.
+// hasPath() false as usual. An agent kept from its path's end by other agents (two sent to
+// one spot) for a second, within a few radii of it, also comes to rest there and ends its
+// path, so that nobody waits for ever. remainingDistance() is the length of the rest of the
+// path in metres (0 without one). A stopped agent (`isStopped`) holds its place, even when
+// pushed, keeps its path and resumes when the flag is cleared; others walk around it.
 //
 // Units: metres, seconds of game time, degrees.
 

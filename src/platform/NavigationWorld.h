@@ -10,11 +10,11 @@
 // kAgentHeight of head room. The mesh is tiled (kTileSize-metre tiles on a grid anchored at
 // the world origin); when Collider::navigationEpoch moves (a station bought, a collider
 // enabled, disabled or reshaped), the changed colliders are found and only the tiles they
-// touch are rebuilt, in the same frame, before the crowd moves. Agents whose path crossed a
-// rebuilt tile are re-planned from their destination at once; an agent standing where an
-// obstacle appeared is moved to the nearest free place. A collider that moves without
-// Collider::ShapeChanged() being called is picked up at the next change of any navigation
-// collider.
+// touch are rebuilt, in the same frame, before the crowd moves (about 0.4 ms a tile; see
+// bench/NavigationBench.cpp). Agents whose path crossed a rebuilt tile are re-planned from
+// their destination at once; an agent standing where an obstacle appeared is moved to the
+// nearest free place. A collider that moves without Collider::ShapeChanged() being called is
+// picked up at the next change of any navigation collider.
 //
 // The crowd. FrameUpdate(dt), dt in seconds of game time, runs in the update phase after
 // every Update (see Scene.h): external moves of agent transforms are picked up (as a Warp that

@@ -3,11 +3,10 @@
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/PhysicsInternal.h"
 #include "platform/Rigidbody.h"
 
-#include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <array>
@@ -70,19 +69,6 @@ void InstallLibraryAllocator() {
   (void)installed;
 }
 
-btVector3 ToBt(const glm::vec3& v) {
-  return btVector3(v.x, v.y, v.z);
-}
-glm::vec3 ToGlm(const btVector3& v) {
-  return glm::vec3(v.x(), v.y(), v.z());
-}
-btQuaternion ToBt(const glm::quat& q) {
-  return btQuaternion(q.x, q.y, q.z, q.w);
-}
-glm::quat ToGlm(const btQuaternion& q) {
-  return glm::quat(q.w(), q.x(), q.y(), q.z());
-}
-
 // Broadphase groups. Solid statics never pair with each other or with kinematic bodies, so the
 // narrow phase only runs where a body can respond or a trigger can report.
 enum FilterGroup : int {
@@ -93,15 +79,9 @@ enum FilterGroup : int {
   kAllGroups = 15,
 };
 
-// Shapes thinner than this are raised to it (world units): Bullet needs a positive extent.
-constexpr float kMinExtent = 1e-3f;
 // Bullet's default box margin; small boxes get a smaller one so the margin never eats them.
 constexpr float kBoxMargin = 0.04f;
 constexpr float kFriction = 0.8f;  // Bullet multiplies both sides: 0.64 between two colliders
-// Sweeps that hit a surface while moving along or away from it are not blocked by it.
-constexpr float kGrazingDot = 1e-3f;
-constexpr int kMaxSlides = 4;
-constexpr int kMaxRecoveries = 4;
 
 enum class BodyKind : std::uint8_t { Static, Dynamic, Kinematic };
 
@@ -150,12 +130,6 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
 
 bool Participates(const Rigidbody& body) {
   return body.enabled() && body.gameObject().activeInHierarchy() && !body.isDestroying();
-}
-
-CollisionFlags Classify(const btVector3& normal, float minGroundNormalY) {
-  if (normal.y() >= minGroundNormalY) return CollisionFlags::Below;
-  if (normal.y() <= -minGroundNormalY) return CollisionFlags::Above;
-  return CollisionFlags::Sides;
 }
 
 // Never pairs two colliders of one GameObject.
@@ -636,196 +610,6 @@ struct PhysicsWorld::Impl {
   void ForgetPairs(std::uint32_t slot) {
     std::erase_if(pairs, [slot](const Pair& p) { return p.a() == slot || p.b() == slot; });
   }
-
-  // ---- character moves ----
-
-  bool BlocksCharacter(const btCollisionObject* object, const Transform& self) const {
-    const Record* r = RecordOfSlot(object->getUserIndex());
-    return r && r->object3d.get() == object && !r->isTrigger && r->kind != BodyKind::Dynamic &&
-           !r->object->transform().IsChildOf(self);
-  }
-
-  struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
-    SweepCallback(const Impl& impl, const Transform& self, const btVector3& direction)
-        : impl_(impl), self_(self), direction_(direction) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                                   self_);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
-                             bool normalInWorldSpace) override {
-      btVector3 n = normalInWorldSpace
-                        ? result.m_hitNormalLocal
-                        : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                              result.m_hitNormalLocal;
-      if (n.fuzzyZero()) return m_closestHitFraction;
-      n.normalize();
-      if (n.dot(direction_) > -kGrazingDot) return m_closestHitFraction;  // not in the way
-      m_closestHitFraction = result.m_hitFraction;
-      normal = n;
-      hit = true;
-      return result.m_hitFraction;
-    }
-    const Impl& impl_;
-    const Transform& self_;
-    btVector3 direction_;
-    btVector3 normal{0, 1, 0};
-    bool hit = false;
-  };
-
-  struct ContactCallback final : btCollisionWorld::ContactResultCallback {
-    ContactCallback(const Impl& impl, const Transform& self, const btCollisionObject& probe)
-        : impl_(impl), self_(self), probe_(probe) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return impl_.BlocksCharacter(static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                                   self_);
-    }
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int,
-                             int, const btCollisionObjectWrapper*, int, int) override {
-      const float depth = point.getDistance();
-      if (depth >= 0.0f) return 0;
-      // The normal points from the second object towards the first.
-      btVector3 n =
-          first->getCollisionObject() == &probe_ ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
-      if (n.fuzzyZero()) return 0;
-      n.normalize();
-      if (depth < deepest) {
-        deepest = depth;
-        deepestNormal = n;
-      }
-      if (n.y() > groundNormal.y()) groundNormal = n;
-      return 0;
-    }
-    const Impl& impl_;
-    const Transform& self_;
-    const btCollisionObject& probe_;
-    float deepest = 0.0f;
-    btVector3 deepestNormal{0, 1, 0};
-    btVector3 groundNormal{0, -1, 0};
-  };
-
-  // Every hit along a ray (into `out`), or only the closest (out == nullptr).
-  struct RayCallback final : btCollisionWorld::RayResultCallback {
-    RayCallback(Impl& impl, const btVector3& from, const btVector3& to, float length,
-                QueryTriggers triggers, std::vector<RaycastHit>* out)
-        : impl_(impl), from_(from), to_(to), length_(length), triggers_(triggers), out_(out) {}
-
-    Record* Look(const btCollisionObject* object) const {
-      const Record* r = impl_.RecordOfSlot(object->getUserIndex());
-      if (!r || r->object3d.get() != object) return nullptr;
-      return const_cast<Record*>(r);
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      const Record* r = Look(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-      return r && (triggers_ == QueryTriggers::Collide || !r->isTrigger);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
-                             bool normalInWorldSpace) override {
-      Record* r = Look(result.m_collisionObject);
-      if (!r) return m_closestHitFraction;
-      btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
-                                       : result.m_collisionObject->getWorldTransform().getBasis() *
-                                             result.m_hitNormalLocal;
-      if (!n.fuzzyZero()) n.normalize();
-      RaycastHit hit;
-      hit.collider = r->collider;
-      hit.point = ToGlm(from_.lerp(to_, result.m_hitFraction));
-      hit.normal = ToGlm(n);
-      hit.distance = result.m_hitFraction * length_;
-      m_collisionObject = result.m_collisionObject;
-      if (!out_) {
-        m_closestHitFraction = result.m_hitFraction;
-        closest = hit;
-        return result.m_hitFraction;
-      }
-      out_->push_back(hit);
-      return m_closestHitFraction;  // stays 1: every object along the ray is reported
-    }
-
-    Impl& impl_;
-    btVector3 from_;
-    btVector3 to_;
-    float length_;
-    QueryTriggers triggers_;
-    std::vector<RaycastHit>* out_;
-    RaycastHit closest;
-  };
-
-  struct Mover {
-    Impl& impl;
-    const Transform& self;
-    btCapsuleShape& shape;
-    btCollisionObject& probe;
-    const CharacterCapsule& capsule;
-    CollisionFlags flags = CollisionFlags::None;
-
-    // Pushes the capsule out of anything solid it overlaps (a wall placed on it, rounding).
-    void Recover(btVector3& p) {
-      for (int i = 0; i < kMaxRecoveries; ++i) {
-        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
-        ContactCallback contacts(impl, self, probe);
-        impl.world.contactTest(&probe, contacts);
-        if (contacts.deepest > -1e-4f) return;
-        p += contacts.deepestNormal * (-contacts.deepest + capsule.skinWidth * 0.5f);
-      }
-    }
-
-    bool Sweep(const btVector3& from, const btVector3& motion, float length, float& fraction,
-               btVector3& normal) {
-      SweepCallback sweep(impl, self, motion / length);
-      impl.world.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), from),
-                                 btTransform(btQuaternion::getIdentity(), from + motion), sweep);
-      fraction = sweep.m_closestHitFraction;
-      normal = sweep.normal;
-      return sweep.hit;
-    }
-
-    // Moves along `motion`, sliding along what it meets. On the horizontal pass walls stay
-    // vertical planes, so a steep surface is never climbed by sliding along it.
-    void Slide(btVector3& p, btVector3 motion, bool horizontalPass) {
-      btVector3 previousNormal(0, 0, 0);
-      for (int i = 0; i < kMaxSlides; ++i) {
-        const float length = motion.length();
-        if (length < 1e-6f) return;
-        float fraction = 1.0f;
-        btVector3 n;
-        if (!Sweep(p, motion, length, fraction, n)) {
-          p += motion;
-          return;
-        }
-        const btVector3 direction = motion / length;
-        const float advance = std::max(0.0f, fraction * length - capsule.skinWidth);
-        p += direction * advance;
-        const CollisionFlags side = Classify(n, capsule.minGroundNormalY);
-        flags = flags | side;
-        if (!horizontalPass && side == CollisionFlags::Below) return;  // landed
-        if (horizontalPass && side != CollisionFlags::Below) {
-          n.setY(0.0f);
-          if (n.length2() < 1e-8f) return;
-          n.normalize();
-        }
-        btVector3 rest = direction * (length - advance);
-        rest -= n * rest.dot(n);
-        if (i > 0 && rest.dot(previousNormal) < 0.0f) {
-          // Wedged between two planes: only the crease between them is left.
-          btVector3 crease = previousNormal.cross(n);
-          if (crease.length2() < 1e-8f) return;
-          crease.normalize();
-          rest = crease * rest.dot(crease);
-        }
-        previousNormal = n;
-        motion = rest;
-      }
-    }
-
-    bool Grounded(const btVector3& p) {
-      const btVector3 below = p - btVector3(0, 2.0f * capsule.skinWidth + 1e-3f, 0);
-      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), below));
-      ContactCallback contacts(impl, self, probe);
-      impl.world.contactTest(&probe, contacts);
-      return contacts.groundNormal.y() >= capsule.minGroundNormalY;
-    }
-  };
 };
 
 // ---- PhysicsWorld -------------------------------------------------------------------------
@@ -978,89 +762,21 @@ void PhysicsWorld::FixedStep(float dt) {
   ++m.steps;
 }
 
-// ---- queries --------------------------------------------------------------------------------
+// ---- engine-internal access (PhysicsInternal.h) -------------------------------------------
 
-namespace {
+btCollisionWorld& PhysicsAccess::BulletWorld(PhysicsWorld& world) {
+  return world.impl_->world;
+}
 
-bool RaySegment(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                glm::vec3& unit, float& length) {
-  const float norm = glm::length(direction);
-  if (!(norm > 0.0f) || !std::isfinite(norm) || !(maxDistance > 0.0f)) return false;
-  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
-    return false;
-  unit = direction / norm;
-  length = std::min(maxDistance, PhysicsWorld::kMaxRayLength);
+bool PhysicsAccess::View(const PhysicsWorld& world, const btCollisionObject* object,
+                         ColliderView& out) {
+  const PhysicsWorld::Impl::Record* r = world.impl_->RecordOfSlot(object->getUserIndex());
+  if (!r || r->object3d.get() != object) return false;
+  out.collider = r->collider;
+  out.object = r->object;
+  out.isTrigger = r->isTrigger;
+  out.isDynamicBody = r->kind == BodyKind::Dynamic;
   return true;
-}
-
-}  // namespace
-
-void PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
-                              float maxDistance, std::vector<RaycastHit>& out,
-                              QueryTriggers triggers) {
-  out.clear();
-  glm::vec3 unit;
-  float length = 0.0f;
-  if (!RaySegment(origin, direction, maxDistance, unit, length)) return;
-  const btVector3 from = ToBt(origin);
-  const btVector3 to = ToBt(origin + unit * length);
-  Impl::RayCallback callback(*impl_, from, to, length, triggers, &out);
-  impl_->world.rayTest(from, to, callback);
-  std::sort(out.begin(), out.end(),
-            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-}
-
-bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           RaycastHit& hit, QueryTriggers triggers) {
-  glm::vec3 unit;
-  float length = 0.0f;
-  if (!RaySegment(origin, direction, maxDistance, unit, length)) return false;
-  const btVector3 from = ToBt(origin);
-  const btVector3 to = ToBt(origin + unit * length);
-  Impl::RayCallback callback(*impl_, from, to, length, triggers, nullptr);
-  impl_->world.rayTest(from, to, callback);
-  if (!callback.hasHit()) return false;
-  hit = callback.closest;
-  return true;
-}
-
-CharacterMoveResult PhysicsWorld::MoveCharacter(const GameObject& self, const glm::vec3& center,
-                                                const glm::vec3& delta,
-                                                const CharacterCapsule& capsule, bool wasGrounded) {
-  Impl& m = *impl_;
-  const float radius = std::max(capsule.radius, kMinExtent);
-  const float height = std::max(capsule.height, 2.0f * radius);
-  btCapsuleShape shape(radius, height - 2.0f * radius);
-  btCollisionObject probe;
-  probe.setCollisionShape(&shape);
-  probe.setUserIndex(-1);
-  Impl::Mover mover{m, self.transform(), shape, probe, capsule};
-
-  btVector3 p = ToBt(center);
-  mover.Recover(p);
-  const btVector3 horizontal(delta.x, 0.0f, delta.z);
-  const float vertical = delta.y;
-  // Step up first, walk, then come down by the lift and the requested fall together.
-  float lifted = 0.0f;
-  if (capsule.stepOffset > 0.0f && wasGrounded && horizontal.length2() > 1e-12f &&
-      vertical <= 0.0f) {
-    const btVector3 up(0.0f, capsule.stepOffset, 0.0f);
-    float fraction = 1.0f;
-    btVector3 n;
-    lifted = mover.Sweep(p, up, capsule.stepOffset, fraction, n)
-                 ? std::max(0.0f, fraction * capsule.stepOffset - capsule.skinWidth)
-                 : capsule.stepOffset;
-    p.setY(p.y() + lifted);
-  }
-  mover.Slide(p, horizontal, true);
-  const float down = vertical - lifted;
-  if (std::abs(down) > 1e-7f) mover.Slide(p, btVector3(0.0f, down, 0.0f), false);
-
-  CharacterMoveResult result;
-  result.center = ToGlm(p);
-  result.flags = mover.flags;
-  result.grounded = HasFlag(mover.flags, CollisionFlags::Below) || mover.Grounded(p);
-  return result;
 }
 
 }  // namespace sweetshop

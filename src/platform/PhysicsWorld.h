@@ -16,7 +16,8 @@
 //                count). Pairs on the same GameObject are never reported.
 //   5. report    first every Exit, then for each overlapping pair in a stable order its Enter
 //                (when new) and its Stay. Each call goes to every enabled component of both
-//                objects (trigger side and other side), each with the OTHER collider.
+//                objects (in an order fixed for the pair), each component
+//                getting the OTHER collider.
 //
 // Reports are collected first and dispatched after, so a callback may destroy objects,
 // disable colliders or create new ones: before every single call the pair and the listener
@@ -136,6 +137,7 @@ class PhysicsWorld final : public SceneSystem {
   void WakeBody(Rigidbody& body);
 
  private:
+  friend struct PhysicsAccess;  // the engine's query files (PhysicsInternal.h)
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

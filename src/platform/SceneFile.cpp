@@ -124,9 +124,19 @@ class Builder final : public ReferenceResolver {
       Component* component = pending.component.Get();
       if (!component) continue;
       try {
-        FieldReader reader(*pending.spec, *this);
-        component->info()->read(*component, reader);
-        reader.RejectUnknown({"type", "enabled"});
+        if (pending.classKeyIsType) {
+          // "type" named the class; it is never a field then (a class may have a field of
+          // that name, which only the "component" form can set).
+          Json fields = *pending.spec;
+          fields.erase("type");
+          FieldReader reader(fields, *this);
+          component->info()->read(*component, reader);
+          reader.RejectUnknown({"enabled"});
+        } else {
+          FieldReader reader(*pending.spec, *this);
+          component->info()->read(*component, reader);
+          reader.RejectUnknown({"component", "enabled"});
+        }
       } catch (const FieldError& e) {
         throw Fail(pending.path, "component '" + std::string(component->typeName()) + "': " + e.what());
       }
@@ -209,6 +219,7 @@ class Builder final : public ReferenceResolver {
     Ref<Component> component;
     const Json* spec;
     std::string path;
+    bool classKeyIsType = true;  // the class was named by "type" rather than "component"
   };
 
   GameObject* ResolvePrefabOrThrow(const std::string& name, const std::string& path) {
@@ -221,7 +232,11 @@ class Builder final : public ReferenceResolver {
 
   void BuildComponent(const Json& spec, GameObject& object, const std::string& path) {
     if (!spec.is_object()) throw Fail(path, "a component entry must be a JSON object");
-    auto typeIt = spec.find("type");
+    // The class is named by "type", or by "component" for a class that has a field called
+    // "type" (a cabinet's kind of good): that form leaves "type" to the field.
+    auto typeIt = spec.find("component");
+    const bool classKeyIsType = typeIt == spec.end();
+    if (classKeyIsType) typeIt = spec.find("type");
     if (typeIt == spec.end() || !typeIt->is_string())
       throw Fail(path, "a component entry needs a 'type' string");
     std::string type = typeIt->get<std::string>();
@@ -242,7 +257,7 @@ class Builder final : public ReferenceResolver {
       if (!it->is_boolean()) throw Fail(path, "component '" + type + "': 'enabled' must be true or false");
       component->SetEnabled(it->get<bool>());
     }
-    pendingFields_.push_back({component, &spec, path});
+    pendingFields_.push_back({component, &spec, path, classKeyIsType});
   }
 
   bool IsClaimed(const Component* c) const {

@@ -85,13 +85,17 @@ void TableController::ForEachSeated(F&& f) {
 Routine TableController::EatFoodSteps() {
   ForEachSeated([](CustomerController& customer) { customer.Eat(); });
   std::erase_if(foodStack, [](const Ref<GameObject>& good) { return !good; });
-  const auto foodCount = static_cast<float>(foodStack.size());
-  while (!foodStack.empty()) {
-    co_await Seconds(kMealSeconds / foodCount);
+  // Each good has its due time from the start of the meal, so the waits' frame rounding never
+  // adds up: the meal ends 6.5 s after it began whatever the number of goods.
+  const double start = scene().clock().time;
+  const double step = static_cast<double>(kMealSeconds) / static_cast<double>(foodStack.size());
+  for (int eaten = 1; !foodStack.empty(); ++eaten) {
+    const double due = start + step * eaten;
+    co_await Seconds(static_cast<float>(due - scene().clock().time));
     if (foodStack.empty()) break;
-    Ref<GameObject> eaten = foodStack.back();
+    Ref<GameObject> good = foodStack.back();
     foodStack.pop_back();
-    if (GameObject* good = eaten.Get()) scene().Destroy(good);
+    if (GameObject* alive = good.Get()) scene().Destroy(alive);
     if (MoneyArea* pile = moneyArea.Get())
       pile->GenerateMoney(Random::Global().Range(kMinPayment, kMaxPayment + 1));
   }

@@ -102,6 +102,9 @@ void StaffController::SetFinalPos() {
 }
 
 void StaffController::SetSleep() {
+  // The removed target is forgotten: going on means a fresh pending target, and a sleeper
+  // woken later must not walk to the old target's delivery place with nothing to deliver.
+  staffTargetInfo = startTargetInfo;
   StaffManager* manager = StaffManager::instance.Get();
   const std::int32_t draw = Random::Global().Range(0, kSleepDraws);
   if (draw != 0 && manager != nullptr && !manager->NoWork()) {

@@ -76,8 +76,8 @@ class StaffController : public Component, public INodeBase {
   void SetNextPos();
   // Work done at a delivery place: not busy, back to the start target; stays where it stands.
   void SetFinalPos();
-  // The current target was removed: with chance 7/8 and work pending, go to another target;
-  // otherwise fall asleep (not busy, sleep effect shown).
+  // The current target was removed: back on the start target; then with chance 7/8 and work
+  // pending, go to another pending target; otherwise fall asleep (not busy, effect shown).
   void SetSleep();
   // Walk to `target`; arrival is tested from 0.5 s later. None does nothing at all.
   void SetNav(GameObject* target);

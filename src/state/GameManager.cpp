@@ -9,6 +9,7 @@
 #include "platform/Storage.h"
 #include "player/PlayerController.h"
 #include "state/Money.h"
+#include "state/GameStats.h"
 #include "state/SaveData.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
@@ -99,12 +100,16 @@ void GameManager::MoneyChanged() {
 }
 
 void GameManager::AddMoney(std::int32_t val) {
+  const std::int32_t before = playerMoney;
   playerMoney = SaturatingAdd(playerMoney, val);
+  GameStats::Current().moneyEarned += std::int64_t{playerMoney} - before;
   MoneyChanged();
 }
 
 void GameManager::UseMoney(std::int32_t val) {
+  const std::int32_t before = playerMoney;
   playerMoney = SaturatingSub(playerMoney, val);
+  GameStats::Current().moneySpent += std::int64_t{before} - playerMoney;
   MoneyChanged();
 }
 

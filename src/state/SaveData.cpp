@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Storage.h"
+#include "state/GameStats.h"
 
 namespace sweetshop {
 namespace fs = std::filesystem;
@@ -261,6 +262,7 @@ void SaveData::WriteSaveData(const SaveData& data) {
     return;
   }
   WriteResult result = AtomicWriteFile(path, ToJson(data));
+  if (result.ok) ++GameStats::Current().saveWrites;
   if (!result.ok) {
     Log::Error("Write Save Data Failed!");
     Log::Error(result.error);

@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "state/GameManager.h"
+#include "state/GameStats.h"
 #include "state/Money.h"
 #include "stations/Area.h"
 #include "stations/INodeBase.h"
@@ -111,6 +112,7 @@ void StageNode::AreaUnlock() {
   currentLevel = SaturatingAdd(currentLevel, 1);
   spentMoney = 0;
   currentMoney = currentLevel < maxLevel ? NextLevelPrice() : 0;
+  GameStats::StationBought(stageType, currentLevel);
   UnlockStage();
   if (INodeBase* component = child()) component->LevelUp(currentLevel);
   if (StageManager* manager = StageManager::instance.Get()) manager->RefreshStageArea();

@@ -7,6 +7,7 @@
 #include "platform/Widgets.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
+#include "state/GameStats.h"
 #include "state/Money.h"
 #include "stations/StageNode.h"
 
@@ -164,7 +165,9 @@ void UIManager::LevelUp(StageNode* stage, Step step, bool paid) {
     const std::int32_t price =
         std::max<std::int32_t>(0, list[static_cast<std::size_t>(level)].needMoney);
     if (game == nullptr || game->playerMoney < price) return;
+    const std::int32_t before = game->playerMoney;
     game->playerMoney = SaturatingSub(game->playerMoney, price);
+    GameStats::Current().moneySpent += std::int64_t{before} - game->playerMoney;
     ChangeMoney();
   }
   if (speed) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace sweetshop {
@@ -36,7 +37,7 @@ class FlatMachineCapacity : public FlatMachine, public ::testing::WithParamInter
 
 TEST_P(FlatMachineCapacity, ThePileStopsAtTheCapacityOfTheLevelHoweverTheLevelWasReached) {
   const CapacityCase c = GetParam();
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.positions = 12;
   spec.maxNum = 3;
   spec.maxNumUp = 2;
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, FlatMachineCapacity,
                                            CapacityCase{2, true, 7}, CapacityCase{4, true, 11}));
 
 TEST_F(FlatMachine, ASpeedUpgradeRestartsTheClockOnTheIntervalOfTheNewLevel) {
-  FlatMachineSpec spec;  // 1 s - 0.25 s per speed level
+  test::FlatMachineSpec spec;  // 1 s - 0.25 s per speed level
   spec.speedLevel = 1;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
   EXPECT_FLOAT_EQ(machine->currentSpeed, 0.75f);
@@ -75,7 +76,7 @@ TEST_F(FlatMachine, ASpeedUpgradeRestartsTheClockOnTheIntervalOfTheNewLevel) {
 
 TEST_F(FlatMachine, AnIntervalThatWouldNotBePositiveIsLoggedAndHeldAtTheFloor) {
   CaptureSink log;
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speedLevel = 4;  // 1 s - 4 x 0.25 s = 0
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
   EXPECT_FLOAT_EQ(machine->currentSpeed, CreatMachineNoGravity::kMinInterval);
@@ -85,7 +86,7 @@ TEST_F(FlatMachine, AnIntervalThatWouldNotBePositiveIsLoggedAndHeldAtTheFloor) {
 // ---- Output positions ---------------------------------------------------------------------
 
 TEST_F(FlatMachine, AfterThreeOfFiveGoodsAreTakenTheNextGoodGoesToPositionTwo) {
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speed = 100.0f;  // produce only by hand
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
   Stock(*machine, 5);
@@ -105,7 +106,7 @@ TEST_F(FlatMachine, AfterThreeOfFiveGoodsAreTakenTheNextGoodGoesToPositionTwo) {
 
 TEST_F(FlatMachine, WithFewerPositionsThanCapacityThePileStopsWhenThePositionsRunOut) {
   CaptureSink log;
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.positions = 3;
   spec.maxNum = 5;
   spec.speed = 0.1f;
@@ -121,7 +122,7 @@ TEST_F(FlatMachine, WithFewerPositionsThanCapacityThePileStopsWhenThePositionsRu
 // ---- Hand-over ----------------------------------------------------------------------------
 
 TEST_F(FlatMachine, ThePlayerIsServedOneGoodPerCoolDownWithoutGravity) {
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speed = 100.0f;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
   Stock(*machine, 4);
@@ -145,12 +146,14 @@ TEST_F(FlatMachine, ThePlayerIsServedOneGoodPerCoolDownWithoutGravity) {
 }
 
 TEST_F(FlatMachine, TwoCarriersShareTheCoolDownAndAreServedOneGoodAtATime) {
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speed = 100.0f;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
   Stock(*machine, 5);
-  test::Carrier first = AddPlayer(kInVolume, 7);
-  test::Carrier second = AddPlayer(kInVolume + glm::vec3(-1.0f, 0.0f, 0.0f), 7);
+  // The carrier reported first is served whenever the machine is ready; the other gets goods
+  // once the first is full.
+  test::Carrier first = AddPlayer(kInVolume, 3);
+  test::Carrier second = AddPlayer(kInVolume + glm::vec3(-1.0f, 0.0f, 0.0f), 3);
   int lastTotal = 0;
   int framesSinceLast = 100;
   for (int frame = 0; frame < 60; ++frame) {
@@ -165,12 +168,12 @@ TEST_F(FlatMachine, TwoCarriersShareTheCoolDownAndAreServedOneGoodAtATime) {
     lastTotal = total;
   }
   EXPECT_EQ(lastTotal, 5);
-  EXPECT_GT(first.carry->carryCount, 0);
-  EXPECT_GT(second.carry->carryCount, 0);
+  EXPECT_EQ(first.carry->carryCount + second.carry->carryCount, 5);
+  EXPECT_EQ(std::min(first.carry->carryCount, second.carry->carryCount), 2);
 }
 
 TEST_F(FlatMachine, AFullCarrierGetsNothingWhileThePileGrowsToItsCapacity) {
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.maxNum = 4;
   spec.speed = 0.1f;
   spec.speedUp = 0.0f;
@@ -189,7 +192,7 @@ TEST_F(FlatMachine, EveryWorkerWhoseHandsBecomeFullIsSentOnToADeliveryPlace) {
   AddFloor();
   AddStaffManager();
   GameObject* shelf = AddPlace("Shelf", {6.0f, 0.0f, 6.0f});
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speed = 100.0f;
   spec.deliverTo = {shelf};
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
@@ -215,7 +218,7 @@ TEST_F(FlatMachine, EveryWorkerWhoseHandsBecomeFullIsSentOnToADeliveryPlace) {
 TEST_F(FlatMachine, AWorkerStillWalkingToTheMachineIsNotServed) {
   AddFloor();
   AddStaffManager();
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speed = 100.0f;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
   Stock(*machine, 3);

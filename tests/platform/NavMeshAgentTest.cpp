@@ -3,7 +3,6 @@
 
 #include "NavigationTestLevel.h"
 
-#include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/PlatformComponents.h"
 #include "platform/Resources.h"
@@ -414,6 +413,11 @@ TEST(NavMeshAgentSceneFile, TheSampleSceneLoadsAnAgentOnItsFloor) {
   NavigationWorld& world = scene.System<NavigationWorld>();
   ASSERT_TRUE(world.CalculatePath(walker->transform().position(), {0, 0, 4}, corners));
   EXPECT_GT(corners.size(), 2u) << "the wall stands between";
+  // Its patrol sets it walking.
+  const glm::vec3 start = walker->transform().position();
+  test::TickSeconds(scene, 2.0f);
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_GT(glm::distance(walker->transform().position(), start), 2.0f);
 }
 
 }  // namespace

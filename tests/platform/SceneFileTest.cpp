@@ -480,5 +480,35 @@ TEST_F(SceneFileTest, SwitchToAsyncReportsProgressUntilDone) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "nowhere.json"));
 }
 
+// A class with a field called "type", as a display cabinet has (its kind of good).
+class FileBin : public Component {
+ public:
+  Flavour type = Flavour::Plain;
+  int maxNum = 0;
+  template <typename V>
+  void Describe(V& v) {
+    v("type", type);
+    v("maxNum", maxNum);
+  }
+};
+
+TEST_F(SceneFileTest, AClassWithAFieldNamedTypeIsNamedByComponent) {
+  ComponentRegistry::Register<FileBin>("FileBin");
+  SceneLoadResult result = Load(R"({"objects": [
+    {"name": "Named", "components": [{"component": "FileBin", "type": "Berry", "maxNum": 4}]},
+    {"name": "Plain", "components": [{"type": "FileBin", "maxNum": 2}]}]})");
+  ASSERT_TRUE(result.ok) << result.error;
+  const FileBin* named = scene_.Find("Named")->GetComponent<FileBin>();
+  EXPECT_EQ(named->type, Flavour::Berry);
+  EXPECT_EQ(named->maxNum, 4);
+  // Named by "type", the class keeps the field's default instead of reading its own name.
+  EXPECT_EQ(scene_.Find("Plain")->GetComponent<FileBin>()->type, Flavour::Plain);
+
+  SceneLoadResult wrong = Load(R"({"objects": [
+    {"name": "Shelf", "components": [{"component": "FileShelf", "type": "Berry"}]}]})");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_NE(wrong.error.find("unknown field 'type'"), std::string::npos) << wrong.error;
+}
+
 }  // namespace
 }  // namespace sweetshop

@@ -142,16 +142,17 @@ TEST_F(CleanerTest, ArrivalIsNotReportedBeforeHalfASecond) {
 TEST_F(CleanerTest, AfterCleaningTheLastDirtyTableItTakesTheTrashToTheTrashBoxAndStaysThere) {
   TrashTable* table = AddTable("Table1", {0.0f, 0.0f, -6.0f});
   table->CreateTrash();
-  GameObject* trash = table->trashStack.back().Get();
+  Ref<GameObject> trash = table->trashStack.back();
   CleanerController* robot = AddRobot();
   ASSERT_GT(TickUntil([&] { return table->trashStack.empty(); }, 10.0f), 0.0f);
   EXPECT_EQ(table->robotSetWorkCalls, 1);
   EXPECT_TRUE(robot->isToThrow);
   EXPECT_TRUE(robot->isSleep) << "resting: heading for the box and polling";
   EXPECT_LT(FlatDistance(robot->meshAgent->destination(), kBoxAt), 1.0f) << "not the charger";
-  ASSERT_GT(TickUntil([&] { return robot->carryItemCtrl->carryCount == 0; }, 10.0f), 0.0f);
+  ASSERT_GT(TickUntil([&] { return robot->carryItemCtrl->carryCount == 0 && !robot->isToThrow; },
+                      10.0f),
+            0.0f);
   EXPECT_LT(DistanceTo(*robot, kBoxAt), 2.0f);
-  EXPECT_FALSE(robot->isToThrow);
   Seconds(1.0f);
   EXPECT_FALSE(trash) << "thrown into the box and destroyed";
   EXPECT_LT(DistanceTo(*robot, kBoxAt), 2.0f) << "it waits at the box, polling";
@@ -212,7 +213,7 @@ TEST_P(PlayerClearsFirst, TheRobotTurnsToTheNextWaitingTableOrToItsCharger) {
 INSTANTIATE_TEST_SUITE_P(Turns, PlayerClearsFirst,
                          ::testing::Values(TurnCase{"another table waits", true},
                                            TurnCase{"nothing else waits", false}),
-                         [](const auto& info) { return info.param.otherTableWaits ? "ToNextTable" : "ToCharger"; });
+                         [](const auto& p) { return p.param.otherTableWaits ? "ToNextTable" : "ToCharger"; });
 
 TEST_F(CleanerTest, CleanDropsTheTopItemIntoItsTrashHolderAndDestroysItHalfASecondLater) {
   CleanerController* robot = AddRobot(kChargerAt);

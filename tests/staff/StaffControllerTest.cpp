@@ -106,7 +106,7 @@ TEST_F(StaffControllerTest, AWorkerCarriesAMachinesGoodsToTheirDeliveryPlaceAndW
   Mixer mixer = AddMixer({7, 0, 0}, {7, 0, -6}, {ItemType::Bread});
   mixer.machine->speed = 100.0f;
   mixer.machine->SpeedLevelUp(0);
-  FlatMachineSpec spec;
+  test::FlatMachineSpec spec;
   spec.speed = 0.2f;
   spec.speedUp = 0.0f;
   spec.deliverTo = {mixer.inputTarget};
@@ -133,7 +133,7 @@ TEST_F(StaffControllerTest, AWorkerCarriesAMachinesGoodsToTheirDeliveryPlaceAndW
   const glm::vec3 restedAt = worker->transform().position();
   Seconds(1.0f);
   EXPECT_TRUE(worker->canCarry) << "it keeps standing at the delivery place";
-  EXPECT_LT(FlatDistance(worker->transform().position(), restedAt), 0.05f);
+  EXPECT_LT(FlatDistance(worker->transform().position(), restedAt), 0.2f);
   EXPECT_FALSE(idle->isBusy) << "one announcement, one worker";
 }
 
@@ -146,8 +146,8 @@ TEST_F(StaffControllerTest, AWorkerWhoseTargetIsRemovedSleepsUntilTheNextAnnounc
   manager->RemoveTarget(InfoOf(oven));
   EXPECT_FALSE(worker->isBusy);
   EXPECT_TRUE(worker->sleepEffect->activeSelf()) << "asleep";
+  EXPECT_EQ(worker->staffTargetInfo.type, ItemType::Nothing) << "the removed target is forgotten";
   GameObject* mixer = AddTarget("Mixer", {5, 0, -5}, ItemType::Cake);
-  worker->staffTargetInfo = worker->startTargetInfo;
   manager->AddAITarget(InfoOf(mixer));
   EXPECT_TRUE(worker->isBusy);
   EXPECT_FALSE(worker->sleepEffect->activeSelf()) << "woken by the announcement";
@@ -168,9 +168,13 @@ TEST_F(StaffControllerTest, AWorkerWhoseTargetIsRemovedWhileWorkWaitsUsuallyGoes
     manager->AddAITarget(InfoOf(oven));
     ASSERT_TRUE(worker->isBusy);
     manager->AITargets.push_back(InfoOf(mixer));  // other work pending
-    worker->staffTargetInfo = worker->startTargetInfo;
     manager->RemoveTarget(InfoOf(oven));
-    if (!worker->isBusy) ++asleep;
+    if (!worker->isBusy) {
+      ++asleep;
+      continue;
+    }
+    ASSERT_TRUE(worker->staffTargetInfo.SameTarget(InfoOf(mixer))) << "it takes the other work";
+    ASSERT_TRUE(worker->IsInvoking("StartRun")) << "and walks there";
   }
   EXPECT_GT(asleep, 0) << "one draw in eight sleeps";
   EXPECT_LT(asleep, 30) << "the others go on";

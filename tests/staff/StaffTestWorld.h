@@ -47,6 +47,24 @@ struct Carrier {
   Collider* body = nullptr;
 };
 
+struct WorkerOptions {
+  int capacity = 3;
+  float speed = 4.0f;  // metres per second: short tests
+  StageNode* node = nullptr;
+};
+
+struct FlatMachineSpec {
+  ItemType type = ItemType::Bread;
+  int positions = 5;
+  int maxNum = 5;
+  int maxNumUp = 2;
+  float speed = 1.0f;
+  float speedUp = -0.25f;
+  int capacityLevel = 0;
+  int speedLevel = 0;
+  std::vector<GameObject*> deliverTo;
+};
+
 class StaffWorld : public ::testing::Test {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;
@@ -170,11 +188,6 @@ class StaffWorld : public ::testing::Test {
     for (ItemType kind : kinds) c.carry->IntoList(Good(kind));
   }
 
-  struct WorkerOptions {
-    int capacity = 3;
-    float speed = 4.0f;  // metres per second: short tests
-    StageNode* node = nullptr;
-  };
   // A staff worker: tag "Worker", agent, capsule collider, carry stack, animator, sleep effect.
   StaffController* AddWorker(const std::string& name, glm::vec3 at, WorkerOptions options = {}) {
     GameObject* object = scene.CreateObject(name, nullptr, false);
@@ -216,17 +229,6 @@ class StaffWorld : public ::testing::Test {
     return object;
   }
 
-  struct FlatMachineSpec {
-    ItemType type = ItemType::Bread;
-    int positions = 5;
-    int maxNum = 5;
-    int maxNumUp = 2;
-    float speed = 1.0f;
-    float speedUp = -0.25f;
-    int capacityLevel = 0;
-    int speedLevel = 0;
-    std::vector<GameObject*> deliverTo;
-  };
   // A CreatMachineNoGravity at `at` with its volume (3 x 2 x 3 m) and work target (at `at`).
   CreatMachineNoGravity* AddFlatMachine(glm::vec3 at, const FlatMachineSpec& spec) {
     GameObject* object = AddVolumeObject("Machine", at, {3.0f, 2.0f, 3.0f});
