@@ -16,6 +16,7 @@ struct RunOptions {
   std::optional<std::uint64_t> seed;
   std::filesystem::path dataDir;
   std::filesystem::path summary;
+  bool autoplay = false;  // the autopilot plays through the input path
 };
 
 }  // namespace sweetshop::app

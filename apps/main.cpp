@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random source, for a repeatable run");
   cli.add_option("--data-dir", options.dataDir, "Folder for the save file and preferences");
   cli.add_option("--summary", options.summary, "Write a JSON summary of the run to this file");
+  cli.add_flag("--autoplay", options.autoplay, "Let the autopilot play (through the input path)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -52,10 +53,6 @@ int main(int argc, char** argv) {
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
 
-  if (options.scene.empty()) {
-    std::fprintf(stderr, "sweetshop: the built-in level is not playable yet; pass --scene FILE\n");
-    return 2;
-  }
   if (!options.headless) {
     std::fprintf(stderr, "sweetshop: no window front end yet; running headless\n");
   }

@@ -16,6 +16,13 @@ bool DisplayAvailable() {
   return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
+bool CurrentContextIsSoftware() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (name == nullptr) return false;
+  const std::string renderer = name;
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+}
+
 std::unique_ptr<GlContext> GlContext::Create(const ContextOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error("desktop: no video device: {}", SDL_GetError());
@@ -59,10 +66,9 @@ std::unique_ptr<GlContext> GlContext::Create(const ContextOptions& options) {
   } else {
     SDL_GL_SetSwapInterval(0);
   }
-  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  out->software_ = renderer.find("llvmpipe") != std::string::npos ||
-                   renderer.find("softpipe") != std::string::npos;
-  Log::Info("desktop: {} | {}", renderer, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  out->software_ = CurrentContextIsSoftware();
+  Log::Info("desktop: {} | {}", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   if (options.samples > 1) glEnable(GL_MULTISAMPLE);
   if (options.fullscreen) out->SetFullscreen(true);
   return out;

@@ -54,6 +54,10 @@ class GlContext {
   bool software_ = false;
 };
 
+// True when the current context rasterises in software (Mesa's llvmpipe or softpipe), where
+// every pixel costs CPU time.
+bool CurrentContextIsSoftware();
+
 // True when a window can probably be opened: a display is named in the environment (X11
 // or Wayland). Tests use it to skip with a clear message instead of failing.
 bool DisplayAvailable();

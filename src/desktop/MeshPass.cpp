@@ -1,5 +1,7 @@
 #include "desktop/MeshPass.h"
 
+#include "desktop/GlContext.h"
+
 #include "platform/Log.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -201,7 +203,9 @@ MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
   }
   glBindVertexArray(0);
 
-  const int size = std::clamp(settings_.shadowMapSize, 256, 8192);
+  const int wanted = settings_.shadowMapSize > 0 ? settings_.shadowMapSize
+                                                 : (CurrentContextIsSoftware() ? 1024 : 2048);
+  const int size = std::clamp(wanted, 256, 8192);
   settings_.shadowMapSize = size;
   shadowMap_ = MakeTexture();
   glBindTexture(GL_TEXTURE_2D, shadowMap_.get());

@@ -27,7 +27,8 @@ struct LightSettings {
 
 struct MeshPassSettings {
   LightSettings light;
-  int shadowMapSize = 2048;   // texels per side
+  int shadowMapSize = 0;   // texels per side; 0 picks 2048, or 1024 on software GL, where
+                           // the shadow map's texels cost as much as the screen's pixels
   float coarseBelowPixels = 24.0f;  // shapes whose bounding radius is smaller on screen use
                                     // the coarse mesh (a facet then deviates < 1 pixel)
   float shadowDistance = 60.0f;  // world units of view covered by shadows

@@ -75,7 +75,9 @@ void CreatMachine::SetWork() {
   if (StaffManager* manager = StaffManager::instance.Get()) manager->AddAITarget(aiTargetInfo);
 }
 
-RoutineHandle CreatMachine::CoolDown() { return StartRoutine("CoolDown", CoolDownSteps()); }
+RoutineHandle CreatMachine::CoolDown() {
+  return StartRoutine("CoolDown", CoolDownSteps());
+}
 
 Routine CreatMachine::CoolDownSteps() {
   coolDown = kHandOverCoolDown;

@@ -20,9 +20,9 @@
 #include "goods/CarryItemCtrl.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"
 #include "stations/StageNode.h"
-#include "staff/AITargetInfo.h"
 
 #include <glm/glm.hpp>
 

@@ -13,9 +13,9 @@
 #include "goods/CarryItemCtrl.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"
 #include "stations/StageNode.h"
-#include "staff/AITargetInfo.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,21 +30,21 @@ class CreatMachineNoGravity : public Component, public INodeBase {
   static constexpr float kSetWorkPeriod = 3.0f;
   static constexpr float kMinInterval = 0.05f;
 
-  ItemType itemType = ItemType::Nothing;     // scene-set
-  std::vector<Ref<GameObject>> creatPos;     // scene-set: output positions, in pile order
-  GoodsStack itemStack;                      // the output pile; top = newest
-  Ref<GameObject> produceItem;               // scene-set template (ItemTypes)
-  std::int32_t currentNum = 0;               // goods on the pile = index of the next position
-  std::int32_t maxNum = 0;                   // scene-set
-  std::int32_t currentMaxNum = 0;            // capacity in force
-  std::int32_t maxNumUp = 0;                 // scene-set
-  float speed = 3.0f;                        // scene-set
-  float currentSpeed = 0.0f;                 // interval in force, seconds
-  float speedUp = 0.0f;                      // scene-set
-  Ref<StageNode> stageNode;                  // scene-set
+  ItemType itemType = ItemType::Nothing;  // scene-set
+  std::vector<Ref<GameObject>> creatPos;  // scene-set: output positions, in pile order
+  GoodsStack itemStack;                   // the output pile; top = newest
+  Ref<GameObject> produceItem;            // scene-set template (ItemTypes)
+  std::int32_t currentNum = 0;            // goods on the pile = index of the next position
+  std::int32_t maxNum = 0;                // scene-set
+  std::int32_t currentMaxNum = 0;         // capacity in force
+  std::int32_t maxNumUp = 0;              // scene-set
+  float speed = 3.0f;                     // scene-set
+  float currentSpeed = 0.0f;              // interval in force, seconds
+  float speedUp = 0.0f;                   // scene-set
+  Ref<StageNode> stageNode;               // scene-set
   float coolDown = 0.0f;
-  Ref<GameObject> aiTargetTransform;         // scene-set
-  AITargetInfo aiTargetInfo;                 // read at start
+  Ref<GameObject> aiTargetTransform;  // scene-set
+  AITargetInfo aiTargetInfo;          // read at start
 
   template <typename V>
   void Describe(V& v) {

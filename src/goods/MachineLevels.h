@@ -24,8 +24,9 @@ inline float MachineIntervalAt(float base, float step, int level, float minimum,
                                std::string_view machinePath) {
   const float interval = base + step * static_cast<float>(level);
   if (std::isfinite(interval) && interval >= minimum) return interval;
-  Log::Warning("goods: machine '{}' has a production interval of {} s at speed level {}; using {} s",
-               machinePath, interval, level, minimum);
+  Log::Warning(
+      "goods: machine '{}' has a production interval of {} s at speed level {}; using {} s",
+      machinePath, interval, level, minimum);
   return minimum;
 }
 

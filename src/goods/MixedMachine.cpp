@@ -39,7 +39,9 @@ void MixedMachine::Awake() {
   }
 }
 
-void MixedMachine::Start() { needCount = static_cast<std::int32_t>(rawsInfos.size()); }
+void MixedMachine::Start() {
+  needCount = static_cast<std::int32_t>(rawsInfos.size());
+}
 
 void MixedMachine::Update() {
   // A debug key: one extra production attempt per release.
@@ -71,7 +73,8 @@ bool MixedMachine::CanCreat() {
     if (manager != nullptr && aiTargetInfo.aiTarget) manager->AddAITarget(aiTargetInfo);
     return false;
   }
-  const std::size_t inputs = std::min(rawsInfos.size(), static_cast<std::size_t>(std::max(needCount, 0)));
+  const std::size_t inputs =
+      std::min(rawsInfos.size(), static_cast<std::size_t>(std::max(needCount, 0)));
   std::int32_t ready = 0;
   for (std::size_t i = 0; i < inputs; ++i) {
     DropDestroyed(rawsInfos[i].itemStack);
@@ -103,7 +106,8 @@ GameObject* MixedMachine::ProductItem() {
   DropDestroyed(productStack);
   GameObject* made = scene().Instantiate(*original, &base->transform());
   if (made == nullptr) return nullptr;
-  const float rise = Settings::GetItemDistance(productType) * static_cast<float>(productStack.size());
+  const float rise =
+      Settings::GetItemDistance(productType) * static_cast<float>(productStack.size());
   made->transform().SetPosition(made->transform().position() + glm::vec3(0.0f, rise, 0.0f));
   productStack.emplace_back(made);
   return made;
@@ -124,7 +128,8 @@ void MixedMachine::PlaceOnInput(RawsInfo& input, GameObject& good) {
   if (Collider* shape = good.GetComponent<Collider>()) shape->SetEnabled(false);
   Transform& base = input.creatPos->transform();
   good.transform().SetParent(&base, false);
-  const float rise = Settings::GetItemDistance(input.type) * static_cast<float>(input.itemStack.size());
+  const float rise =
+      Settings::GetItemDistance(input.type) * static_cast<float>(input.itemStack.size());
   good.transform().SetPositionAndRotation(base.position() + glm::vec3(0.0f, rise, 0.0f),
                                           base.rotation());
   input.itemStack.emplace_back(&good);

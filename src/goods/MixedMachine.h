@@ -20,9 +20,9 @@
 #include "goods/RawsInfo.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"
 #include "stations/StageNode.h"
-#include "staff/AITargetInfo.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,23 +35,23 @@ class MixedMachine : public Component, public INodeBase {
  public:
   static constexpr float kMinInterval = 0.05f;
 
-  Ref<GameObject> product;                 // scene-set template (ItemTypes of productType)
-  ItemType productType = ItemType::Nothing;// scene-set: the product's kind (pile spacing)
-  Ref<GameObject> productPos;              // scene-set: base of the output pile
-  std::int32_t maxProductNum = 0;          // output capacity (set by CapticalLevelUp)
-  GoodsStack productStack;                 // the output pile; top = back
-  std::vector<RawsInfo> rawsInfos;         // scene-set: the inputs, in order
-  std::int32_t maxRawNum = 0;              // capacity of every input (set by CapticalLevelUp)
-  std::int32_t needCount = 0;              // inputs a product needs; set at start
-  Ref<StageNode> stageNode;                // scene-set
-  float speed = 3.0f;                      // scene-set: seconds per product at speed level 0
-  float currentSpeed = 0.0f;               // interval in force
-  float speedIncrease = 0.0f;              // scene-set: seconds per speed level
-  std::int32_t maxCount = 5;               // scene-set: capacity at capacity level 0
-  std::int32_t maxCountLevelIncrease = 0;  // scene-set: capacity per capacity level
-  Ref<GameObject> aiTargetTransform;       // scene-set: carries the output's work target
-  AITargetInfo aiTargetInfo;               // read at creation
-  bool staffIsLeave = false;               // an emptied worker was released; none left since
+  Ref<GameObject> product;                   // scene-set template (ItemTypes of productType)
+  ItemType productType = ItemType::Nothing;  // scene-set: the product's kind (pile spacing)
+  Ref<GameObject> productPos;                // scene-set: base of the output pile
+  std::int32_t maxProductNum = 0;            // output capacity (set by CapticalLevelUp)
+  GoodsStack productStack;                   // the output pile; top = back
+  std::vector<RawsInfo> rawsInfos;           // scene-set: the inputs, in order
+  std::int32_t maxRawNum = 0;                // capacity of every input (set by CapticalLevelUp)
+  std::int32_t needCount = 0;                // inputs a product needs; set at start
+  Ref<StageNode> stageNode;                  // scene-set
+  float speed = 3.0f;                        // scene-set: seconds per product at speed level 0
+  float currentSpeed = 0.0f;                 // interval in force
+  float speedIncrease = 0.0f;                // scene-set: seconds per speed level
+  std::int32_t maxCount = 5;                 // scene-set: capacity at capacity level 0
+  std::int32_t maxCountLevelIncrease = 0;    // scene-set: capacity per capacity level
+  Ref<GameObject> aiTargetTransform;         // scene-set: carries the output's work target
+  AITargetInfo aiTargetInfo;                 // read at creation
+  bool staffIsLeave = false;                 // an emptied worker was released; none left since
 
   template <typename V>
   void Describe(V& v) {

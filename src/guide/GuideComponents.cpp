@@ -5,6 +5,8 @@
 
 namespace sweetshop {
 
-void RegisterGuideComponents() { ComponentRegistry::Register<MissionManager>("MissionManager"); }
+void RegisterGuideComponents() {
+  ComponentRegistry::Register<MissionManager>("MissionManager");
+}
 
 }  // namespace sweetshop

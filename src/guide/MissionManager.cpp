@@ -12,7 +12,9 @@
 
 namespace sweetshop {
 
-IMissionBase* Mission::MissionEvent() const { return dynamic_cast<IMissionBase*>(missionEvent.Get()); }
+IMissionBase* Mission::MissionEvent() const {
+  return dynamic_cast<IMissionBase*>(missionEvent.Get());
+}
 
 void MissionManager::Awake() {
   // Instance() may run this step again on a component that has already run it; a logic set
@@ -24,7 +26,8 @@ void MissionManager::Awake() {
     GameObject* holder = mission.missionObject.Get();
     if (holder == nullptr) continue;
     for (const auto& component : holder->components()) {
-      if (component->isDestroying() || dynamic_cast<IMissionBase*>(component.get()) == nullptr) continue;
+      if (component->isDestroying() || dynamic_cast<IMissionBase*>(component.get()) == nullptr)
+        continue;
       mission.missionEvent = component.get();
       break;
     }
@@ -76,8 +79,8 @@ void MissionManager::ShowArrowInTable(int index) {
     const GameObject* place = spot.Get();
     if (place == nullptr) continue;
     const glm::vec3 at = place->transform().position();
-    scene().Instantiate(*arrow, glm::vec3(at.x, kArrowHeight, at.z), glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                        &transform());
+    scene().Instantiate(*arrow, glm::vec3(at.x, kArrowHeight, at.z),
+                        glm::quat(1.0f, 0.0f, 0.0f, 0.0f), &transform());
   }
 }
 

@@ -23,10 +23,10 @@ namespace sweetshop {
 
 // One mission, scene-set.
 struct Mission {
-  Ref<GameObject> missionObject;               // carries the mission's logic
-  Ref<Component> missionEvent;                 // the logic (an IMissionBase), or none
+  Ref<GameObject> missionObject;                // carries the mission's logic
+  Ref<Component> missionEvent;                  // the logic (an IMissionBase), or none
   std::vector<Ref<GameObject>> arrowsPosition;  // the spots to mark with arrows
-  Ref<GameObject> cameraTarget;                // unused
+  Ref<GameObject> cameraTarget;                 // unused
 
   template <typename V>
   void Describe(V& v) {

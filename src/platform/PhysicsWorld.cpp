@@ -96,33 +96,43 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
-ShapeKey FieldsOf(const Collider& c, const glm::vec3& scale) {
-  return {c.shape, c.center, c.size, c.radius, c.height, scale};
-}
-
 float Finite(float v, float fallback) {
   return std::isfinite(v) ? v : fallback;
+}
+glm::vec3 Finite(const glm::vec3& v) {
+  return {Finite(v.x, 0.0f), Finite(v.y, 0.0f), Finite(v.z, 0.0f)};
+}
+// Same value, NaN included: a field left at NaN must not look changed at every step.
+bool Same(float a, float b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Non-finite fields read as 0, so that they compare equal from step to step.
+ShapeKey FieldsOf(const Collider& c, const glm::vec3& scale) {
+  return {c.shape,
+          Finite(c.center),
+          Finite(c.size),
+          Finite(c.radius, 0.0f),
+          Finite(c.height, 0.0f),
+          Finite(scale)};
 }
 
 std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
   const glm::vec3 s = glm::abs(key.scale);
   switch (key.shape) {
     case ColliderShape::Sphere: {
-      float r = std::max(Finite(key.radius, 0.0f) * std::max({s.x, s.y, s.z}), kMinExtent);
+      float r = std::max(key.radius * std::max({s.x, s.y, s.z}), kMinExtent);
       return std::make_unique<btSphereShape>(r);
     }
     case ColliderShape::Capsule: {
-      float r = std::max(Finite(key.radius, 0.0f) * std::max(s.x, s.z), kMinExtent);
-      float h = std::max(Finite(key.height, 0.0f) * s.y, 2.0f * r);
+      float r = std::max(key.radius * std::max(s.x, s.z), kMinExtent);
+      float h = std::max(key.height * s.y, 2.0f * r);
       return std::make_unique<btCapsuleShape>(r, h - 2.0f * r);
     }
     case ColliderShape::Box:
       break;
   }
-  glm::vec3 half = glm::max(
-      glm::vec3(Finite(key.size.x, 0.0f), Finite(key.size.y, 0.0f), Finite(key.size.z, 0.0f)) *
-          0.5f * s,
-      glm::vec3(kMinExtent));
+  const glm::vec3 half = glm::max(glm::abs(key.size) * 0.5f * s, glm::vec3(kMinExtent));
   auto box = std::make_unique<btBoxShape>(ToBt(half));
   box->setMargin(std::min(kBoxMargin, 0.2f * std::min({half.x, half.y, half.z})));
   return box;
@@ -312,7 +322,8 @@ struct PhysicsWorld::Impl {
     r.key = FieldsOf(c, t.lossyScale());
     r.lastWorld = world4;
     r.shape = BuildShape(r.key);
-    const btTransform pose(ToBt(t.rotation()), ToBt(glm::vec3(world4 * glm::vec4(c.center, 1.0f))));
+    const btTransform pose(ToBt(t.rotation()),
+                           ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
 
     int group = kStaticGroup;
     int mask = kDynamicGroup | kTriggerGroup;
@@ -438,14 +449,15 @@ struct PhysicsWorld::Impl {
       const bool rebuilt = key != r.key || c.isTrigger != r.isTrigger || WantedKind(r) != r.kind;
       if (rebuilt) Rebuild(slot);  // placed from the Transform as it is now
       Rigidbody* rb = r.body.Get();
-      if (rb && (rb->mass != r.appliedMass || rb->drag != r.appliedDrag ||
-                 rb->angularDrag != r.appliedAngularDrag || rb->useGravity != r.appliedGravity))
+      if (rb &&
+          (!Same(rb->mass, r.appliedMass) || !Same(rb->drag, r.appliedDrag) ||
+           !Same(rb->angularDrag, r.appliedAngularDrag) || rb->useGravity != r.appliedGravity))
         ApplyBodyFields(r, *rb);
 
       if (moved && !rebuilt) {
         r.lastWorld = world4;
         const btTransform pose(ToBt(t.rotation()),
-                               ToBt(glm::vec3(world4 * glm::vec4(c.center, 1.0f))));
+                               ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
         btCollisionObject& object = *r.object3d;
         switch (r.kind) {
           case BodyKind::Static: {

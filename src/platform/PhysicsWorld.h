@@ -96,9 +96,9 @@ class PhysicsWorld final : public SceneSystem {
 
   void FixedStep(float dt) override;
 
+  // World units per second squared; (0, -9.81, 0) unless set.
   glm::vec3 gravity() const;
-  void SetGravity(
-      const glm::vec3& gravity);  // world units per second squared; default (0, -9.81, 0)
+  void SetGravity(const glm::vec3& gravity);
 
   // Applies the sync phase now (see above): for queries made after colliders moved this frame.
   void SyncTransforms();

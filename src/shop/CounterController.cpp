@@ -8,6 +8,7 @@
 #include "platform/Scene.h"
 #include "player/Joystick.h"
 #include "shop/CustomerController.h"
+#include "state/GameStats.h"
 #include "stations/StageManager.h"
 
 #include <algorithm>
@@ -33,7 +34,8 @@ void CounterController::Awake() {
   } else {
     Log::Warning("shop: counter '{}' has no sellArea; nobody can sell here", gameObject().Path());
   }
-  if (customerList.empty()) Log::Error("shop: counter '{}' has no queue positions", gameObject().Path());
+  if (customerList.empty())
+    Log::Error("shop: counter '{}' has no queue positions", gameObject().Path());
   if (StageNode* node = stageNode.Get()) node->Set(this);
 }
 
@@ -58,7 +60,8 @@ void CounterController::Update() {
 void CounterController::CreatCustomer() {
   CustomerManager* manager = CustomerManager::Instance.Get();
   if (manager == nullptr) {
-    if (!warnedNoManager_) Log::Warning("shop: counter '{}' found no customer manager", gameObject().Path());
+    if (!warnedNoManager_)
+      Log::Warning("shop: counter '{}' found no customer manager", gameObject().Path());
     warnedNoManager_ = true;
     return;
   }
@@ -72,13 +75,15 @@ void CounterController::CreatCustomer() {
     return;
   }
   const Transform& at = spawn->transform();
-  GameObject* copy = scene().Instantiate(*original, at.position(), at.rotation(), &spawn->transform());
+  GameObject* copy =
+      scene().Instantiate(*original, at.position(), at.rotation(), &spawn->transform());
   if (copy == nullptr) return;
   ++currentCustomerNum;
   copy->transform().SetPositionAndRotation(at.position(), at.rotation());
   auto* newcomer = copy->GetComponent<CustomerController>();
   if (newcomer == nullptr) {
-    Log::Error("shop: counter '{}': the customer template has no CustomerController", gameObject().Path());
+    Log::Error("shop: counter '{}': the customer template has no CustomerController",
+               gameObject().Path());
     return;
   }
   newcomer->counterController = this;
@@ -97,9 +102,12 @@ void CounterController::FinishOrder() {
     head->CustomerLeave();
   }
   EventCenter::GetInstance().EventTrigger(EventTypes::isHappyPanel);
-  if (MoneyArea* pile = moneyArea.Get()) {
-    if (CarryItemCtrl* goods = head->carryItem.Get()) pile->SetAllPrice(goods->GetItemList());
-  }
+  CarryItemCtrl* goods = head->carryItem.Get();
+  if (MoneyArea* pile = moneyArea.Get(); pile != nullptr && goods != nullptr)
+    pile->SetAllPrice(goods->GetItemList());
+  GameStats& stats = GameStats::Current();
+  stats.customersServed += 1;
+  if (goods != nullptr) stats.goodsSold += goods->GetListCount();
   LineMoveForce();
 }
 

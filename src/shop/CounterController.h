@@ -35,24 +35,24 @@ class SellingAreaController;
 
 class CounterController : public Component, public INodeBase {
  public:
-  static constexpr float kSpawnPeriod = 3.0f;   // seconds between two spawn attempts
-  static constexpr float kServiceTime = 2.0f;   // seconds of selling per customer
+  static constexpr float kSpawnPeriod = 3.0f;  // seconds between two spawn attempts
+  static constexpr float kServiceTime = 2.0f;  // seconds of selling per customer
 
-  MarkerList customerList;                      // scene-set: queue positions; 0 pays
-  Ref<GameObject> customer;                     // scene-set: the customer template
-  Ref<GameObject> creatPos;                     // scene-set: the spawn point
-  std::int32_t maxCustoemrNum = 15;             // scene-set: this counter's cap
-  std::int32_t currentCustomerNum = 0;          // its customers not yet leaving
-  Ref<StageNode> stageNode;                     // scene-set
-  std::int32_t level = 0;                       // 1 once level 1 is applied; unused
-  Ref<GameObject> sellArea;                     // scene-set: the selling area's trigger
+  MarkerList customerList;                        // scene-set: queue positions; 0 pays
+  Ref<GameObject> customer;                       // scene-set: the customer template
+  Ref<GameObject> creatPos;                       // scene-set: the spawn point
+  std::int32_t maxCustoemrNum = 15;               // scene-set: this counter's cap
+  std::int32_t currentCustomerNum = 0;            // its customers not yet leaving
+  Ref<StageNode> stageNode;                       // scene-set
+  std::int32_t level = 0;                         // 1 once level 1 is applied; unused
+  Ref<GameObject> sellArea;                       // scene-set: the selling area's trigger
   Ref<SellingAreaController> sellAreaController;  // added at creation
-  Ref<MoneyArea> moneyArea;                     // scene-set: receives the payments
-  bool isSelling = false;                       // someone sells: the head can be served
-  bool hasWorker = false;                       // cashier mode; unused
-  Ref<GameObject> lookAtPos;                    // scene-set: the facing of a selling player
-  float waitTime = kServiceTime;                // seconds of selling still needed
-  float coolDown = 0.0f;                        // used only by CoolDown
+  Ref<MoneyArea> moneyArea;                       // scene-set: receives the payments
+  bool isSelling = false;                         // someone sells: the head can be served
+  bool hasWorker = false;                         // cashier mode; unused
+  Ref<GameObject> lookAtPos;                      // scene-set: the facing of a selling player
+  float waitTime = kServiceTime;                  // seconds of selling still needed
+  float coolDown = 0.0f;                          // used only by CoolDown
 
   template <typename V>
   void Describe(V& v) {

@@ -36,13 +36,15 @@ void CustomerController::OnEnable() {
 }
 
 void CustomerController::Start() {
-  EventCenter::GetInstance().AddEventListener(EventTypes::isHappyPanel, this, &CustomerController::IsHappy);
+  EventCenter::GetInstance().AddEventListener(EventTypes::isHappyPanel, this,
+                                              &CustomerController::IsHappy);
   listening_ = true;
 }
 
 void CustomerController::OnDestroy() {
   if (listening_)
-    EventCenter::GetInstance().RemoveEventListener(EventTypes::isHappyPanel, this, &CustomerController::IsHappy);
+    EventCenter::GetInstance().RemoveEventListener(EventTypes::isHappyPanel, this,
+                                                   &CustomerController::IsHappy);
   listening_ = false;
 }
 
@@ -171,7 +173,8 @@ void CustomerController::RandomItem() {
   SetAllPanelActiveFalse();
   Show(isGoToGetItem, true);
   if (Image* icon = needItemImage.Get()) {
-    if (const ItemInfo* catalogue = itemInfo.Get()) icon->SetSprite(catalogue->ItemIcon(targetType));
+    if (const ItemInfo* catalogue = itemInfo.Get())
+      icon->SetSprite(catalogue->ItemIcon(targetType));
   }
   ShowNeedTxt(leftNeedNum);
 }
@@ -220,7 +223,8 @@ void CustomerController::MoveToTable(GameObject* chair) {
   Show(isGoToTable, true);
   seat = chair;
   Transform* parent = chair->transform().parent();
-  tableController = parent != nullptr ? parent->gameObject().GetComponentInParent<TableController>() : nullptr;
+  tableController =
+      parent != nullptr ? parent->gameObject().GetComponentInParent<TableController>() : nullptr;
   if (!tableController) Log::Error("shop: chair '{}' belongs to no table", chair->Path());
   SetNav(chair->transform().position());
   transform().SetParent(&chair->transform(), true);

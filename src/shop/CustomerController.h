@@ -53,31 +53,31 @@ class CustomerController : public Component {
   static constexpr float kUnloadStep = 0.05f;     // seconds between goods put on the table
   static constexpr float kRetryDelay = 1.0f;      // seconds before a waiting customer tries again
 
-  Ref<GameObject> target;             // the stand position claimed now, or none
-  bool isLeave = false;               // walking out to be destroyed
-  bool isFinish = false;              // done with the current cabinet
-  bool isWalk = false;                // arrival detection is armed
-  bool canCarry = false;              // a cabinet may hand goods to this customer
-  Ref<Text> needNumTxt;               // scene-set: the number still wanted
-  Ref<Image> needItemImage;           // scene-set: the wished kind's icon
-  Ref<Animator> anim;                 // scene-set: "Move", "Eat", "Sit"
-  Ref<CarryItemCtrl> carryItem;       // the own carry stack, taken at creation
-  std::int32_t leftNeedNum = 99;      // goods still wanted from the current cabinet
-  Ref<GameObject> popPanel;           // scene-set: the bubble
-  Ref<GameObject> isGoToCounter;      // scene-set: icon, walking to the counter
-  Ref<GameObject> isGoToGetItem;      // scene-set: icon, shopping
-  Ref<GameObject> isGoToTable;        // scene-set: icon, walking to a table
-  Ref<GameObject> isHappy;            // scene-set: icon, satisfied
-  Shelfs targetType = Shelfs::None;   // the kind of the current wish
-  Shelfs lastShelfsType = Shelfs::None;  // the kind of the cabinet visited last
-  std::int32_t lastTransformPos = 0;  // index of the claimed stand position in its list
-  Ref<CarryItemCtrl> carryItemCtrl;   // scene-set; unused
+  Ref<GameObject> target;                    // the stand position claimed now, or none
+  bool isLeave = false;                      // walking out to be destroyed
+  bool isFinish = false;                     // done with the current cabinet
+  bool isWalk = false;                       // arrival detection is armed
+  bool canCarry = false;                     // a cabinet may hand goods to this customer
+  Ref<Text> needNumTxt;                      // scene-set: the number still wanted
+  Ref<Image> needItemImage;                  // scene-set: the wished kind's icon
+  Ref<Animator> anim;                        // scene-set: "Move", "Eat", "Sit"
+  Ref<CarryItemCtrl> carryItem;              // the own carry stack, taken at creation
+  std::int32_t leftNeedNum = 99;             // goods still wanted from the current cabinet
+  Ref<GameObject> popPanel;                  // scene-set: the bubble
+  Ref<GameObject> isGoToCounter;             // scene-set: icon, walking to the counter
+  Ref<GameObject> isGoToGetItem;             // scene-set: icon, shopping
+  Ref<GameObject> isGoToTable;               // scene-set: icon, walking to a table
+  Ref<GameObject> isHappy;                   // scene-set: icon, satisfied
+  Shelfs targetType = Shelfs::None;          // the kind of the current wish
+  Shelfs lastShelfsType = Shelfs::None;      // the kind of the cabinet visited last
+  std::int32_t lastTransformPos = 0;         // index of the claimed stand position in its list
+  Ref<CarryItemCtrl> carryItemCtrl;          // scene-set; unused
   Ref<CounterController> counterController;  // the counter that created the customer
-  Ref<NavMeshAgent> agent;            // the own agent, taken at creation
-  AssetRef<ItemInfo> itemInfo;        // scene-set: the item catalogue
-  bool isToTable = false;             // walking to a chair
-  Ref<GameObject> seat;               // the chair walked to or sat on
-  Ref<TableController> tableController;  // the table of that chair
+  Ref<NavMeshAgent> agent;                   // the own agent, taken at creation
+  AssetRef<ItemInfo> itemInfo;               // scene-set: the item catalogue
+  bool isToTable = false;                    // walking to a chair
+  Ref<GameObject> seat;                      // the chair walked to or sat on
+  Ref<TableController> tableController;      // the table of that chair
 
   template <typename V>
   void Describe(V& v) {

@@ -44,14 +44,15 @@ void CustomerManager::DumpTargets() const {
   Log::Info("MaxCusotmerNum{}", maxCustomerNum);
 }
 
-void CustomerManager::AddDictioonary(Shelfs shelfs, MarkerList& transformList, const Component& listOwner) {
+void CustomerManager::AddDictioonary(Shelfs shelfs, MarkerList& transformList,
+                                     Component& listOwner) {
   if (std::find(shelfsList.begin(), shelfsList.end(), shelfs) == shelfsList.end())
     shelfsList.push_back(shelfs);
   if (customerTargets.contains(shelfs)) return;  // the first cabinet of a kind speaks for it
   customerTargets.emplace(shelfs, StandPositions(transformList, listOwner));
   const auto added = static_cast<std::int64_t>(transformList.size());
-  maxCustomerNum = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(static_cast<std::int64_t>(maxCustomerNum) + added, INT32_MIN, INT32_MAX));
+  maxCustomerNum = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(maxCustomerNum) + added, INT32_MIN, INT32_MAX));
 }
 
 MarkerList* CustomerManager::TargetsOf(Shelfs shelfs) {
@@ -75,7 +76,8 @@ void CustomerManager::RemoveCustomerTarget(Shelfs shelfs, const Ref<GameObject>&
 void CustomerManager::CustomerCarryLevelUp() {
   if (custoemrMaxCount >= levelUpMax) return;
   const std::int64_t next = static_cast<std::int64_t>(custoemrMaxCount) + levelUpIncrease;
-  custoemrMaxCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, INT32_MIN, INT32_MAX));
+  custoemrMaxCount =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(next, INT32_MIN, INT32_MAX));
 }
 
 void CustomerManager::ResetMaxCustoemr(std::int32_t num) {

@@ -39,7 +39,7 @@ using MarkerList = std::vector<Ref<GameObject>>;
 class StandPositions {
  public:
   StandPositions() = default;
-  StandPositions(MarkerList& list, const Component& owner) : list_(&list), owner_(const_cast<Component*>(&owner)) {}
+  StandPositions(MarkerList& list, Component& owner) : list_(&list), owner_(&owner) {}
 
   // The live list, or nullptr once its owner is gone.
   MarkerList* Get() const { return owner_.IsAlive() ? list_ : nullptr; }
@@ -83,7 +83,7 @@ class CustomerManager : public Component {
   void OnDestroy() override;
 
   // Registers a cabinet kind with `transformList`, a list owned by `listOwner` (the cabinet).
-  void AddDictioonary(Shelfs shelfs, MarkerList& transformList, const Component& listOwner);
+  void AddDictioonary(Shelfs shelfs, MarkerList& transformList, Component& listOwner);
   // Gives a stand position back (appended when not already listed).
   void AddCustomerTarget(Shelfs shelfs, const Ref<GameObject>& target);
   // Claims a stand position (removed when listed).

@@ -14,7 +14,9 @@
 namespace sweetshop {
 namespace {
 
-bool IsTaken(const Ref<GameObject>& marker) { return marker && marker->transform().childCount() > 0; }
+bool IsTaken(const Ref<GameObject>& marker) {
+  return marker && marker->transform().childCount() > 0;
+}
 
 }  // namespace
 
@@ -40,8 +42,8 @@ void SalesCabinets::Start() {
     if (auto* source = holder->GetComponent<AITargetTransform>()) {
       aITargetInfo = source->Info();
     } else {
-      Log::Warning("shop: cabinet '{}': targetInfo '{}' has no AITargetTransform", gameObject().Path(),
-                   holder->Path());
+      Log::Warning("shop: cabinet '{}': targetInfo '{}' has no AITargetTransform",
+                   gameObject().Path(), holder->Path());
     }
   }
   EventCenter::GetInstance().EventTrigger(EventTypes::CustomerCapticalLevelUp);
@@ -72,7 +74,8 @@ bool SalesCabinets::Stock(CarryItemCtrl& carrier) {
     Tweens::Kill(*good);
     if (auto* collider = good->GetComponent<Collider>()) collider->SetEnabled(false);
     good->transform().SetParent(&slot->transform(), true);
-    good->transform().SetPositionAndRotation(slot->transform().position(), slot->transform().rotation());
+    good->transform().SetPositionAndRotation(slot->transform().position(),
+                                             slot->transform().rotation());
     ++currentNum;
     return true;
   }

@@ -41,18 +41,18 @@ class SalesCabinets : public Component {
   // Seconds after start before the stand positions are registered.
   static constexpr float kRegisterDelay = 0.1f;
 
-  std::int32_t maxNum = 9;          // scene-set: the most goods the cabinet holds
-  std::int32_t numIncrease = 0;     // scene-set; the capacity does not grow with a level
-  std::int32_t currentNum = 0;      // goods now on the slots
+  std::int32_t maxNum = 9;            // scene-set: the most goods the cabinet holds
+  std::int32_t numIncrease = 0;       // scene-set; the capacity does not grow with a level
+  std::int32_t currentNum = 0;        // goods now on the slots
   ItemType type = ItemType::Nothing;  // scene-set: the one kind accepted and handed out
-  MarkerList foodPos;               // scene-set: the slots, in hand-out and filling order
-  Shelfs shelfs = Shelfs::None;     // scene-set: the cabinet's kind
-  MarkerList customerList;          // scene-set: stand positions; shared with the manager
-  Ref<StageNode> stageNode;         // scene-set; unused
-  Ref<GameObject> targetInfo;       // scene-set, optional: carries an AITargetTransform
-  bool staffIsLeave = false;        // a worker was released here; no worker has left since
-  AITargetInfo aITargetInfo;        // read from targetInfo at start
-  float coolDown = 0.0f;            // seconds before the next hand-out; 0 = ready
+  MarkerList foodPos;                 // scene-set: the slots, in hand-out and filling order
+  Shelfs shelfs = Shelfs::None;       // scene-set: the cabinet's kind
+  MarkerList customerList;            // scene-set: stand positions; shared with the manager
+  Ref<StageNode> stageNode;           // scene-set; unused
+  Ref<GameObject> targetInfo;         // scene-set, optional: carries an AITargetTransform
+  bool staffIsLeave = false;          // a worker was released here; no worker has left since
+  AITargetInfo aITargetInfo;          // read from targetInfo at start
+  float coolDown = 0.0f;              // seconds before the next hand-out; 0 = ready
 
   template <typename V>
   void Describe(V& v) {

@@ -55,9 +55,11 @@ void TableController::PutFooOnTable(GameObject* foodItem) {
   std::erase_if(foodStack, [](const Ref<GameObject>& good) { return !good; });
   foodItem->transform().SetParent(&place->transform(), true);
   const auto* marker = foodItem->GetComponent<ItemTypes>();
-  const float spacing = Settings::GetItemDistance(marker != nullptr ? marker->itemType : ItemType::Nothing);
+  const float spacing =
+      Settings::GetItemDistance(marker != nullptr ? marker->itemType : ItemType::Nothing);
   const float height = spacing * static_cast<float>(foodStack.size());
-  Tweens::DOLocalJump(foodItem->transform(), glm::vec3(0.0f, height, 0.0f), kPutJumpPower, 1, kPutDuration);
+  Tweens::DOLocalJump(foodItem->transform(), glm::vec3(0.0f, height, 0.0f), kPutJumpPower, 1,
+                      kPutDuration);
   foodStack.emplace_back(foodItem);
 }
 
@@ -141,7 +143,8 @@ void TableController::OnTriggerStay(Collider& other) {
     // Copied: the calls below may send the robot elsewhere and change what it holds.
     const AITargetInfo done = aiTargetInfo;
     if (StaffManager* manager = StaffManager::instance.Get()) manager->RemoveTarget(done);
-    if (CleanerController* stillThere = CleanerController::instance.Get()) stillThere->SetWork(done);
+    if (CleanerController* stillThere = CleanerController::instance.Get())
+      stillThere->SetWork(done);
     Clear();
   }
 }

@@ -2,7 +2,9 @@
 
 namespace sweetshop {
 
-void AITargetTransform::Awake() { aITargetTransformInfo.aiTarget = &gameObject(); }
+void AITargetTransform::Awake() {
+  aITargetTransformInfo.aiTarget = &gameObject();
+}
 
 const AITargetInfo& AITargetTransform::Info() {
   if (!aITargetTransformInfo.aiTarget) aITargetTransformInfo.aiTarget = &gameObject();

@@ -10,10 +10,13 @@ namespace sweetshop {
 void CleanerController::Awake() {
   instance = this;
   anim = GetComponent<Animator>();
-  if (!meshAgent) Log::Warning("staff: cleaner '{}' has no meshAgent; it cannot drive", gameObject().Path());
+  if (!meshAgent)
+    Log::Warning("staff: cleaner '{}' has no meshAgent; it cannot drive", gameObject().Path());
 }
 
-void CleanerController::Start() { SetWork(); }
+void CleanerController::Start() {
+  SetWork();
+}
 
 void CleanerController::Update() {
   // Arrival test, active from 0.5 s after each SetNav.
@@ -85,11 +88,17 @@ void CleanerController::SetNav(GameObject* destination) {
   Invoke("StartRun", kStartRunDelay, [this] { StartRun(); });
 }
 
-void CleanerController::StartRun() { isRun = true; }
+void CleanerController::StartRun() {
+  isRun = true;
+}
 
-void CleanerController::Unlock() { SetWork(); }
+void CleanerController::Unlock() {
+  SetWork();
+}
 
-void CleanerController::FinishWork(const AITargetInfo& targetInfo) { SetWork(targetInfo); }
+void CleanerController::FinishWork(const AITargetInfo& targetInfo) {
+  SetWork(targetInfo);
+}
 
 void CleanerController::GoToThrow(GameObject* nextTarget) {
   isToThrow = true;
@@ -113,7 +122,9 @@ Routine CleanerController::CleanSteps(Ref<GameObject> item) {
   if (GameObject* done = item.Get()) done->scene().Destroy(done);
 }
 
-void CleanerController::SetAwake() { isSleep = false; }
+void CleanerController::SetAwake() {
+  isSleep = false;
+}
 
 StageType CleanerController::GetWorkerType() const {
   const StageNode* node = stageNode.Get();

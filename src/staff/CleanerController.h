@@ -13,8 +13,8 @@
 // One robot per scene, reached through `instance` (set in the creation step; it reads empty
 // once the robot is destroyed). Main thread only.
 
-#include "goods/CarryItemCtrl.h"
 #include "framework/GameTypes.h"
+#include "goods/CarryItemCtrl.h"
 #include "platform/Animator.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -42,10 +42,10 @@ class CleanerController : public Component {
   bool isRun = false;
   bool isSleep = false;
   bool canCarry = false;
-  Ref<GameObject> target;            // the table the robot was last sent to
-  Ref<StageNode> stageNode;          // scene-set
+  Ref<GameObject> target;    // the table the robot was last sent to
+  Ref<StageNode> stageNode;  // scene-set
   bool isToThrow = false;
-  Ref<Animator> anim;                // taken from the own object at creation
+  Ref<Animator> anim;  // taken from the own object at creation
 
   template <typename V>
   void Describe(V& v) {

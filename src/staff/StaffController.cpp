@@ -3,9 +3,9 @@
 #include "framework/EventCenter.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "staff/StaffManager.h"
 #include "state/GameManager.h"
 #include "state/Money.h"
-#include "staff/StaffManager.h"
 
 #include <cmath>
 
@@ -13,7 +13,8 @@ namespace sweetshop {
 namespace {
 
 constexpr float kSpeedPerPlayerLevel = 0.1f;
-constexpr std::int32_t kSleepDraws = 8;  // one draw in eight puts a worker whose target went to sleep
+constexpr std::int32_t kSleepDraws =
+    8;  // one draw in eight puts a worker whose target went to sleep
 
 }  // namespace
 
@@ -21,7 +22,8 @@ void StaffController::Awake() {
   EventCenter::GetInstance().AddEventListener(EventTypes::SetWork, this, &StaffController::SetWork);
   carryItemCtrl = GetComponent<CarryItemCtrl>();
   if (!carryItemCtrl) Log::Warning("staff: worker '{}' has no CarryItemCtrl", gameObject().Path());
-  if (!meshAgent) Log::Warning("staff: worker '{}' has no meshAgent; it cannot walk", gameObject().Path());
+  if (!meshAgent)
+    Log::Warning("staff: worker '{}' has no meshAgent; it cannot walk", gameObject().Path());
   // The current target is the start target from the first moment, so that a worker taking
   // work before its start step keeps the target it took.
   staffTargetInfo = startTargetInfo;
@@ -89,7 +91,9 @@ void StaffController::SetNav(GameObject* target, float stopDistance) {
   SetMove(true);
 }
 
-void StaffController::StartRun() { isRun = true; }
+void StaffController::StartRun() {
+  isRun = true;
+}
 
 void StaffController::SetNextPos() {
   if (StaffManager* manager = StaffManager::instance.Get())

@@ -23,9 +23,9 @@
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/NavMeshAgent.h"
+#include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"
 #include "stations/StageNode.h"
-#include "staff/AITargetInfo.h"
 
 #include <cstdint>
 
@@ -38,19 +38,19 @@ class StaffController : public Component, public INodeBase {
   // Seconds of game time after SetNav before arrival is tested ("StartRun").
   static constexpr float kStartRunDelay = 0.5f;
 
-  Ref<NavMeshAgent> meshAgent;      // scene-set
-  Ref<Animator> animator;           // scene-set; bool "Move" while walking
-  Ref<GameObject> sleepEffect;      // scene-set; shown while asleep
-  Ref<CarryItemCtrl> carryItemCtrl; // taken from the own object at creation
+  Ref<NavMeshAgent> meshAgent;       // scene-set
+  Ref<Animator> animator;            // scene-set; bool "Move" while walking
+  Ref<GameObject> sleepEffect;       // scene-set; shown while asleep
+  Ref<CarryItemCtrl> carryItemCtrl;  // taken from the own object at creation
   bool isBusy = false;
   bool canCarry = false;
   bool isRun = false;
-  float speed = 1.5f;               // metres per second at player speed level 0
+  float speed = 1.5f;  // metres per second at player speed level 0
   std::int32_t carryIncreas = 1;
   float speedIncreas = 0.5f;
-  Ref<StageNode> stageNode;         // scene-set: the worker's staff station
-  AITargetInfo startTargetInfo;     // scene-set; its type is Nothing
-  AITargetInfo staffTargetInfo;     // the current target; startTargetInfo from start
+  Ref<StageNode> stageNode;      // scene-set: the worker's staff station
+  AITargetInfo startTargetInfo;  // scene-set; its type is Nothing
+  AITargetInfo staffTargetInfo;  // the current target; startTargetInfo from start
 
   template <typename V>
   void Describe(V& v) {

@@ -20,7 +20,9 @@ auto FindTarget(std::vector<AITargetInfo>& list, const AITargetInfo& target) {
 
 }  // namespace
 
-void StaffManager::Awake() { instance = this; }
+void StaffManager::Awake() {
+  instance = this;
+}
 
 void StaffManager::RemoveOne(std::vector<Ref<GameObject>>& list, const Ref<GameObject>& item) {
   auto it = std::find(list.begin(), list.end(), item);

@@ -3,6 +3,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Widgets.h"
 #include "stations/Area.h"
+#include "stations/OfflineRewardPanel.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
@@ -16,6 +17,7 @@ void RegisterStationComponents() {
   ComponentRegistry::Register<StageManager>("StageManager");
   ComponentRegistry::Register<UIManager>("UIManager");
   ComponentRegistry::Register<ValueTemplate>("ValueTemplate");
+  ComponentRegistry::Register<OfflineRewardPanel>("OfflineRewardPanel");
 }
 
 }  // namespace sweetshop

@@ -33,7 +33,8 @@ struct CapacityCase {
   int expected;  // maxNum 3 + level x maxNumUp 2
 };
 
-class FlatMachineCapacity : public FlatMachine, public ::testing::WithParamInterface<CapacityCase> {};
+class FlatMachineCapacity : public FlatMachine,
+                            public ::testing::WithParamInterface<CapacityCase> {};
 
 TEST_P(FlatMachineCapacity, ThePileStopsAtTheCapacityOfTheLevelHoweverTheLevelWasReached) {
   const CapacityCase c = GetParam();

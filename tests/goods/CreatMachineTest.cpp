@@ -52,7 +52,8 @@ TEST_F(DropMachine, ANewGoodIsPushedOnceAndFallsOntoTheFloorUnderGravity) {
   GameObject* good = machine->CreatItem();
   ASSERT_NE(good, nullptr);
   EXPECT_EQ(good->transform().parent(), &machine->creatPos->transform());
-  EXPECT_NEAR(good->transform().localPosition().y, 0.0f, 1e-5f) << "local placement of the template";
+  EXPECT_NEAR(good->transform().localPosition().y, 0.0f, 1e-5f)
+      << "local placement of the template";
   auto* body = good->GetComponent<Rigidbody>();
   EXPECT_TRUE(body->useGravity);
   EXPECT_FALSE(body->isKinematic);
@@ -96,7 +97,8 @@ TEST_F(DropMachine, ItAnnouncesItsWorkTargetEveryThreeSecondsFromThreeSecondsOn)
   int announcements = 0;
   int marker = 0;
   EventCenter::GetInstance().AddEventListener(
-      EventTypes::SetWork, EventCenter::Listener::Keyed(&marker, "count", [&] { ++announcements; }));
+      EventTypes::SetWork,
+      EventCenter::Listener::Keyed(&marker, "count", [&] { ++announcements; }));
   Seconds(2.9f);
   EXPECT_EQ(announcements, 0);
   Seconds(0.2f);
@@ -118,7 +120,8 @@ TEST_F(DropMachine, OneFullWorkerIsSentOnUntilAWorkerLeavesTheVolume) {
   for (int i = 0; i < 6; ++i) machine->Produce();
   Frames(1);
   StaffController* first = ArrivedWorker("First", kInVolume, *machine, 2);
-  StaffController* second = ArrivedWorker("Second", kInVolume + glm::vec3(-0.8f, 0, 0), *machine, 2);
+  StaffController* second =
+      ArrivedWorker("Second", kInVolume + glm::vec3(-0.8f, 0, 0), *machine, 2);
   Seconds(0.4f);
   EXPECT_EQ(first->carryItemCtrl->carryCount, 2);
   EXPECT_EQ(second->carryItemCtrl->carryCount, 2);

@@ -33,7 +33,7 @@ class MixingMachine : public test::StaffWorld {
                        capacityLevel, std::move(deliverTo));
     m.machine->speed = 100.0f;  // ticks by hand (Produce) unless a test says otherwise
     m.machine->SpeedLevelUp(0);
-    Frames(1);                  // start: needCount
+    Frames(1);  // start: needCount
     return m;
   }
   void PutRaw(MixedMachine& machine, int input, ItemType type) {
@@ -108,7 +108,8 @@ TEST_F(MixingMachine, AFullOutputProducesNothingAndIsOfferedToTheStaffOnEveryTic
   int announcements = 0;
   int marker = 0;
   EventCenter::GetInstance().AddEventListener(
-      EventTypes::SetWork, EventCenter::Listener::Keyed(&marker, "count", [&] { ++announcements; }));
+      EventTypes::SetWork,
+      EventCenter::Listener::Keyed(&marker, "count", [&] { ++announcements; }));
   m.machine->Produce();
   m.machine->Produce();
   EXPECT_EQ(announcements, 0);
@@ -138,8 +139,8 @@ class MixerCapacity : public MixingMachine, public ::testing::WithParamInterface
 
 TEST_P(MixerCapacity, EveryInputAndTheOutputHoldTheCapacityOfTheLevel) {
   const CapacityCase c = GetParam();
-  Mixer m = AddMixer(kMixerAt, kOutputAt, {ItemType::Bread, ItemType::IceCream}, 5, c.increase,
-                     c.level);
+  Mixer m =
+      AddMixer(kMixerAt, kOutputAt, {ItemType::Bread, ItemType::IceCream}, 5, c.increase, c.level);
   EXPECT_EQ(m.machine->maxRawNum, c.expected);
   EXPECT_EQ(m.machine->maxProductNum, c.expected);
   // The player fills the bread input up to the capacity and keeps the rest.
@@ -281,7 +282,8 @@ TEST_F(MixingMachine, AWorkerFilledAtTheOutputIsSentOnToADeliveryPlace) {
   GameObject* shelf = AddPlace("CakeShelf", {6.0f, 0.0f, -6.0f});
   Mixer m = BreadAndIceCream(5, 0, {shelf});
   for (int i = 0; i < 3; ++i) m.machine->ProductItem();
-  StaffController* worker = AddWorker("Worker", kAtOutput + glm::vec3(0.5f, 0, -0.5f), {.capacity = 2});
+  StaffController* worker =
+      AddWorker("Worker", kAtOutput + glm::vec3(0.5f, 0, -0.5f), {.capacity = 2});
   Frames(1);
   worker->isBusy = true;
   worker->staffTargetInfo = m.machine->aiTargetInfo;

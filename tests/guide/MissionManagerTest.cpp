@@ -68,7 +68,8 @@ class MissionManagerTest : public ::testing::Test {
 };
 
 TEST_F(MissionManagerTest, ShowGuidePlacesAnArrowFiveUnitsUpOverEachSpotOfTheFirstMission) {
-  const std::vector<glm::vec3> spots = {{1.0f, 0.0f, 2.0f}, {-3.0f, 1.5f, 4.0f}, {6.0f, -2.0f, -1.0f}};
+  const std::vector<glm::vec3> spots = {
+      {1.0f, 0.0f, 2.0f}, {-3.0f, 1.5f, 4.0f}, {6.0f, -2.0f, -1.0f}};
   MissionManager* manager = Build({spots, {{9.0f, 0.0f, 9.0f}}});
   manager->ShowGuide(1);
   EXPECT_EQ(Arrows(*manager), 0) << "only index 0 shows anything";
@@ -76,7 +77,9 @@ TEST_F(MissionManagerTest, ShowGuidePlacesAnArrowFiveUnitsUpOverEachSpotOfTheFir
   ASSERT_EQ(Arrows(*manager), 3);
   for (std::size_t i = 0; i < spots.size(); ++i) {
     const Transform& placed = *manager->transform().GetChild(i);
-    EXPECT_NEAR(glm::distance(placed.position(), glm::vec3(spots[i].x, 5.0f, spots[i].z)), 0.0f, 1e-4f) << i;
+    EXPECT_NEAR(glm::distance(placed.position(), glm::vec3(spots[i].x, 5.0f, spots[i].z)), 0.0f,
+                1e-4f)
+        << i;
     EXPECT_NEAR(std::abs(placed.rotation().w), 1.0f, 1e-6f) << "no rotation";
   }
   manager->ShowArrowInTable(1);

@@ -88,6 +88,55 @@ TEST_F(Rays, RaysSeeMovedCollidersAfterTheStepOrASyncAndNeverDisabledOnes) {
   EXPECT_TRUE(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}).empty());
 }
 
+struct PlacedShape {
+  const char* name;
+  ColliderShape shape;
+  glm::vec3 scale;
+  glm::vec3 eulerDegrees;
+  float distance;  // from a ray along +X from the origin to a shape centred at x = 5
+};
+
+class ShapePlacement : public Rays, public ::testing::WithParamInterface<PlacedShape> {};
+
+TEST_P(ShapePlacement, ScaleAndRotationOfTheObjectShapeTheCollider) {
+  const PlacedShape& c = GetParam();
+  GameObject* object = scene.CreateObject("Shape", nullptr, false);
+  object->transform().SetPosition({5, 0, 0});
+  object->transform().SetLocalScale(c.scale);
+  object->transform().SetLocalEulerAngles(c.eulerDegrees);
+  object->AddComponent<Collider>()->shape = c.shape;
+  object->SetActive(true);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit)) << c.name;
+  EXPECT_NEAR(hit.distance, c.distance, 2e-3f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShapePlacement,
+    ::testing::Values(
+        PlacedShape{"box", ColliderShape::Box, {1, 1, 1}, {0, 0, 0}, 4.5f},
+        PlacedShape{"scaledBox", ColliderShape::Box, {2, 0.5f, 1}, {0, 0, 0}, 4.0f},
+        PlacedShape{"turnedBox", ColliderShape::Box, {1, 1, 1}, {0, 45, 0}, 5.0f - 0.70711f},
+        PlacedShape{"scaledSphere", ColliderShape::Sphere, {1, 3, 1}, {0, 0, 0}, 3.5f},
+        PlacedShape{"capsuleWidthFromXZ", ColliderShape::Capsule, {2, 1, 1}, {0, 0, 0}, 4.0f},
+        PlacedShape{"lyingCapsule", ColliderShape::Capsule, {1, 1, 1}, {0, 0, 90}, 4.0f}),
+    [](const ::testing::TestParamInfo<PlacedShape>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST_F(Rays, AShapeChangedAtRunTimeIsSeenAtOnceWithShapeChangedAndOtherwiseAtTheNextStep) {
+  Collider* box = Make("Box", ColliderShape::Box, {5, 0, 0});
+  box->size = glm::vec3(4.0f);
+  box->ShapeChanged();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit));
+  EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+  box->size = glm::vec3(2.0f);
+  scene.Tick(Clock::kFixedDeltaTime);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit));
+  EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+}
+
 TEST(PhysicsQueries, ASceneWithoutCollidersFindsNothing) {
   Scene scene;
   EXPECT_TRUE(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}).empty());

@@ -5,6 +5,7 @@
 #include "shop/CounterController.h"
 
 #include "ShopTestScene.h"
+#include "state/GameStats.h"
 #include "stations/StageNode.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ class CounterTest : public test::ShopFloor {
   }
   // A customer that walks into the queue from near the counter, carrying `goods`.
   CustomerController* Queued(std::initializer_list<ItemType> goods = {}) {
-    const glm::vec3 near = kCounterAt + glm::vec3(2.5f, 0.0f, -3.0f - static_cast<float>(queued++) * 0.8f);
+    const glm::vec3 near =
+        kCounterAt + glm::vec3(2.5f, 0.0f, -3.0f - static_cast<float>(queued++) * 0.8f);
     CustomerController* customer = SpawnCustomer(*customerTemplate, near, counter);
     counter->currentCustomerNum += 1;
     Load(*customer->carryItem, goods);
@@ -64,7 +66,9 @@ struct SpawnCase {
   int managerCap, counterCap;
   std::vector<double> spawns;  // seconds after the counter started
 };
-void PrintTo(const SpawnCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SpawnCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Spawning : public CounterTest, public ::testing::WithParamInterface<SpawnCase> {};
 
@@ -76,12 +80,15 @@ TEST_P(Spawning, ACustomerComesEveryThreeSecondsWhileBothCapsAllow) {
   const double started = scene.clock().time;
   std::vector<double> spawns;
   int last = 0;
-  TickUntil([] { return false; }, 13.5f, kFrame, [&] {
-    if (counter->currentCustomerNum > last) spawns.push_back(scene.clock().time - started);
-    last = counter->currentCustomerNum;
-  });
+  TickUntil([] { return false; }, 13.5f, kFrame,
+            [&] {
+              if (counter->currentCustomerNum > last)
+                spawns.push_back(scene.clock().time - started);
+              last = counter->currentCustomerNum;
+            });
   ASSERT_EQ(spawns.size(), c.spawns.size()) << c.what;
-  for (std::size_t i = 0; i < spawns.size(); ++i) EXPECT_NEAR(spawns[i], c.spawns[i], kFrame + 1e-3) << c.what;
+  for (std::size_t i = 0; i < spawns.size(); ++i)
+    EXPECT_NEAR(spawns[i], c.spawns[i], kFrame + 1e-3) << c.what;
   const auto customers = scene.FindObjectsOfType<CustomerController>();
   ASSERT_EQ(customers.size(), c.spawns.size());
   for (CustomerController* customer : customers) {
@@ -148,7 +155,8 @@ TEST_F(CounterTest, ASellingPlayerTurnsTowardTheCounterOnlyWhileStandingStill) {
   Joystick::direction = glm::vec2(0.0f, 1.0f);
   Sell(true);
   Seconds(0.5f);
-  EXPECT_NEAR(std::abs(glm::dot(player->transform().rotation(), away)), 1.0f, 1e-4f) << "the stick is held";
+  EXPECT_NEAR(std::abs(glm::dot(player->transform().rotation(), away)), 1.0f, 1e-4f)
+      << "the stick is held";
   EXPECT_TRUE(counter->isSelling) << "entering sells anyway";
   Joystick::direction = glm::vec2(0.0f);
   Seconds(1.5f);
@@ -163,9 +171,12 @@ TEST_F(CounterTest, AServedCustomerPaysForEverythingItCarriesAndGoesToAChairIfTh
   CustomerController* first = Queued({ItemType::Bread, ItemType::Bread, ItemType::Cake});
   CustomerController* second = Queued({ItemType::IceCream});
   ASSERT_GT(TickUntil([&] { return AllArrived({first, second}); }, 15.0f), 0.0f);
+  GameStats::Reset();
   Sell(true);
   ASSERT_GT(TickUntil([&] { return first->isToTable; }, 3.0f), 0.0f);
   EXPECT_EQ(counter->moneyArea->moneyCount, 2 * test::kBreadPrice + test::kCakePrice);
+  EXPECT_EQ(GameStats::Current().customersServed, 1);
+  EXPECT_EQ(GameStats::Current().goodsSold, 3);
   EXPECT_EQ(first->carryItem->carryCount, 3) << "it keeps its goods";
   EXPECT_TRUE(IsChildOf(first->gameObject(), *table->chairsPos[0]));
   EXPECT_FALSE(first->isLeave);
@@ -177,7 +188,12 @@ TEST_F(CounterTest, AfterAServiceEveryoneMovesUpOnePlace) {
   Build(/*queue=*/4);
   std::vector<CustomerController*> line;
   for (int i = 0; i < 4; ++i) line.push_back(Queued());
-  ASSERT_GT(TickUntil([&] { return AllArrived({line[0], line[1], line[2], line[3]}); }, 20.0f), 0.0f);
+  ASSERT_GT(TickUntil(
+                [&] {
+                  return AllArrived({line[0], line[1], line[2], line[3]});
+                },
+                20.0f),
+            0.0f);
   EXPECT_EQ(counter->CustomerPos(), nullptr) << "every place is taken";
   counter->FinishOrder();
   EXPECT_TRUE(line[0]->isLeave);

@@ -71,20 +71,26 @@ TEST_F(CustomerTest, WithOneKindACustomerVisitsItsCabinetOnceAndThenQueues) {
     EXPECT_EQ(customer->needNumTxt->text, std::to_string(wanted));
     EXPECT_EQ(customer->needItemImage->sprite, "Icon_Croassant");
     EXPECT_TRUE(customer->anim->GetBool("Move"));
-    EXPECT_EQ(std::count(bread->customerList.begin(), bread->customerList.end(), customer->target), 0)
+    EXPECT_EQ(std::count(bread->customerList.begin(), bread->customerList.end(), customer->target),
+              0)
         << "its stand position is claimed";
 
     // Shopping, then straight to the queue: the only kind is the one just bought.
-    ASSERT_GT(TickUntil([&] { return IsChildOf(customer->gameObject(), QueuePlace(round)); }, 20.0f), 0.0f);
+    ASSERT_GT(
+        TickUntil([&] { return IsChildOf(customer->gameObject(), QueuePlace(round)); }, 20.0f),
+        0.0f);
     EXPECT_EQ(customer->carryItem->carryCount, wanted);
     EXPECT_TRUE(customer->isFinish);
     EXPECT_TRUE(Shows(customer->isGoToCounter));
     EXPECT_FALSE(Shows(customer->isGoToGetItem));
-    EXPECT_EQ(std::count(bread->customerList.begin(), bread->customerList.end(), Ref<GameObject>(&stand)), 1)
+    EXPECT_EQ(
+        std::count(bread->customerList.begin(), bread->customerList.end(), Ref<GameObject>(&stand)),
+        1)
         << "the stand position is free again";
     ASSERT_GT(TickUntil([&] { return Arrived(*customer); }, 20.0f), 0.0f);
-    EXPECT_LT(FlatDistance(customer->transform().position(), QueuePlace(round).transform().position()),
-              0.3f);
+    EXPECT_LT(
+        FlatDistance(customer->transform().position(), QueuePlace(round).transform().position()),
+        0.3f);
     EXPECT_FALSE(customer->anim->GetBool("Move"));
     EXPECT_EQ(log.Contains(LogLevel::Info, "物品满到柜台"), wanted == 5);
     log.Clear();
@@ -100,7 +106,8 @@ struct WishCase {
 
 TEST_F(CustomerTest, WantsBetweenOneAndTheRoomLeftInItsStack) {
   Build();
-  const WishCase cases[] = {{5, 0, {1, 2, 3, 4, 5}}, {5, 3, {1, 2}}, {5, 4, {1}}, {5, 5, {}}, {1, 0, {1}}};
+  const WishCase cases[] = {
+      {5, 0, {1, 2, 3, 4, 5}}, {5, 3, {1, 2}}, {5, 4, {1}}, {5, 5, {}}, {1, 0, {1}}};
   for (const WishCase& c : cases) {
     CustomerController* customer = SpawnCustomer(*customerTemplate, kSpawn);
     customer->carryItem->MaxCount = c.capacity;
@@ -138,11 +145,13 @@ TEST_F(CustomerTest, WithNothingToWishForACustomerWaitsAndSetsOutOnceACabinetOpe
   CustomerController* customer = Newcomer();
   Seconds(3.0f);
   EXPECT_FALSE(customer->target);
-  EXPECT_TRUE(IsChildOf(customer->gameObject(), *counter->creatPos)) << "it stays where it was made";
+  EXPECT_TRUE(IsChildOf(customer->gameObject(), *counter->creatPos))
+      << "it stays where it was made";
   bread = AddCabinet("Bread", kBreadAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3);
   const float took = TickUntil([&] { return static_cast<bool>(customer->target); }, 3.0f);
   ASSERT_GT(took, 0.0f);
-  EXPECT_LE(took, 0.1f + CustomerController::kRetryDelay + 0.05f) << "it tries again about once a second";
+  EXPECT_LE(took, 0.1f + CustomerController::kRetryDelay + 0.05f)
+      << "it tries again about once a second";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
@@ -166,7 +175,10 @@ TEST_F(CustomerTest, ACustomerFindingTheQueueFullWaitsAtTheCabinetUntilAPlaceFre
   Stock(*bread, 9);
   CustomerController* first = Newcomer();
   first->leftNeedNum = 1;
-  ASSERT_GT(TickUntil([&] { return Arrived(*first) && IsChildOf(first->gameObject(), QueuePlace(0)); }, 20.0f), 0.0f);
+  ASSERT_GT(
+      TickUntil([&] { return Arrived(*first) && IsChildOf(first->gameObject(), QueuePlace(0)); },
+                20.0f),
+      0.0f);
   CustomerController* second = Newcomer();
   second->leftNeedNum = 1;
   ASSERT_GT(TickUntil([&] { return second->isFinish; }, 20.0f), 0.0f);
@@ -187,16 +199,18 @@ TEST_F(CustomerTest, ArrivalCountsOnlyHalfASecondAfterAWalkBegins) {
   customer->SetNav(here);
   const double began = scene.clock().time;
   double arrivedAt = -1.0;
-  TickUntil([&] { return customer->canCarry; }, 2.0f, kFrame, [&] {
-    if (customer->canCarry) arrivedAt = scene.clock().time;
-  });
+  TickUntil([&] { return customer->canCarry; }, 2.0f, kFrame,
+            [&] {
+              if (customer->canCarry) arrivedAt = scene.clock().time;
+            });
   ASSERT_GT(arrivedAt, 0.0);
   EXPECT_GE(arrivedAt - began, CustomerController::kStartWalkDelay - 1e-4);
   EXPECT_LE(arrivedAt - began, CustomerController::kStartWalkDelay + 2 * kFrame);
   EXPECT_FALSE(customer->isWalk);
 
   // The arming call outlives a customer destroyed before it fires.
-  CustomerController* doomed = SpawnCustomer(*customerTemplate, kSpawn + glm::vec3(2, 0, 0), counter);
+  CustomerController* doomed =
+      SpawnCustomer(*customerTemplate, kSpawn + glm::vec3(2, 0, 0), counter);
   doomed->SetNav(here);
   scene.Destroy(&doomed->gameObject());
   Seconds(1.0f);
@@ -207,10 +221,12 @@ TEST_F(CustomerTest, AtItsChairACustomerTurnsSitsAndPutsItsGoodsOnTheTableTopFir
   Build();
   TableController* table = AddTable(kTableAt, 2);
   Seconds(0.1f);
-  CustomerController* customer = SpawnCustomer(*customerTemplate, kTableAt + glm::vec3(-3.0f, 0.0f, -3.0f), counter);
+  CustomerController* customer =
+      SpawnCustomer(*customerTemplate, kTableAt + glm::vec3(-3.0f, 0.0f, -3.0f), counter);
   Load(*customer->carryItem, {ItemType::Bread, ItemType::Cake, ItemType::IceCream});
   Seconds(0.6f);
-  std::vector<Ref<GameObject>> carried(customer->carryItem->carryList.begin(), customer->carryItem->carryList.end());
+  std::vector<Ref<GameObject>> carried(customer->carryItem->carryList.begin(),
+                                       customer->carryItem->carryList.end());
   GameObject* chair = table->GetChair();
   customer->MoveToTable(chair);
   EXPECT_TRUE(Shows(customer->isGoToTable));
@@ -221,29 +237,34 @@ TEST_F(CustomerTest, AtItsChairACustomerTurnsSitsAndPutsItsGoodsOnTheTableTopFir
   std::vector<double> puts;
   std::size_t onTable = 0;
   double signalled = -1.0;
-  TickUntil([&] { return table->customerOnSeat == 1; }, 20.0f, kFrame, [&] {
-    const double now = scene.clock().time;
-    if (arrived < 0.0 && !customer->isToTable) arrived = now;
-    if (sat < 0.0 && customer->anim->GetBool("Sit")) sat = now;
-    if (table->foodStack.size() > onTable) {
-      onTable = table->foodStack.size();
-      puts.push_back(now);
-    }
-    if (table->customerOnSeat == 1) signalled = now;
-  });
+  TickUntil([&] { return table->customerOnSeat == 1; }, 20.0f, kFrame,
+            [&] {
+              const double now = scene.clock().time;
+              if (arrived < 0.0 && !customer->isToTable) arrived = now;
+              if (sat < 0.0 && customer->anim->GetBool("Sit")) sat = now;
+              if (table->foodStack.size() > onTable) {
+                onTable = table->foodStack.size();
+                puts.push_back(now);
+              }
+              if (table->customerOnSeat == 1) signalled = now;
+            });
   ASSERT_GT(arrived, 0.0);
   ASSERT_GT(sat, 0.0);
   EXPECT_FALSE(customer->popPanel->activeSelf()) << "the bubble is hidden at the chair";
   EXPECT_GE(sat - arrived, CustomerController::kTurnSeconds - 1e-4);
-  EXPECT_LE(sat - arrived, CustomerController::kTurnSeconds + kFrame + 1e-4) << "the first frame after 0.5 s";
-  const float facing = std::abs(glm::dot(customer->transform().rotation(), chair->transform().rotation()));
+  EXPECT_LE(sat - arrived, CustomerController::kTurnSeconds + kFrame + 1e-4)
+      << "the first frame after 0.5 s";
+  const float facing =
+      std::abs(glm::dot(customer->transform().rotation(), chair->transform().rotation()));
   EXPECT_NEAR(facing, 1.0f, 1e-4f) << "it faces the chair's way";
   ASSERT_EQ(puts.size(), 3u);
   for (std::size_t i = 0; i < puts.size(); ++i)
     EXPECT_NEAR(puts[i] - sat, 0.05 * static_cast<double>(i + 1), kFrame + 1e-4) << "good " << i;
-  EXPECT_NEAR(signalled - puts.back(), 0.0, kFrame + 1e-4) << "the table is told once the stack is empty";
+  EXPECT_NEAR(signalled - puts.back(), 0.0, kFrame + 1e-4)
+      << "the table is told once the stack is empty";
   ASSERT_EQ(table->foodStack.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(table->foodStack[i], carried[2 - i]) << "top good first";
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(table->foodStack[i], carried[2 - i]) << "top good first";
   EXPECT_EQ(customer->carryItem->carryCount, 0);
   EXPECT_TRUE(IsChildOf(customer->gameObject(), *chair));
 }
@@ -252,7 +273,8 @@ TEST_F(CustomerTest, WhenTheCounterServesSomeoneOnlyLeavingCustomersLookHappy) {
   Build();
   Stock(*bread, 9);
   CustomerController* shopping = Newcomer();
-  CustomerController* leaving = SpawnCustomer(*customerTemplate, kSpawn + glm::vec3(3, 0, 0), counter);
+  CustomerController* leaving =
+      SpawnCustomer(*customerTemplate, kSpawn + glm::vec3(3, 0, 0), counter);
   counter->currentCustomerNum += 1;
   Seconds(0.1f);  // both listen from their start
   leaving->CustomerLeave();
@@ -285,7 +307,8 @@ TEST_F(CustomerTest, ACustomerWithNoRoomAtAllNeverMovesAndStaysCounted) {
   EXPECT_FALSE(still->isWalk);
   EXPECT_LT(glm::distance(still->transform().position(), start), 0.05f);
   EXPECT_TRUE(IsChildOf(still->gameObject(), *counter->creatPos));
-  EXPECT_EQ(counter->currentCustomerNum, static_cast<int>(scene.FindObjectsOfType<CustomerController>().size()))
+  EXPECT_EQ(counter->currentCustomerNum,
+            static_cast<int>(scene.FindObjectsOfType<CustomerController>().size()))
       << "every one of them keeps its place in the count";
 }
 

@@ -17,13 +17,17 @@ using CustomerManagerTest = test::ShopFloor;
 
 TEST_F(CustomerManagerTest, RegistersEachKindOnceWithTheStandPositionsOfItsFirstCabinet) {
   CustomerManager* manager = AddCustomerManager();
-  SalesCabinets* bread = AddCabinet("Bread", {-6, 0, 6}, ItemType::Bread, Shelfs::CroassantShelf, 4, 3);
-  SalesCabinets* iceCream = AddCabinet("IceCream", {0, 0, 6}, ItemType::IceCream, Shelfs::IcecreamShelf, 4, 2);
+  SalesCabinets* bread =
+      AddCabinet("Bread", {-6, 0, 6}, ItemType::Bread, Shelfs::CroassantShelf, 4, 3);
+  SalesCabinets* iceCream =
+      AddCabinet("IceCream", {0, 0, 6}, ItemType::IceCream, Shelfs::IcecreamShelf, 4, 2);
   Seconds(0.2f);  // both register 0.1 s after their start
-  EXPECT_EQ(manager->shelfsList, (std::vector<Shelfs>{Shelfs::CroassantShelf, Shelfs::IcecreamShelf}));
+  EXPECT_EQ(manager->shelfsList,
+            (std::vector<Shelfs>{Shelfs::CroassantShelf, Shelfs::IcecreamShelf}));
   EXPECT_EQ(manager->maxCustomerNum, 5);
 
-  SalesCabinets* secondBread = AddCabinet("Bread2", {6, 0, 6}, ItemType::Bread, Shelfs::CroassantShelf, 4, 4);
+  SalesCabinets* secondBread =
+      AddCabinet("Bread2", {6, 0, 6}, ItemType::Bread, Shelfs::CroassantShelf, 4, 4);
   Seconds(0.2f);
   EXPECT_EQ(manager->shelfsList.size(), 2u) << "a second cabinet of a kind adds nothing";
   EXPECT_EQ(manager->maxCustomerNum, 5);
@@ -41,7 +45,8 @@ TEST_F(CustomerManagerTest, RegistersEachKindOnceWithTheStandPositionsOfItsFirst
 
 TEST_F(CustomerManagerTest, ClaimingAnUnlistedPositionOrReturningAListedOneChangesNothing) {
   CustomerManager* manager = AddCustomerManager();
-  SalesCabinets* bread = AddCabinet("Bread", {0, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
+  SalesCabinets* bread =
+      AddCabinet("Bread", {0, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
   Seconds(0.2f);
   const MarkerList before = bread->customerList;
   manager->AddCustomerTarget(Shelfs::CroassantShelf, before[0]);
@@ -56,7 +61,8 @@ TEST_F(CustomerManagerTest, ClaimingAnUnlistedPositionOrReturningAListedOneChang
 
 TEST_F(CustomerManagerTest, TheListOfADestroyedCabinetReadsAsEmpty) {
   CustomerManager* manager = AddCustomerManager();
-  SalesCabinets* bread = AddCabinet("Bread", {0, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
+  SalesCabinets* bread =
+      AddCabinet("Bread", {0, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
   Seconds(0.2f);
   scene.Destroy(&bread->gameObject());
   Seconds(0.05f);
@@ -72,10 +78,9 @@ struct CapacityCase {
 
 TEST_F(CustomerManagerTest, CarryCapacityGrowsByOneStepPerEventWhileBelowItsBound) {
   const CapacityCase cases[] = {
-      {4, 5, 2, 1, 6},  // one step may pass the bound
-      {4, 5, 2, 3, 6},  // and then stops
-      {0, 3, 1, 5, 3},
-      {5, 5, 1, 2, 5},  // at the bound from the start
+      {4, 5, 2, 1, 6},                   // one step may pass the bound
+      {4, 5, 2, 3, 6},                   // and then stops
+      {0, 3, 1, 5, 3}, {5, 5, 1, 2, 5},  // at the bound from the start
       {2, 0, 1, 1, 2},
   };
   CustomerManager* manager = AddCustomerManager();
@@ -84,7 +89,8 @@ TEST_F(CustomerManagerTest, CarryCapacityGrowsByOneStepPerEventWhileBelowItsBoun
     manager->custoemrMaxCount = c.start;
     manager->levelUpMax = c.bound;
     manager->levelUpIncrease = c.step;
-    for (int i = 0; i < c.events; ++i) EventCenter::GetInstance().EventTrigger(EventTypes::CustomerCapticalLevelUp);
+    for (int i = 0; i < c.events; ++i)
+      EventCenter::GetInstance().EventTrigger(EventTypes::CustomerCapticalLevelUp);
     EXPECT_EQ(manager->custoemrMaxCount, c.expected)
         << c.start << " up to " << c.bound << " by " << c.step << ", " << c.events << " events";
   }
@@ -94,7 +100,8 @@ TEST_F(CustomerManagerTest, EveryCabinetThatStartsGivesLaterCustomersOneMoreStep
   // Cabinets made before the manager still start after it, in the same start phase.
   AddCabinet("Bread", {-6, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 1);
   AddCabinet("IceCream", {0, 0, 0}, ItemType::IceCream, Shelfs::IcecreamShelf, 2, 1);
-  CustomerManager* manager = AddCustomerManager(/*carry=*/2, /*levelUpMax=*/10, /*levelUpIncrease=*/3);
+  CustomerManager* manager =
+      AddCustomerManager(/*carry=*/2, /*levelUpMax=*/10, /*levelUpIncrease=*/3);
   Seconds(0.05f);
   EXPECT_EQ(manager->custoemrMaxCount, 8);
   AddCabinet("Cake", {6, 0, 0}, ItemType::PinkCake, Shelfs::PinkCake_Shelf, 2, 1);
@@ -107,8 +114,10 @@ TEST_F(CustomerManagerTest, EveryCabinetThatStartsGivesLaterCustomersOneMoreStep
 
 TEST_F(CustomerManagerTest, EscapeLogsTheFreeStandPositionsOfEachKindAndTheCustomerCap) {
   CustomerManager* manager = AddCustomerManager();
-  SalesCabinets* bread = AddCabinet("Bread", {-6, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
-  SalesCabinets* iceCream = AddCabinet("IceCream", {0, 0, 0}, ItemType::IceCream, Shelfs::IcecreamShelf, 2, 1);
+  SalesCabinets* bread =
+      AddCabinet("Bread", {-6, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
+  SalesCabinets* iceCream =
+      AddCabinet("IceCream", {0, 0, 0}, ItemType::IceCream, Shelfs::IcecreamShelf, 2, 1);
   Seconds(0.2f);
   manager->RemoveCustomerTarget(Shelfs::IcecreamShelf, iceCream->customerList[0]);
   log.Clear();
@@ -118,8 +127,9 @@ TEST_F(CustomerManagerTest, EscapeLogsTheFreeStandPositionsOfEachKindAndTheCusto
   std::vector<std::string> lines;
   for (const auto& entry : log.entries())
     if (entry.level == LogLevel::Info) lines.push_back(entry.message);
-  const std::vector<std::string> expected = {"CroassantShelf", bread->customerList[0]->name(), "CroassantShelf",
-                                             bread->customerList[1]->name(), "MaxCusotmerNum3"};
+  const std::vector<std::string> expected = {"CroassantShelf", bread->customerList[0]->name(),
+                                             "CroassantShelf", bread->customerList[1]->name(),
+                                             "MaxCusotmerNum3"};
   EXPECT_EQ(lines, expected);
   scene.Tick(kFrame);
   EXPECT_EQ(log.Count(LogLevel::Info), static_cast<int>(expected.size())) << "once per press";

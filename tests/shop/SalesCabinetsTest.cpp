@@ -39,8 +39,9 @@ class SalesCabinetsTest : public test::ShopFloor {
     }
   }
   static int TakenSlots(const SalesCabinets& cabinet) {
-    return static_cast<int>(std::count_if(cabinet.foodPos.begin(), cabinet.foodPos.end(),
-                                          [](const Ref<GameObject>& s) { return s->transform().childCount() > 0; }));
+    return static_cast<int>(
+        std::count_if(cabinet.foodPos.begin(), cabinet.foodPos.end(),
+                      [](const Ref<GameObject>& s) { return s->transform().childCount() > 0; }));
   }
   static int Kinds(const CarryItemCtrl& carrier, ItemType kind) {
     int n = 0;
@@ -58,13 +59,16 @@ struct StockCase {
   std::vector<ItemType> carried;
   int placed;  // goods that move onto the cabinet
 };
-void PrintTo(const StockCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const StockCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class PlayerStocking : public SalesCabinetsTest, public ::testing::WithParamInterface<StockCase> {};
 
 TEST_P(PlayerStocking, OneGoodOfTheCabinetsKindMovesPerPhysicsStepOntoTheFirstFreeSlot) {
   const StockCase& c = GetParam();
-  SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, c.slots, 3, c.maxNum);
+  SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf,
+                                      c.slots, 3, c.maxNum);
   Stock(*cabinet, c.already);
   GameObject* player = AddPlayer(kAway, 20);
   auto* carrier = player->GetComponent<CarryItemCtrl>();
@@ -98,14 +102,34 @@ TEST_P(PlayerStocking, OneGoodOfTheCabinetsKindMovesPerPhysicsStepOntoTheFirstFr
 INSTANTIATE_TEST_SUITE_P(
     SalesCabinets, PlayerStocking,
     ::testing::Values(
-        StockCase{"three breads, an empty cabinet", 12, 9, 0, {ItemType::Bread, ItemType::Bread, ItemType::Bread}, 3},
+        StockCase{"three breads, an empty cabinet",
+                  12,
+                  9,
+                  0,
+                  {ItemType::Bread, ItemType::Bread, ItemType::Bread},
+                  3},
         StockCase{"a full cabinet", 12, 9, 9, {ItemType::Bread, ItemType::Bread}, 0},
-        StockCase{"only ice cream at a bread cabinet", 12, 9, 0, {ItemType::IceCream, ItemType::IceCream}, 0},
-        StockCase{"only the bread of a mixed pile", 12, 9, 0,
-                  {ItemType::Bread, ItemType::IceCream, ItemType::Bread}, 2},
-        StockCase{"stops at maxNum", 12, 4, 2, {ItemType::Bread, ItemType::Bread, ItemType::Bread}, 2},
-        StockCase{"stops when the slots run out", 4, 9, 1,
-                  {ItemType::Bread, ItemType::Bread, ItemType::Bread, ItemType::Bread, ItemType::Bread}, 3}),
+        StockCase{"only ice cream at a bread cabinet",
+                  12,
+                  9,
+                  0,
+                  {ItemType::IceCream, ItemType::IceCream},
+                  0},
+        StockCase{"only the bread of a mixed pile",
+                  12,
+                  9,
+                  0,
+                  {ItemType::Bread, ItemType::IceCream, ItemType::Bread},
+                  2},
+        StockCase{
+            "stops at maxNum", 12, 4, 2, {ItemType::Bread, ItemType::Bread, ItemType::Bread}, 2},
+        StockCase{
+            "stops when the slots run out",
+            4,
+            9,
+            1,
+            {ItemType::Bread, ItemType::Bread, ItemType::Bread, ItemType::Bread, ItemType::Bread},
+            3}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 // ---- Stocking by staff ------------------------------------------------------------------
@@ -146,7 +170,8 @@ class WorkerStocking : public SalesCabinetsTest {
 };
 
 TEST_F(WorkerStocking, AWorkerThatHandsOverItsLastGoodIsReleasedOnceUntilAWorkerLeaves) {
-  SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3);
+  SalesCabinets* cabinet =
+      AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3);
   StaffController* first = AddWorker("Worker1", 2);
   StaffController* second = AddWorker("Worker2", 1);
   staff->AITargets.push_back(machineTarget);  // the machine has announced itself again
@@ -181,7 +206,8 @@ TEST_F(WorkerStocking, AWorkerThatHandsOverItsLastGoodIsReleasedOnceUntilAWorker
 }
 
 TEST_F(WorkerStocking, AFullCabinetIgnoresWorkers) {
-  SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3, 2);
+  SalesCabinets* cabinet =
+      AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3, 2);
   Stock(*cabinet, 2);
   StaffController* worker = AddWorker("Worker1", 1);
   worker->transform().SetPosition(kInFront);
@@ -224,16 +250,18 @@ TEST_F(HandOut, CustomersAtOneCabinetShareOneGoodPerCoolDown) {
   CustomerController* b = Waiting(2, 10);
   std::vector<double> handOuts;
   int last = cabinet->currentNum;
-  TickUntil([&] { return cabinet->currentNum == 0; }, 3.0f, kFrame, [&] {
-    EXPECT_GE(last - cabinet->currentNum, 0);
-    EXPECT_LE(last - cabinet->currentNum, 1) << "never two in one frame";
-    if (cabinet->currentNum < last) handOuts.push_back(scene.clock().time);
-    last = cabinet->currentNum;
-  });
+  TickUntil([&] { return cabinet->currentNum == 0; }, 3.0f, kFrame,
+            [&] {
+              EXPECT_GE(last - cabinet->currentNum, 0);
+              EXPECT_LE(last - cabinet->currentNum, 1) << "never two in one frame";
+              if (cabinet->currentNum < last) handOuts.push_back(scene.clock().time);
+              last = cabinet->currentNum;
+            });
   ASSERT_EQ(handOuts.size(), 9u);
   for (std::size_t i = 1; i < handOuts.size(); ++i)
     EXPECT_GE(handOuts[i] - handOuts[i - 1], SalesCabinets::kCoolDown - 1e-4) << "hand-out " << i;
-  EXPECT_LT(handOuts.back() - handOuts.front(), 8 * 0.1) << "no slower than the cool-down and a frame";
+  EXPECT_LT(handOuts.back() - handOuts.front(), 8 * 0.1)
+      << "no slower than the cool-down and a frame";
   EXPECT_EQ(a->carryItem->carryCount + b->carryItem->carryCount, 9);
   EXPECT_EQ(a->leftNeedNum + b->leftNeedNum, 20 - 9);
   EXPECT_EQ(TakenSlots(*cabinet), 0);
@@ -244,13 +272,14 @@ TEST_F(HandOut, ACustomerWhoseWishIsMetFinishesOnItsNextTryAfterTheCoolDown) {
   CustomerController* customer = Waiting(1, 2);
   const Ref<GameObject> stand = customer->target;
   double metAt = -1.0, finishedAt = -1.0;
-  TickUntil([&] { return customer->isFinish; }, 2.0f, kFrame, [&] {
-    if (metAt < 0.0 && customer->leftNeedNum == 0) {
-      metAt = scene.clock().time;
-      EXPECT_FALSE(customer->isFinish) << "not in the step that gave the last good";
-    }
-    if (customer->isFinish) finishedAt = scene.clock().time;
-  });
+  TickUntil([&] { return customer->isFinish; }, 2.0f, kFrame,
+            [&] {
+              if (metAt < 0.0 && customer->leftNeedNum == 0) {
+                metAt = scene.clock().time;
+                EXPECT_FALSE(customer->isFinish) << "not in the step that gave the last good";
+              }
+              if (customer->isFinish) finishedAt = scene.clock().time;
+            });
   ASSERT_GT(metAt, 0.0);
   ASSERT_GT(finishedAt, 0.0);
   EXPECT_GE(finishedAt - metAt, SalesCabinets::kCoolDown - 1e-4);
@@ -258,7 +287,8 @@ TEST_F(HandOut, ACustomerWhoseWishIsMetFinishesOnItsNextTryAfterTheCoolDown) {
   EXPECT_EQ(customer->carryItem->carryCount, 2);
   EXPECT_FALSE(customer->canCarry);
   EXPECT_FALSE(customer->target) << "its stand position is given back";
-  EXPECT_NE(std::find(cabinet->customerList.begin(), cabinet->customerList.end(), stand), cabinet->customerList.end());
+  EXPECT_NE(std::find(cabinet->customerList.begin(), cabinet->customerList.end(), stand),
+            cabinet->customerList.end());
 }
 
 TEST_F(HandOut, AnEmptyCabinetStillLetsASatisfiedCustomerGoButMakesAWishfulOneWait) {
@@ -303,7 +333,8 @@ TEST_F(SalesCabinetsTest, RegistersItsStandPositionsATenthOfASecondAfterItStarts
   target->SetActive(false);
   target->AddComponent<AITargetTransform>()->aITargetTransformInfo.type = ItemType::Nothing;
   target->SetActive(true);
-  SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 4, 3, 9, false);
+  SalesCabinets* cabinet =
+      AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 4, 3, 9, false);
   cabinet->targetInfo = target;
   cabinet->gameObject().SetActive(true);
   scene.Tick(kStep);  // start
@@ -317,7 +348,8 @@ TEST_F(SalesCabinetsTest, RegistersItsStandPositionsATenthOfASecondAfterItStarts
 
 TEST_F(SalesCabinetsTest, ACabinetGoneBeforeItsRegistrationRegistersNothing) {
   CustomerManager* manager = AddCustomerManager();
-  SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 4, 3);
+  SalesCabinets* cabinet =
+      AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 4, 3);
   scene.Tick(kStep);
   scene.Destroy(&cabinet->gameObject());
   test::TickSeconds(scene, 0.3f, kStep);

@@ -36,8 +36,8 @@
 #include "stations/StationComponents.h"
 #include "support/TestWorld.h"
 
-#include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +52,8 @@ namespace sweetshop::test {
 class ScratchDataDirectory {
  public:
   ScratchDataDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sweetshop-shop-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sweetshop-shop-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
     SetDataDirectoryOverride(root);
   }
@@ -122,8 +123,10 @@ class ShopFloor : public ::testing::Test {
     info->itemIcon = {{Shelfs::CroassantShelf, "Icon_Croassant"},
                       {Shelfs::IcecreamShelf, "Icon_IceCream"},
                       {Shelfs::PinkCake_Shelf, "Icon_PinkCake"}};
-    info->itemPrice = {{ItemType::Bread, kBreadPrice}, {ItemType::Cake, kCakePrice},
-                       {ItemType::IceCream, kIceCreamPrice}, {ItemType::Trash, 0}};
+    info->itemPrice = {{ItemType::Bread, kBreadPrice},
+                       {ItemType::Cake, kCakePrice},
+                       {ItemType::IceCream, kIceCreamPrice},
+                       {ItemType::Trash, 0}};
     info->SetItemDictionary();
     info->SetItemPriceDictionary();
     AssetRef<ItemInfo> ref;
@@ -293,12 +296,13 @@ class ShopFloor : public ::testing::Test {
 
   // A cabinet centred at `at`, its shelf an obstacle, `slots` slots on top, `stands` stand
   // positions 1.5 m in front (toward -z) and a trigger volume over both.
-  SalesCabinets* AddCabinet(const std::string& name, const glm::vec3& at, ItemType type, Shelfs kind,
-                            int slots, int stands, int maxNum = 9, bool activate = true) {
+  SalesCabinets* AddCabinet(const std::string& name, const glm::vec3& at, ItemType type,
+                            Shelfs kind, int slots, int stands, int maxNum = 9,
+                            bool activate = true) {
     GameObject* object = scene.CreateObject(name, nullptr, false);
     object->transform().SetPosition(at);
-    AddBox(name + "Body", at + glm::vec3(0.0f, 0.6f, 0.0f), {3.0f, 1.2f, 1.0f}, NavigationRole::Obstacle, false,
-           &object->transform());
+    AddBox(name + "Body", at + glm::vec3(0.0f, 0.6f, 0.0f), {3.0f, 1.2f, 1.0f},
+           NavigationRole::Obstacle, false, &object->transform());
     auto* volume = object->AddComponent<Collider>();
     volume->isTrigger = true;
     volume->center = {0.0f, 1.0f, -1.0f};
@@ -315,8 +319,8 @@ class ShopFloor : public ::testing::Test {
     }
     for (int i = 0; i < stands; ++i) {
       const float x = (static_cast<float>(i) - static_cast<float>(stands - 1) * 0.5f) * 1.1f;
-      cabinet->customerList.emplace_back(
-          Marker("Stand" + std::to_string(i), at + glm::vec3(x, 0.0f, -1.5f), &object->transform()));
+      cabinet->customerList.emplace_back(Marker(
+          "Stand" + std::to_string(i), at + glm::vec3(x, 0.0f, -1.5f), &object->transform()));
     }
     if (activate) object->SetActive(true);
     return cabinet;
@@ -327,7 +331,8 @@ class ShopFloor : public ::testing::Test {
     GameObject* parent = scene.CreateObject(parentName);
     GameObject* object = scene.CreateObject("MoneyArea", &parent->transform(), false);
     object->transform().SetPosition(at);
-    GameObject* origin = Marker("MoneyPos", at + glm::vec3(-0.5f, 0.05f, 0.3f), &object->transform());
+    GameObject* origin =
+        Marker("MoneyPos", at + glm::vec3(-0.5f, 0.05f, 0.3f), &object->transform());
     GameObject* notes = scene.CreateObject("AllMoney", &object->transform());
     auto* volume = object->AddComponent<Collider>();
     volume->isTrigger = true;
@@ -346,18 +351,19 @@ class ShopFloor : public ::testing::Test {
   // A counter at `at` (an obstacle), queue positions from 1.5 m in front of it toward -z,
   // 1.2 m apart, the selling area behind it (+z), the spawn point `spawn` and a money pile.
   CounterController* AddCounter(GameObject* customerTemplate, const glm::vec3& at, int queue,
-                                const glm::vec3& spawn, StageNode* node = nullptr, int maxCustomers = 15) {
+                                const glm::vec3& spawn, StageNode* node = nullptr,
+                                int maxCustomers = 15) {
     GameObject* object = scene.CreateObject("Counter_01", nullptr, false);
     object->transform().SetPosition(at);
-    AddBox("CounterBody", at + glm::vec3(0.0f, 0.5f, 0.0f), {2.0f, 1.0f, 1.0f}, NavigationRole::Obstacle, false,
-           &object->transform());
+    AddBox("CounterBody", at + glm::vec3(0.0f, 0.5f, 0.0f), {2.0f, 1.0f, 1.0f},
+           NavigationRole::Obstacle, false, &object->transform());
     GameObject* area = AddBox("SellArea", at + glm::vec3(0.0f, 1.0f, 1.6f), {2.0f, 2.0f, 1.6f},
                               NavigationRole::None, true, &object->transform());
     auto* counter = object->AddComponent<CounterController>();
     for (int i = 0; i < queue; ++i)
-      counter->customerList.emplace_back(
-          Marker("Queue" + std::to_string(i), at + glm::vec3(0.0f, 0.0f, -1.5f - 1.2f * static_cast<float>(i)),
-                 &object->transform()));
+      counter->customerList.emplace_back(Marker(
+          "Queue" + std::to_string(i),
+          at + glm::vec3(0.0f, 0.0f, -1.5f - 1.2f * static_cast<float>(i)), &object->transform()));
     counter->customer = customerTemplate;
     counter->creatPos = Marker("CreatPos", spawn, &object->transform());
     counter->maxCustoemrNum = maxCustomers;
@@ -374,13 +380,14 @@ class ShopFloor : public ::testing::Test {
   // A table (an obstacle) with `chairs` chairs (default: one per seat) 1.4 m to its sides,
   // its work-target marker (tagged "Table") 1.3 m in front, a trigger volume around all of it
   // and a money pile behind it.
-  TableController* AddTable(const glm::vec3& at, int seats, GameObject* trashBox = nullptr, int chairs = -1) {
+  TableController* AddTable(const glm::vec3& at, int seats, GameObject* trashBox = nullptr,
+                            int chairs = -1) {
     if (chairs < 0) chairs = seats;
     if (!trashTemplate) trashTemplate = GoodTemplate(ItemType::Trash);
     GameObject* object = scene.CreateObject("Table1", nullptr, false);
     object->transform().SetPosition(at);
-    AddBox("TableBody", at + glm::vec3(0.0f, 0.4f, 0.0f), {1.4f, 0.8f, 1.4f}, NavigationRole::Obstacle, false,
-           &object->transform());
+    AddBox("TableBody", at + glm::vec3(0.0f, 0.4f, 0.0f), {1.4f, 0.8f, 1.4f},
+           NavigationRole::Obstacle, false, &object->transform());
     auto* volume = object->AddComponent<Collider>();
     volume->isTrigger = true;
     volume->center = {0.0f, 1.0f, -0.4f};
@@ -390,14 +397,15 @@ class ShopFloor : public ::testing::Test {
     for (int i = 0; i < chairs; ++i) {
       const float side = i % 2 == 0 ? -1.0f : 1.0f;
       const float z = 0.6f * static_cast<float>(i / 2);
-      GameObject* chair =
-          Marker("Chair" + std::to_string(i), at + glm::vec3(1.4f * side, 0.0f, z), &object->transform());
+      GameObject* chair = Marker("Chair" + std::to_string(i), at + glm::vec3(1.4f * side, 0.0f, z),
+                                 &object->transform());
       chair->transform().SetEulerAngles({0.0f, side < 0.0f ? 90.0f : -90.0f, 0.0f});
       table->chairsPos.emplace_back(chair);
     }
     table->itemPos = Marker("ItemPos", at + glm::vec3(0.0f, 0.85f, 0.0f), &object->transform());
     table->trash = trashTemplate;
-    GameObject* targetMarker = Marker("TableTarget", at + glm::vec3(0.0f, 0.0f, -1.3f), &object->transform());
+    GameObject* targetMarker =
+        Marker("TableTarget", at + glm::vec3(0.0f, 0.0f, -1.3f), &object->transform());
     targetMarker->SetTag("Table");
     table->aiTargetInfo.aiTarget = targetMarker;
     table->aiTargetInfo.type = ItemType::Trash;

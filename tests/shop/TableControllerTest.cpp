@@ -31,7 +31,8 @@ class TableTest : public test::ShopFloor {
     staff = scene.CreateObject("StaffManager")->AddComponent<StaffManager>();
     customerTemplate = CustomerTemplate();
     counter = AddCounter(customerTemplate, kCounterAt, 3, kSpawn);
-    trashBox = AddBox("TrashBox", kTrashBoxAt + glm::vec3(0, 0.5f, 0), {1.0f, 1.0f, 1.0f}, NavigationRole::None, true);
+    trashBox = AddBox("TrashBox", kTrashBoxAt + glm::vec3(0, 0.5f, 0), {1.0f, 1.0f, 1.0f},
+                      NavigationRole::None, true);
     trashBox->SetTag("TrashBox");
     trashBox->AddComponent<TrashBox>();
     scene.Tick(kFrame);
@@ -44,11 +45,13 @@ class TableTest : public test::ShopFloor {
     std::vector<CustomerController*> seated;
     for (std::size_t i = 0; i < goods.size(); ++i) {
       GameObject* chair = table.GetChair();
-      CustomerController* customer = SpawnCustomer(*customerTemplate, chair->transform().position(), counter);
+      CustomerController* customer =
+          SpawnCustomer(*customerTemplate, chair->transform().position(), counter);
       counter->currentCustomerNum += 1;
       customer->transform().SetParent(&chair->transform(), true);
       customer->tableController = &table;
-      for (int g = 0; g < goods[i]; ++g) table.PutFooOnTable(Good(i % 2 == 0 ? ItemType::Bread : ItemType::Cake));
+      for (int g = 0; g < goods[i]; ++g)
+        table.PutFooOnTable(Good(i % 2 == 0 ? ItemType::Bread : ItemType::Cake));
       seated.push_back(customer);
     }
     Seconds(0.1f);
@@ -77,7 +80,8 @@ class TableTest : public test::ShopFloor {
     return robot;
   }
   bool TableListed(const TableController& table) const {
-    return std::count(staff->RobotTargets.begin(), staff->RobotTargets.end(), table.aiTargetInfo.aiTarget) > 0;
+    return std::count(staff->RobotTargets.begin(), staff->RobotTargets.end(),
+                      table.aiTargetInfo.aiTarget) > 0;
   }
 
   StaffManager* staff = nullptr;
@@ -98,7 +102,8 @@ TEST_F(TableTest, GoodsGoIntoOneColumnInTheOrderTheyArePut) {
   for (std::size_t i = 0; i < 3; ++i) {
     const Transform& good = table->foodStack[i]->transform();
     EXPECT_EQ(good.parent(), &table->itemPos->transform());
-    EXPECT_NEAR(glm::length(good.localPosition() - glm::vec3(0.0f, heights[i], 0.0f)), 0.0f, 1e-4f) << i;
+    EXPECT_NEAR(glm::length(good.localPosition() - glm::vec3(0.0f, heights[i], 0.0f)), 0.0f, 1e-4f)
+        << i;
   }
 }
 
@@ -131,20 +136,23 @@ TEST_P(Meal, LastsSixAndAHalfSecondsPaysOneToFourPerGoodAndLeavesOneTrash) {
   std::vector<int> payments;
   int money = pile.moneyCount;
   std::size_t left = put.size();
-  TickUntil([&] { return !table->trashStack.empty(); }, 10.0f, kFrame, [&] {
-    if (table->foodStack.size() < left) {
-      left = table->foodStack.size();
-      eatenAt.push_back(scene.clock().time - began);
-      EXPECT_TRUE(std::all_of(put.begin(), put.begin() + static_cast<std::ptrdiff_t>(left),
-                              [](const Ref<GameObject>& g) { return static_cast<bool>(g); }))
-          << "the goods go last put first";
-    }
-    if (pile.moneyCount != money) payments.push_back(pile.moneyCount - money);
-    money = pile.moneyCount;
-  });
+  TickUntil(
+      [&] { return !table->trashStack.empty(); }, 10.0f, kFrame,
+      [&] {
+        if (table->foodStack.size() < left) {
+          left = table->foodStack.size();
+          eatenAt.push_back(scene.clock().time - began);
+          EXPECT_TRUE(std::all_of(put.begin(), put.begin() + static_cast<std::ptrdiff_t>(left),
+                                  [](const Ref<GameObject>& g) { return static_cast<bool>(g); }))
+              << "the goods go last put first";
+        }
+        if (pile.moneyCount != money) payments.push_back(pile.moneyCount - money);
+        money = pile.moneyCount;
+      });
   ASSERT_EQ(eatenAt.size(), static_cast<std::size_t>(total));
   for (std::size_t i = 0; i < eatenAt.size(); ++i)
-    EXPECT_NEAR(eatenAt[i], 6.5 * static_cast<double>(i + 1) / total, kFrame + 1e-3) << "good " << i;
+    EXPECT_NEAR(eatenAt[i], 6.5 * static_cast<double>(i + 1) / total, kFrame + 1e-3)
+        << "good " << i;
   ASSERT_EQ(payments.size(), static_cast<std::size_t>(total));
   for (int p : payments) {
     EXPECT_GE(p, TableController::kMinPayment);
@@ -165,8 +173,8 @@ TEST_P(Meal, LastsSixAndAHalfSecondsPaysOneToFourPerGoodAndLeavesOneTrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TableController, Meal,
-                         ::testing::Values(std::vector<int>{3, 2}, std::vector<int>{1}, std::vector<int>{4, 4},
-                                           std::vector<int>{2, 0, 1}),
+                         ::testing::Values(std::vector<int>{3, 2}, std::vector<int>{1},
+                                           std::vector<int>{4, 4}, std::vector<int>{2, 0, 1}),
                          [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(TableTest, AMealWithNoGoodsEndsAtOnceWithTrash) {
@@ -223,9 +231,12 @@ TEST_F(TableTest, TheRobotTakesTheTrashOnlyOnceArrivedAndThenTakesItToTheTrashBo
 
   // Passing through the table's volume before it has arrived takes nothing.
   bool tookEarly = false;
-  ASSERT_GT(TickUntil([&] { return robot->canCarry; }, 20.0f, kFrame, [&] {
-    tookEarly = tookEarly || (!robot->canCarry && robot->carryItemCtrl->carryCount > 0);
-  }), 0.0f);
+  ASSERT_GT(TickUntil([&] { return robot->canCarry; }, 20.0f, kFrame,
+                      [&] {
+                        tookEarly =
+                            tookEarly || (!robot->canCarry && robot->carryItemCtrl->carryCount > 0);
+                      }),
+            0.0f);
   EXPECT_FALSE(tookEarly);
   ASSERT_GT(TickUntil([&] { return table->trashStack.empty(); }, 1.0f), 0.0f);
   EXPECT_EQ(robot->carryItemCtrl->carryCount, 1);

@@ -52,7 +52,8 @@ struct NoneCase {
   const char* error;
 };
 
-class TargetWithoutPlace : public test::StaffWorld, public ::testing::WithParamInterface<NoneCase> {};
+class TargetWithoutPlace : public test::StaffWorld,
+                           public ::testing::WithParamInterface<NoneCase> {};
 
 TEST_P(TargetWithoutPlace, GivesNoneAndLogsTheError) {
   const NoneCase c = GetParam();

@@ -149,9 +149,9 @@ TEST_F(CleanerTest, AfterCleaningTheLastDirtyTableItTakesTheTrashToTheTrashBoxAn
   EXPECT_TRUE(robot->isToThrow);
   EXPECT_TRUE(robot->isSleep) << "resting: heading for the box and polling";
   EXPECT_LT(FlatDistance(robot->meshAgent->destination(), kBoxAt), 1.0f) << "not the charger";
-  ASSERT_GT(TickUntil([&] { return robot->carryItemCtrl->carryCount == 0 && !robot->isToThrow; },
-                      10.0f),
-            0.0f);
+  ASSERT_GT(
+      TickUntil([&] { return robot->carryItemCtrl->carryCount == 0 && !robot->isToThrow; }, 10.0f),
+      0.0f);
   EXPECT_LT(DistanceTo(*robot, kBoxAt), 2.0f);
   Seconds(1.0f);
   EXPECT_FALSE(trash) << "thrown into the box and destroyed";
@@ -213,7 +213,9 @@ TEST_P(PlayerClearsFirst, TheRobotTurnsToTheNextWaitingTableOrToItsCharger) {
 INSTANTIATE_TEST_SUITE_P(Turns, PlayerClearsFirst,
                          ::testing::Values(TurnCase{"another table waits", true},
                                            TurnCase{"nothing else waits", false}),
-                         [](const auto& p) { return p.param.otherTableWaits ? "ToNextTable" : "ToCharger"; });
+                         [](const auto& p) {
+                           return p.param.otherTableWaits ? "ToNextTable" : "ToCharger";
+                         });
 
 TEST_F(CleanerTest, CleanDropsTheTopItemIntoItsTrashHolderAndDestroysItHalfASecondLater) {
   CleanerController* robot = AddRobot(kChargerAt);

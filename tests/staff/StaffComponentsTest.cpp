@@ -63,19 +63,21 @@ constexpr const char* kShop = R"({"objects": [
 using StaffComponentsTest = test::StaffWorld;
 
 TEST_F(StaffComponentsTest, EveryClassIsRegisteredUnderItsOwnName) {
-  for (const char* name : {"AITargetTransform", "StaffManager", "StaffController",
-                           "CleanerController", "CreatMachine", "CreatMachineNoGravity",
-                           "MixedMachine", "MixedTrigger"})
+  for (const char* name :
+       {"AITargetTransform", "StaffManager", "StaffController", "CleanerController", "CreatMachine",
+        "CreatMachineNoGravity", "MixedMachine", "MixedTrigger"})
     EXPECT_NE(ComponentRegistry::Find(name), nullptr) << name;
 }
 
 TEST_F(StaffComponentsTest, AShopWrittenAsASceneFileLoadsAndAWorkerCarriesBreadToTheMixer) {
   RegisterStationComponents();
   test::TempAssets assets;
-  assets.Write("prefabs/Bread.json",
-               R"({"objects":[{"name":"Bread","components":[{"type":"ItemTypes","itemType":"Bread"}]}]})");
-  assets.Write("prefabs/Cake.json",
-               R"({"objects":[{"name":"Cake","components":[{"type":"ItemTypes","itemType":"Cake"}]}]})");
+  assets.Write(
+      "prefabs/Bread.json",
+      R"({"objects":[{"name":"Bread","components":[{"type":"ItemTypes","itemType":"Bread"}]}]})");
+  assets.Write(
+      "prefabs/Cake.json",
+      R"({"objects":[{"name":"Cake","components":[{"type":"ItemTypes","itemType":"Cake"}]}]})");
   CaptureSink log;
   SceneLoadResult result = SceneFile::LoadText(scene, kShop, "shop.json");
   ASSERT_TRUE(result.ok) << result.error;

@@ -3,8 +3,8 @@
 
 #include "staff/StaffController.h"
 
-#include "state/GameManager.h"
 #include "staff/StaffTestWorld.h"
+#include "state/GameManager.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,8 @@ TEST_F(StaffControllerTest, ANamedStopDistanceWalksWithoutTouchingArrival) {
   EXPECT_TRUE(worker->canCarry);
   EXPECT_FALSE(worker->IsInvoking("StartRun"));
   ASSERT_GT(TickUntil([&] { return !worker->meshAgent->hasPath(); }, 8.0f), 0.0f);
-  EXPECT_NEAR(FlatDistance(worker->transform().position(), spot->transform().position()), 1.5f, 0.3f);
+  EXPECT_NEAR(FlatDistance(worker->transform().position(), spot->transform().position()), 1.5f,
+              0.3f);
 }
 
 // One cycle: the oven announces itself, the first idle worker walks there, is filled, is sent

@@ -15,9 +15,8 @@ class StaffManagerTest : public test::StaffWorld {
   StaffManagerTest() {
     AddStaffManager();
     EventCenter::GetInstance().AddEventListener(
-        EventTypes::SetWork, EventCenter::Listener::Keyed(&announcements, "count", [this] {
-          ++announcements;
-        }));
+        EventTypes::SetWork,
+        EventCenter::Listener::Keyed(&announcements, "count", [this] { ++announcements; }));
   }
   int Occurrences(GameObject* table) const {
     return static_cast<int>(std::count(manager->RobotTargets.begin(), manager->RobotTargets.end(),

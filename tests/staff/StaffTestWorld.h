@@ -31,8 +31,8 @@
 #include "stations/StageNode.h"
 #include "support/TestWorld.h"
 
-#include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 
 #include <functional>
 #include <string>

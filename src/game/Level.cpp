@@ -1,0 +1,51 @@
+#include "game/Level.h"
+
+#include "game/FirstMission.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/NavigationWorld.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+
+#include <fmt/format.h>
+
+namespace sweetshop {
+
+std::string LevelScenePath(int level) {
+  if (level < 1 || level > kLevelCount) return {};
+  return fmt::format("scenes/level{}.json", level);
+}
+
+void RegisterLevelComponents() {
+  ComponentRegistry::Register<FirstMission>("FirstMission");
+}
+
+SceneLoadResult LoadLevel(Scene& scene, int level) {
+  SceneLoadResult result;
+  const std::string relative = LevelScenePath(level);
+  if (relative.empty()) {
+    result.error = fmt::format("there is no level {} (levels 1 to {})", level, kLevelCount);
+    Log::Error("level: {}", result.error);
+    return result;
+  }
+  const auto file = Resources::Resolve(relative);
+  if (!file) {
+    result.error = fmt::format("level {}: '{}' is not in the assets folder {}", level, relative,
+                               Resources::AssetsRoot().string());
+    Log::Error("level: {}", result.error);
+    return result;
+  }
+  RegisterLevelComponents();
+  scene.MakeCurrent();
+  result = SceneFile::Load(scene, *file);
+  if (!result.ok) {
+    Log::Error("level: {}", result.error);
+    return result;
+  }
+  // Every floor and wall is in place now; stations bought later update their own tiles.
+  scene.System<NavigationWorld>().Rebuild();
+  Log::Info("level: level {} loaded from {}", level, file->string());
+  return result;
+}
+
+}  // namespace sweetshop

@@ -1,0 +1,801 @@
+#include "pilot/Autopilot.h"
+
+#include "goods/CarryItemCtrl.h"
+#include "goods/MixedMachine.h"
+#include "goods/TrashBox.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Widgets.h"
+#include "player/PlayerController.h"
+#include "shop/CounterController.h"
+#include "shop/MoneyArea.h"
+#include "shop/SalesCabinets.h"
+#include "shop/TableController.h"
+#include "state/GameManager.h"
+#include "state/GameStats.h"
+#include "stations/Area.h"
+#include "stations/StageNode.h"
+#include "stations/UIManager.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sweetshop {
+namespace {
+
+// Seconds a task may take before the pilot gives up on it.
+constexpr double kWalkAllowance = 25.0;
+constexpr double kBuySeconds = 30.0;
+constexpr double kSellSeconds = 40.0;
+constexpr double kWaitSeconds = 3.0;
+constexpr double kStationSeconds = 10.0;
+constexpr double kPanelSeconds = 6.0;
+// Seconds without progress at a station after which the task is over.
+constexpr double kQuietSeconds = 0.6;
+constexpr double kSellQuietSeconds = 1.5;
+// A volume that could not be reached is left alone this long.
+constexpr double kUnreachableSeconds = 20.0;
+// A paid panel step is bought when it costs at most this share of the cheapest pad in sight.
+constexpr double kUpgradeShareOfPad = 0.35;
+// Pause between two tasks, seconds.
+constexpr float kMinPause = 0.1f;
+constexpr float kMaxPause = 0.45f;
+
+float Distance(glm::vec3 a, glm::vec3 b) {
+  return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+}
+
+glm::vec3 VolumeCentre(const Collider& volume) {
+  return volume.WorldBounds().Center();
+}
+
+bool Shown(const Ref<Button>& button) {
+  const Button* b = button.Get();
+  return b != nullptr && b->gameObject().activeSelf();
+}
+
+}  // namespace
+
+std::string_view Autopilot::TaskName(Task task) {
+  switch (task) {
+    case Task::None: return "none";
+    case Task::Buy: return "buy";
+    case Task::Upgrade: return "upgrade";
+    case Task::Sell: return "sell";
+    case Task::Fetch: return "fetch";
+    case Task::Stock: return "stock";
+    case Task::Collect: return "collect";
+    case Task::ClearTrash: return "clear trash";
+    case Task::DumpTrash: return "dump trash";
+    case Task::Wait: return "wait";
+  }
+  return "?";
+}
+
+void Autopilot::Start() {
+  random_.Seed(seed);
+}
+
+void Autopilot::OnDisable() {
+  // A finger never stays on the screen after the pilot has gone.
+  input_.Stop();
+  input_.Frame();
+}
+
+double Autopilot::Now() const {
+  return scene().clock().time;
+}
+
+glm::vec3 Autopilot::PlayerPosition() const {
+  const PlayerController* player = PlayerController::instance.Get();
+  return player != nullptr ? player->transform().position() : glm::vec3(0.0f);
+}
+
+bool Autopilot::PlayerInside(const Collider& volume) const {
+  const glm::vec3 p = PlayerPosition();
+  return ShopView::AreaOf(volume).Inner(0.1f).Contains({p.x, p.z});
+}
+
+CarryItemCtrl* Autopilot::Carrier() const {
+  const PlayerController* player = PlayerController::instance.Get();
+  return player != nullptr ? player->carryItemCtrl.Get() : nullptr;
+}
+
+std::int32_t Autopilot::Room() const {
+  const CarryItemCtrl* carrier = Carrier();
+  return carrier != nullptr ? std::max(0, carrier->MaxCount - carrier->carryCount) : 0;
+}
+
+std::int32_t Autopilot::Money() const {
+  const GameManager* game = GameManager::instance.Get();
+  return game != nullptr ? game->playerMoney : 0;
+}
+
+std::int64_t Autopilot::CheapestPadPrice() const {
+  std::int64_t cheapest = std::numeric_limits<std::int64_t>::max();
+  for (const Ref<Area>& ref : view_.pads) {
+    const Area* pad = ref.Get();
+    if (pad != nullptr && ShopView::PadUsable(*pad)) cheapest = std::min(cheapest, ShopView::PadPrice(*pad));
+  }
+  return cheapest;
+}
+
+bool Autopilot::Dead(const Button* button) const {
+  for (const auto& [ref, until] : deadButtons_) {
+    if (ref.Get() == button && until > Now()) return true;
+  }
+  return false;
+}
+
+bool Autopilot::Unreachable(const Collider* volume) const {
+  for (const auto& [ref, until] : unreachable_) {
+    if (ref.Get() == volume && until > Now()) return true;
+  }
+  return false;
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+
+void Autopilot::Update() {
+  const double now = Now();
+  const std::size_t bought = GameStats::Current().stationsBought.size();
+  if (now >= nextRefresh_ || bought != boughtSeen_) {
+    view_.Refresh(scene());
+    nextRefresh_ = now + kRefreshSeconds;
+    boughtSeen_ = bought;
+  }
+  if (PlayerController::instance.Get() == nullptr) {
+    input_.Stop();
+  } else {
+    if (job_.task == Task::None && now >= nextDecision_) Begin(Decide());
+    if (job_.task != Task::None) {
+      RunJob();
+    } else {
+      input_.Stop();
+    }
+  }
+  const std::int64_t tapsBefore = input_.tapsDone();
+  input_.Frame();
+  if (input_.tapsDone() != tapsBefore) {
+    counters_.taps += input_.tapsDone() - tapsBefore;
+    releaseFrame_ = Time::frameCount();
+  }
+}
+
+// ---- Deciding -------------------------------------------------------------------------------
+
+Autopilot::Job Autopilot::Decide() {
+  std::erase_if(unreachable_, [&](const auto& entry) { return entry.second <= Now(); });
+  std::erase_if(deadButtons_, [&](const auto& entry) { return entry.second <= Now(); });
+  Job job;
+  if (TryDumpTrash(job) || TryBuy(job) || TryCollectForPad(job) || TryUpgrade(job) ||
+      TrySell(job, false) || TryStock(job) || TryFetch(job) || TryCollect(job, kPileWorthTaking) ||
+      TryClearTrash(job) || TryCollect(job, 1) || TryWait(job)) {
+    return job;
+  }
+  job.task = Task::Wait;
+  job.deadline = Now() + 1.0;
+  return job;
+}
+
+bool Autopilot::TryDumpTrash(Job& job) {
+  const CarryItemCtrl* carrier = Carrier();
+  if (carrier == nullptr || !ShopView::CarriesAny(*carrier, ItemType::Trash)) return false;
+  // A box that takes everything would swallow good goods too; only when nothing else is held.
+  const bool onlyTrash = ShopView::Carried(*carrier, ItemType::Nothing) == 0;
+  const glm::vec3 here = PlayerPosition();
+  Collider* best = nullptr;
+  TrashBox* bestBox = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Ref<TrashBox>& ref : view_.trashBoxes) {
+    TrashBox* box = ref.Get();
+    if (box == nullptr) continue;
+    if (box->transhBoxType != TranshBoxType::OnlyTrash && !onlyTrash) continue;
+    Collider* volume = ShopView::VolumeOf(box->gameObject());
+    if (volume == nullptr || Unreachable(volume)) continue;
+    const float d = Distance(here, VolumeCentre(*volume));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = volume;
+      bestBox = box;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = Task::DumpTrash;
+  job.station = bestBox;
+  job.volume = best;
+  job.type = ItemType::Trash;
+  job.deadline = Now() + kWalkAllowance;
+  return true;
+}
+
+bool Autopilot::TryBuy(Job& job) {
+  const std::int32_t money = Money();
+  const glm::vec3 here = PlayerPosition();
+  Area* best = nullptr;
+  Collider* bestVolume = nullptr;
+  std::int64_t bestPrice = std::numeric_limits<std::int64_t>::max();
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Ref<Area>& ref : view_.pads) {
+    Area* pad = ref.Get();
+    if (pad == nullptr || !ShopView::PadUsable(*pad)) continue;
+    const std::int64_t price = ShopView::PadPrice(*pad);
+    if (price > money) continue;
+    Collider* volume = ShopView::VolumeOf(pad->gameObject());
+    if (volume == nullptr || Unreachable(volume)) continue;
+    const float d = Distance(here, VolumeCentre(*volume));
+    if (price < bestPrice || (price == bestPrice && d < bestDistance)) {
+      best = pad;
+      bestVolume = volume;
+      bestPrice = price;
+      bestDistance = d;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = Task::Buy;
+  job.station = best;
+  job.volume = bestVolume;
+  job.node = best->stageNode;
+  job.startValue = best->stageNode->currentLevel;
+  job.deadline = Now() + kWalkAllowance + kBuySeconds;
+  return true;
+}
+
+bool Autopilot::TryCollect(Job& job, std::int32_t worth) {
+  const glm::vec3 here = PlayerPosition();
+  MoneyArea* best = nullptr;
+  Collider* bestVolume = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Ref<MoneyArea>& ref : view_.piles) {
+    MoneyArea* pile = ref.Get();
+    if (pile == nullptr || pile->moneyCount < std::max(1, worth)) continue;
+    Collider* volume = ShopView::VolumeOf(pile->gameObject());
+    if (volume == nullptr || Unreachable(volume)) continue;
+    const float d = Distance(here, VolumeCentre(*volume));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = pile;
+      bestVolume = volume;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = Task::Collect;
+  job.station = best;
+  job.volume = bestVolume;
+  job.deadline = Now() + kWalkAllowance;
+  return true;
+}
+
+bool Autopilot::TryCollectForPad(Job& job) {
+  const std::int64_t cheapest = CheapestPadPrice();
+  if (cheapest == std::numeric_limits<std::int64_t>::max() || cheapest <= Money()) return false;
+  std::int64_t lying = 0;
+  for (const Ref<MoneyArea>& ref : view_.piles) {
+    if (const MoneyArea* pile = ref.Get()) lying += std::max(0, pile->moneyCount);
+  }
+  if (Money() + lying < cheapest) return false;
+  return TryCollect(job, 1);
+}
+
+bool Autopilot::ChooseUpgrade(Job& job) {
+  const UIManager* ui = UIManager::instance.Get();
+  const GameManager* game = GameManager::instance.Get();
+  if (ui == nullptr || game == nullptr || !ui->opend) return false;
+  const std::int32_t money = Money();
+  const std::int64_t pad = CheapestPadPrice();
+  const bool padInSight = pad != std::numeric_limits<std::int64_t>::max();
+
+  Ref<Button> bestButton;
+  Ref<StageNode> bestNode;
+  bool bestSpeed = false;
+  std::int64_t bestPrice = std::numeric_limits<std::int64_t>::max();
+  auto consider = [&](const Ref<Button>& paid, const Ref<Button>& advert, StageNode* node,
+                      bool speed, std::int64_t price) {
+    const Ref<Button>& button = price <= 0 && Shown(advert) ? advert : paid;
+    if (!Shown(button) || Dead(button.Get()) || price >= bestPrice) return;
+    if (price > 0) {
+      if (price > money) return;
+      if (padInSight && static_cast<double>(price) > kUpgradeShareOfPad * static_cast<double>(pad))
+        return;
+    }
+    bestButton = button;
+    bestNode = node;
+    bestSpeed = speed;
+    bestPrice = price;
+  };
+
+  for (const StateUpInfo& row : ui->stateUpInfos) {
+    StageNode* node = row.stageNode.Get();
+    if (node == nullptr) {
+      // The player's own levels: free, taken one at a time.
+      if (Now() - lastPlayerStep_ < kPlayerStepSeconds) continue;
+      if (game->playerCapacityLevel < kPlayerLevelCap) {
+        consider(row.capticalUpBtn, row.capticalAdsBtn, nullptr, false, 0);
+      } else if (game->playerMoveSpeedLevel < kPlayerLevelCap) {
+        consider(row.speedUpBtn, row.speedAdsBtn, nullptr, true, 0);
+      }
+      continue;
+    }
+    // A row the panel still shows as locked takes no presses (its cover swallows them).
+    if (!node->isUnlock || (row.lockPanel && row.lockPanel->activeSelf())) continue;
+    auto step = [&](const std::vector<StateLevel>& list, std::int32_t level, bool speed) {
+      if (level < 0 || static_cast<std::size_t>(level) >= list.size()) return;
+      const std::int64_t price = list[static_cast<std::size_t>(level)].needMoney;
+      consider(speed ? row.speedUpBtn : row.capticalUpBtn,
+               speed ? row.speedAdsBtn : row.capticalAdsBtn, node, speed, std::max<std::int64_t>(0, price));
+    };
+    step(node->capacityLevel, node->currentCapacityLevel, false);
+    step(node->speedLevel, node->currentSpeedLevel, true);
+  }
+  if (!bestButton) return false;
+  job.button = bestButton;
+  job.node = bestNode;
+  job.speedStep = bestSpeed;
+  if (StageNode* node = bestNode.Get()) {
+    job.startValue = bestSpeed ? node->currentSpeedLevel : node->currentCapacityLevel;
+  } else {
+    job.startValue = bestSpeed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
+  }
+  return true;
+}
+
+bool Autopilot::TryUpgrade(Job& job) {
+  if (!ChooseUpgrade(job)) return false;
+  job.task = Task::Upgrade;
+  job.deadline = Now() + kPanelSeconds;
+  return true;
+}
+
+bool Autopilot::TrySell(Job& job, bool waiting) {
+  const glm::vec3 here = PlayerPosition();
+  CounterController* best = nullptr;
+  Collider* bestVolume = nullptr;
+  int bestQueue = waiting ? -1 : 0;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Ref<CounterController>& ref : view_.counters) {
+    CounterController* counter = ref.Get();
+    if (counter == nullptr || ShopView::CounterSellsAlone(*counter) || !counter->sellArea) continue;
+    const int queue = ShopView::QueueLength(*counter);
+    if (!waiting && queue == 0) continue;
+    Collider* volume = ShopView::VolumeOf(*counter->sellArea);
+    if (volume == nullptr || Unreachable(volume)) continue;
+    const float d = Distance(here, VolumeCentre(*volume));
+    if (queue > bestQueue || (queue == bestQueue && d < bestDistance)) {
+      best = counter;
+      bestVolume = volume;
+      bestQueue = queue;
+      bestDistance = d;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = waiting ? Task::Wait : Task::Sell;
+  job.station = best;
+  job.volume = bestVolume;
+  job.deadline = Now() + kWalkAllowance + (waiting ? kWaitSeconds : kSellSeconds);
+  return true;
+}
+
+bool Autopilot::TryWait(Job& job) {
+  return TrySell(job, true);
+}
+
+bool Autopilot::TryStock(Job& job) {
+  const CarryItemCtrl* carrier = Carrier();
+  if (carrier == nullptr || ShopView::Carried(*carrier, ItemType::Nothing) == 0) return false;
+  const glm::vec3 here = PlayerPosition();
+  const GoodsSink* best = nullptr;
+  float bestScore = std::numeric_limits<float>::max();
+  const std::vector<GoodsSink> sinks = view_.Sinks();
+  for (const GoodsSink& sink : sinks) {
+    if (sink.room <= 0 || !ShopView::CarriesAny(*carrier, sink.type)) continue;
+    if (Unreachable(sink.volume.Get())) continue;
+    // Shelves customers take from come first, empty ones most of all.
+    float score = Distance(here, VolumeCentre(*sink.volume));
+    if (sink.cabinet) score -= sink.held == 0 ? 20.0f : 8.0f;
+    if (score < bestScore) {
+      bestScore = score;
+      best = &sink;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = Task::Stock;
+  job.station = best->station;
+  job.volume = best->volume;
+  job.type = best->type;
+  job.startValue = ShopView::Carried(*carrier, best->type);
+  job.deadline = Now() + kWalkAllowance + kStationSeconds;
+  return true;
+}
+
+bool Autopilot::TryFetch(Job& job) {
+  const std::int32_t room = Room();
+  const CarryItemCtrl* carrier = Carrier();
+  if (room <= 0 || carrier == nullptr) return false;
+  const std::vector<GoodsSink> sinks = view_.Sinks();
+  const std::vector<GoodsSource> sources = view_.Sources();
+  // A mixing machine is worth feeding only while its product has a shelf.
+  auto productShelved = [&](const Component* station) {
+    const auto* mixer = dynamic_cast<const MixedMachine*>(station);
+    if (mixer == nullptr) return true;
+    return std::any_of(sinks.begin(), sinks.end(), [&](const GoodsSink& s) {
+      return s.cabinet && s.type == mixer->productType;
+    });
+  };
+  const glm::vec3 here = PlayerPosition();
+  const GoodsSource* bestSource = nullptr;
+  float bestScore = std::numeric_limits<float>::max();
+  std::int32_t bestAmount = 0;
+  for (const GoodsSink& sink : sinks) {
+    if (sink.room <= 0 || !productShelved(sink.station.Get())) continue;
+    if (Unreachable(sink.volume.Get())) continue;
+    // What the player already carries of that kind goes toward the need.
+    const std::int32_t need = sink.room - ShopView::Carried(*carrier, sink.type);
+    if (need <= 0) continue;
+    for (const GoodsSource& source : sources) {
+      if (source.type != sink.type || source.available <= 0 || Unreachable(source.volume.Get()))
+        continue;
+      if (source.station.Get() == nullptr) continue;
+      float score = Distance(here, VolumeCentre(*source.volume)) +
+                    Distance(VolumeCentre(*source.volume), VolumeCentre(*sink.volume));
+      if (sink.cabinet) score -= sink.held == 0 ? 20.0f : 8.0f;
+      if (score < bestScore) {
+        bestScore = score;
+        bestSource = &source;
+        bestAmount = std::min({room, need, source.available});
+      }
+    }
+  }
+  if (bestSource == nullptr || bestAmount <= 0) return false;
+  job.task = Task::Fetch;
+  job.station = bestSource->station;
+  job.volume = bestSource->volume;
+  job.type = bestSource->type;
+  job.amount = bestAmount;
+  job.startValue = ShopView::Carried(*carrier, bestSource->type);
+  job.deadline = Now() + kWalkAllowance + kStationSeconds;
+  return true;
+}
+
+bool Autopilot::TryClearTrash(Job& job) {
+  if (Room() <= 0) return false;
+  const glm::vec3 here = PlayerPosition();
+  TableController* best = nullptr;
+  Collider* bestVolume = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Ref<TableController>& ref : view_.tables) {
+    TableController* table = ref.Get();
+    if (table == nullptr || table->trashStack.empty()) continue;
+    Collider* volume = ShopView::VolumeOf(table->gameObject());
+    if (volume == nullptr || Unreachable(volume)) continue;
+    const float d = Distance(here, VolumeCentre(*volume));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = table;
+      bestVolume = volume;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = Task::ClearTrash;
+  job.station = best;
+  job.volume = bestVolume;
+  job.deadline = Now() + kWalkAllowance + kStationSeconds;
+  return true;
+}
+
+bool Autopilot::BetterThanWaiting(bool waiting) {
+  Job scratch;
+  if (TryDumpTrash(scratch) || TryBuy(scratch) || TryCollectForPad(scratch)) return true;
+  if (!waiting) return false;
+  scratch = Job{};
+  return TryUpgrade(scratch) || TrySell(scratch, false) || TryStock(scratch) ||
+         TryFetch(scratch) || TryCollect(scratch, kPileWorthTaking) || TryClearTrash(scratch);
+}
+
+// ---- Doing ----------------------------------------------------------------------------------
+
+void Autopilot::Begin(Job job) {
+  job.started = Now();
+  // Pads, piles and trash boxes act when the player enters them: one already standing inside
+  // walks out and back in.
+  const bool entersCount =
+      job.task == Task::Buy || job.task == Task::Collect || job.task == Task::DumpTrash;
+  if (entersCount && job.volume && PlayerInside(*job.volume)) job.mustExitFirst = true;
+  job_ = std::move(job);
+  route_.Clear();
+  nextLookUp_ = Now() + kLookUpSeconds;
+  if (trace) {
+    const Component* station = job_.station.Get();
+    const Button* button = job_.button.Get();
+    Log::Info("pilot: {:.2f} {} {} money {} carry {}", Now(), TaskName(job_.task),
+              station != nullptr   ? station->gameObject().Path()
+              : button != nullptr ? button->gameObject().Path()
+                                  : std::string("-"),
+              Money(), Carrier() != nullptr ? Carrier()->carryCount : 0);
+  }
+}
+
+void Autopilot::Finish(bool succeeded) {
+  if (trace && !succeeded) Log::Info("pilot: {:.2f} gave up {}", Now(), TaskName(job_.task));
+  ++counters_.tasks;
+  if (!succeeded) ++counters_.tasksFailed;
+  job_ = Job{};
+  route_.Clear();
+  input_.Stop();
+  nextDecision_ = Now() + static_cast<double>(random_.Range(kMinPause, kMaxPause));
+}
+
+bool Autopilot::Reach() {
+  Collider* volume = job_.volume.Get();
+  if (volume == nullptr || !volume->isActiveAndEnabled()) {
+    Finish(false);
+    return false;
+  }
+  const PlayerController* player = PlayerController::instance.Get();
+  const float angle = player != nullptr ? player->rotateAngle : 120.0f;
+  const glm::vec3 here = PlayerPosition();
+  const StandArea area = ShopView::AreaOf(*volume);
+
+  if (job_.mustExitFirst) {
+    if (!route_.planned()) route_.PlanExit(scene(), here, area);
+    const std::optional<glm::vec2> way = route_.Steer(scene(), here, Now());
+    if (route_.arrived()) {
+      job_.mustExitFirst = false;
+      route_.Clear();
+    } else if (route_.failed()) {
+      Finish(false);
+    } else if (way) {
+      input_.Steer(*way, angle);
+    }
+    return false;
+  }
+  if (job_.inside) {
+    if (PlayerInside(*volume)) {
+      input_.Stop();
+      return true;
+    }
+    job_.inside = false;  // pushed out: walk back in
+    route_.Clear();
+  }
+  if (!route_.planned()) route_.Plan(scene(), here, area);
+  const std::optional<glm::vec2> way = route_.Steer(scene(), here, Now());
+  if (route_.arrived()) {
+    input_.Stop();
+    job_.inside = true;
+    job_.arrivedAt = Now();
+    job_.quietSince = Now();
+    return true;
+  }
+  if (route_.failed()) {
+    unreachable_.emplace_back(volume, Now() + kUnreachableSeconds);
+    Finish(false);
+    return false;
+  }
+  if (way) {
+    input_.Steer(*way, angle);
+  } else {
+    input_.Stop();
+  }
+  return false;
+}
+
+void Autopilot::RunJob() {
+  if (Now() > job_.deadline) {
+    // Selling and waiting simply end; anything else ran out of time.
+    const bool timed = job_.task == Task::Wait || job_.task == Task::Sell;
+    if (job_.task == Task::Upgrade && job_.phase < 4) {
+      // Never leave the panel open behind.
+      const UIManager* ui = UIManager::instance.Get();
+      if (ui != nullptr && ui->mainPanel && ui->mainPanel->activeSelf() && ui->closed) {
+        input_.Tap(ui->closed->WorldRect().center());
+      }
+    }
+    Finish(timed);
+    return;
+  }
+  if (job_.task == Task::Upgrade) {
+    if (StepUpgrade()) Finish(true);
+    return;
+  }
+  if (job_.task == Task::Buy) {
+    // The bought pad hides at once; the level tells that the purchase went through.
+    const StageNode* node = job_.node.Get();
+    if (node != nullptr && node->currentLevel > job_.startValue) {
+      ++counters_.padsBought;
+      Finish(true);
+      return;
+    }
+  }
+  if (!job_.volume) {
+    input_.Stop();  // a plain pause where the player stands
+    return;
+  }
+  if (!Reach()) return;
+  if (StepAtStation()) Finish(true);
+}
+
+bool Autopilot::StepAtStation() {
+  const double now = Now();
+  auto quietFor = [&](bool progress, double seconds) {
+    if (progress) job_.quietSince = now;
+    return now - job_.quietSince >= seconds;
+  };
+  const CarryItemCtrl* carrier = Carrier();
+  switch (job_.task) {
+    case Task::Buy: {
+      const auto* pad = dynamic_cast<const Area*>(job_.station.Get());
+      const StageNode* node = job_.node.Get();
+      if (pad == nullptr || node == nullptr || !pad->isActiveAndEnabled()) return true;
+      if (!pad->isSpend && now - job_.arrivedAt > 1.0) {
+        // The pad did not see the player come in: step off and on again.
+        job_.mustExitFirst = true;
+        job_.inside = false;
+        route_.Clear();
+        return false;
+      }
+      if (!pad->isAdsUnlock && Money() <= 0) return quietFor(false, 1.0);
+      job_.quietSince = now;
+      return false;
+    }
+    case Task::Collect: {
+      const auto* pile = dynamic_cast<const MoneyArea*>(job_.station.Get());
+      if (pile == nullptr || pile->moneyCount == 0) return true;
+      if (now - job_.arrivedAt > 0.5) {
+        job_.mustExitFirst = true;
+        job_.inside = false;
+        route_.Clear();
+      }
+      return false;
+    }
+    case Task::Sell:
+    case Task::Wait: {
+      const auto* counter = dynamic_cast<const CounterController*>(job_.station.Get());
+      if (counter == nullptr || ShopView::CounterSellsAlone(*counter)) return true;
+      if (now >= nextLookUp_) {
+        nextLookUp_ = now + kLookUpSeconds;
+        if (BetterThanWaiting(job_.task == Task::Wait)) return true;
+      }
+      if (job_.task == Task::Wait) return now - job_.arrivedAt >= kWaitSeconds;
+      return quietFor(ShopView::QueueLength(*counter) > 0, kSellQuietSeconds);
+    }
+    case Task::Fetch: {
+      if (carrier == nullptr || Room() <= 0) return true;
+      const int carried = ShopView::Carried(*carrier, job_.type);
+      if (carried >= job_.startValue + job_.amount) return true;
+      const bool progress = carried != job_.lastCount;
+      job_.lastCount = carried;
+      return quietFor(progress, kQuietSeconds * 2.0);
+    }
+    case Task::Stock: {
+      if (carrier == nullptr) return true;
+      const int carried = ShopView::Carried(*carrier, job_.type);
+      if (carried == 0) return true;
+      const bool progress = carried != job_.lastCount;
+      job_.lastCount = carried;
+      return quietFor(progress, kQuietSeconds);
+    }
+    case Task::ClearTrash: {
+      const auto* table = dynamic_cast<const TableController*>(job_.station.Get());
+      if (table == nullptr || table->trashStack.empty() || Room() <= 0) return true;
+      return quietFor(false, kQuietSeconds * 2.0);
+    }
+    case Task::DumpTrash: {
+      if (carrier == nullptr || !ShopView::CarriesAny(*carrier, ItemType::Trash)) return true;
+      if (now - job_.arrivedAt > 1.5) {
+        job_.mustExitFirst = true;
+        job_.inside = false;
+        route_.Clear();
+      }
+      return false;
+    }
+    default:
+      return true;
+  }
+}
+
+bool Autopilot::StepUpgrade() {
+  UIManager* ui = UIManager::instance.Get();
+  const GameManager* game = GameManager::instance.Get();
+  if (ui == nullptr || game == nullptr) return true;
+  const bool open = ui->mainPanel && ui->mainPanel->activeSelf();
+  // The release of a tap is fed in one frame; the panel clicks in the next one, after this
+  // component's Update, so its effect shows two frames after the release.
+  const bool tapSettled = !input_.tapPending() && Time::frameCount() >= releaseFrame_ + 2;
+  if (!tapSettled) return false;
+  input_.Stop();
+
+  auto tap = [&](const Button& button) { input_.Tap(button.WorldRect().center()); };
+  auto levelNow = [&]() {
+    if (const StageNode* node = job_.node.Get())
+      return job_.speedStep ? node->currentSpeedLevel : node->currentCapacityLevel;
+    return job_.speedStep ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
+  };
+
+  switch (job_.phase) {
+    case 0:  // open the panel
+      if (open) {
+        job_.phase = 1;
+      } else if (Button* button = ui->opend.Get()) {
+        tap(*button);
+        job_.phase = 1;
+      } else {
+        return true;
+      }
+      return false;
+    case 1: {  // show the tab that holds the row, then press the step's button
+      if (!open) return false;
+      Button* button = job_.button.Get();
+      if (button == nullptr) return true;
+      if (!button->gameObject().activeInHierarchy()) {
+        const std::pair<const Ref<GameObject>*, const Ref<Button>*> tabs[] = {
+            {&ui->staffPanel, &ui->staffBtn},
+            {&ui->machinePanel, &ui->machineBtn},
+            {&ui->itemPanel, &ui->itemBtn}};
+        for (const auto& [panel, tabButton] : tabs) {
+          const GameObject* tab = panel->Get();
+          if (tab == nullptr || tab->activeSelf()) continue;
+          for (const Transform* t = &button->transform(); t != nullptr; t = t->parent()) {
+            if (&t->gameObject() == tab && tabButton->Get() != nullptr) {
+              tap(**tabButton);
+              return false;
+            }
+          }
+        }
+        job_.phase = 3;  // the button cannot be shown: close
+        return false;
+      }
+      tap(*button);
+      job_.phase = 2;
+      return false;
+    }
+    case 2:  // see what the press did, then perhaps another step
+      if (trace) {
+        Log::Info("pilot: {:.2f} pressed {}: level {} -> {}", Now(),
+                  job_.button ? job_.button->gameObject().Path() : std::string("-"),
+                  job_.startValue, levelNow());
+      }
+      if (levelNow() > job_.startValue) {
+        ++counters_.upgradesBought;
+        if (job_.node.Get() == nullptr) lastPlayerStep_ = Now();
+      } else {
+        deadButtons_.emplace_back(job_.button, Now() + kUnreachableSeconds * 3.0);
+      }
+      if (++job_.bought < kMaxUpgradesPerVisit) {
+        Job next;
+        if (ChooseUpgrade(next)) {
+          job_.button = next.button;
+          job_.node = next.node;
+          job_.speedStep = next.speedStep;
+          job_.startValue = next.startValue;
+          job_.phase = 1;
+          return false;
+        }
+      }
+      job_.phase = 3;
+      return false;
+    case 3:  // close the panel
+      if (!open) return true;
+      if (Button* button = ui->closed.Get()) {
+        tap(*button);
+        job_.phase = 4;
+        return false;
+      }
+      return true;
+    default:
+      return !open;
+  }
+}
+
+}  // namespace sweetshop
+
+namespace sweetshop {
+
+Autopilot* AttachAutopilot(Scene& scene, std::uint64_t seed) {
+  GameObject* object = scene.CreateObject("Autopilot", nullptr, false);
+  auto* pilot = object->AddComponent<Autopilot>();
+  pilot->seed = seed;
+  object->SetActive(true);
+  return pilot;
+}
+
+}  // namespace sweetshop

@@ -1,0 +1,416 @@
+// Level 1 played headless from its files: it loads and starts cleanly, its floor links every
+// station, a new player can open the shop from the starting money, customers come and are
+// served, every station can be bought in order, and progress survives a restart.
+
+#include "game/FirstMission.h"
+#include "game/GameComponents.h"
+#include "game/Level.h"
+#include "goods/CarryItemCtrl.h"
+#include "platform/Camera.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/NavigationWorld.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/Widgets.h"
+#include "player/Joystick.h"
+#include "player/PlayerController.h"
+#include "shop/CounterController.h"
+#include "shop/CustomerManager.h"
+#include "shop/MoneyArea.h"
+#include "shop/SalesCabinets.h"
+#include "state/GameManager.h"
+#include "state/SaveData.h"
+#include "state/StateTestSupport.h"
+#include "stations/Area.h"
+#include "stations/OfflineRewardPanel.h"
+#include "stations/StageManager.h"
+#include "stations/StageNode.h"
+#include "stations/UIManager.h"
+#include "support/TestWorld.h"
+
+#include <glm/glm.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sweetshop {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The object at `path`, active or not ("Shop/Counter_01/Pad").
+GameObject* At(Scene& scene, std::string_view path) {
+  const std::size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  for (GameObject* root : scene.rootObjects()) {
+    if (root->name() != head) continue;
+    if (rest.empty()) return root;
+    if (Transform* found = root->transform().Find(rest)) return &found->gameObject();
+  }
+  return nullptr;
+}
+
+class Level1 : public test::DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    RegisterGameComponents();
+    Joystick::direction = {0.0f, 0.0f};
+  }
+  void TearDown() override {
+    Input::Reset();
+    Joystick::direction = {0.0f, 0.0f};
+    DataDirTest::TearDown();
+  }
+
+  // Loads level 1 into a fresh scene and lets it start.
+  void Start() {
+    scene_ = std::make_unique<Scene>();
+    SceneLoadResult loaded = LoadLevel(*scene_, 1);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    Tick(0.5f);
+  }
+  void Restart() {
+    scene_.reset();
+    Start();
+  }
+
+  void Tick(float seconds) { test::TickSeconds(*scene_, seconds, kFrame); }
+  // Ticks until `done` holds or `seconds` have passed; true when it held.
+  bool TickUntil(const std::function<bool()>& done, float seconds) {
+    for (int frames = static_cast<int>(seconds / kFrame); frames > 0; --frames) {
+      if (done()) return true;
+      scene_->Tick(kFrame);
+    }
+    return done();
+  }
+
+  GameObject* Obj(std::string_view path) { return At(*scene_, path); }
+  StageNode* Node(std::string_view name) {
+    GameObject* object = Obj("Shop/" + std::string(name));
+    return object != nullptr ? object->GetComponent<StageNode>() : nullptr;
+  }
+  GameObject* Player() { return scene_->FindWithTag("Player"); }
+  GameManager& Game() { return *GameManager::instance.Get(); }
+  bool PadShows(std::string_view station, std::string_view pad = "Pad") {
+    GameObject* object = Obj("Shop/" + std::string(station) + "/" + std::string(pad));
+    return object != nullptr && object->activeInHierarchy();
+  }
+
+  // Puts the player, standing still, at `where` (a physics step sees it there).
+  void Place(const glm::vec3& where) {
+    Player()->transform().SetPosition(where);
+    Tick(0.1f);
+  }
+  void PlaceAt(std::string_view path) { Place(Obj(path)->transform().position()); }
+  // Somewhere no pad, pile or station volume reaches.
+  void StepAside() { Place({0.0f, 0.0f, -4.0f}); }
+
+  // Stands on the station's pad until the station has gone up a level; then steps aside.
+  bool Buy(std::string_view station, std::string_view pad = "Pad") {
+    StageNode* node = Node(station);
+    if (node == nullptr || !PadShows(station, pad)) return false;
+    const std::int32_t before = node->currentLevel;
+    PlaceAt("Shop/" + std::string(station) + "/" + std::string(pad));
+    const bool bought = TickUntil([&] { return node->currentLevel > before; }, 10.0f);
+    StepAside();
+    return bought;
+  }
+
+  // The path corners from `from` to `to` on the navigation mesh reach `to` (within 0.4 m).
+  ::testing::AssertionResult Reachable(const glm::vec3& from, const glm::vec3& to) {
+    std::vector<glm::vec3> corners;
+    bool partial = false;
+    if (!scene_->System<NavigationWorld>().CalculatePath(from, to, corners, &partial) || corners.empty())
+      return ::testing::AssertionFailure() << "no path";
+    const glm::vec3 end = corners.back();
+    if (partial || glm::distance(glm::vec2(end.x, end.z), glm::vec2(to.x, to.z)) > 0.4f)
+      return ::testing::AssertionFailure() << "the path ends at (" << end.x << ", " << end.z << ")";
+    return ::testing::AssertionSuccess();
+  }
+  glm::vec3 Where(std::string_view path) { return Obj(path)->transform().position(); }
+
+  // Every place a customer, worker or the cleaner walks to, as the level wires them.
+  std::vector<std::string> WalkTargets() {
+    std::vector<std::string> places = {"Shop/Counter_01/Level1/Queue/Q0", "Shop/Counter_01/Level1/Queue/Q7",
+                                       "Shop/Counter_02/Level1/Queue/Q0", "Shop/Counter_02/Level1/Queue/Q7",
+                                       "Shop/Machine1/Level1/WorkPoint", "Shop/Machine2/Level1/WorkPoint",
+                                       "Shop/MixMachine1/Level1/InputPoint", "Shop/MixMachine1/Level1/OutputPoint",
+                                       "Shop/TrashBox1/Level1/DropPoint", "Shop/Cleaner/Level1/Charger"};
+    for (const char* cabinet : {"SalesCabinets1", "SalesCabinets2", "SalesCabinets3"}) {
+      for (const char* spot : {"/Level1/Stands/C0", "/Level1/Stands/C1", "/Level1/Stands/C2", "/Level1/StaffPoint"})
+        places.push_back(std::string("Shop/") + cabinet + spot);
+    }
+    for (const char* table : {"Table1", "Table2", "Table3"}) {
+      for (const char* spot : {"/Level1/ChairA", "/Level1/ChairB", "/Level1/CleanPoint"})
+        places.push_back(std::string("Shop/") + table + spot);
+    }
+    return places;
+  }
+
+  void ExpectNoWarningOrError() {
+    for (const auto& entry : log_.entries()) {
+      if (entry.level != LogLevel::Info) ADD_FAILURE() << LogLevelName(entry.level) << ": " << entry.message;
+    }
+  }
+
+  std::unique_ptr<Scene> scene_;
+};
+
+TEST_F(Level1, StartsCleanlyWithTheStartingMoneyAndOnlyTheFirstPad) {
+  Start();
+  Tick(9.5f);
+  ExpectNoWarningOrError();
+  ASSERT_NE(GameManager::instance.Get(), nullptr);
+  ASSERT_NE(StageManager::instance.Get(), nullptr);
+  ASSERT_NE(UIManager::instance.Get(), nullptr);
+  EXPECT_EQ(Game().playerMoney, 0);
+  EXPECT_EQ(UIManager::instance->moneyTxt->text, "0");
+
+  EXPECT_TRUE(PadShows("Counter_01"));
+  for (const char* later : {"Machine1", "SalesCabinets1", "Table1", "Staff1", "Counter_02"})
+    EXPECT_FALSE(PadShows(later)) << later;
+  EXPECT_FALSE(PadShows("Counter_01", "UpgradePad"));  // no upgrade pad before the first counter
+  EXPECT_EQ(Obj("Shop/Counter_01/Pad/Money/Label/Price")->GetComponent<Text>()->text, "50");
+
+  GameObject* pile = Obj("Shop/StartMoney/Pile");
+  ASSERT_NE(pile, nullptr);
+  EXPECT_EQ(pile->GetComponent<MoneyArea>()->moneyCount, 130);
+  EXPECT_EQ(Obj("Shop/StartMoney/Pile/Notes")->transform().childCount(), 130u);
+  // The guide points at the money and at the first pad.
+  EXPECT_EQ(Obj("Guide")->transform().childCount(), 2u);
+  // No shelf is open yet, so nobody comes in.
+  EXPECT_EQ(scene_->FindWithTag("Customer"), nullptr);
+  EXPECT_FALSE(Obj("OfflinePanel/Window")->activeSelf());
+}
+
+TEST_F(Level1, TheFloorLinksTheEntranceToEveryStationBeforeAndAfterTheyStand) {
+  Start();
+  const glm::vec3 entrance = Where("Shop/Entrance/SpawnA");
+  for (const std::string& place : WalkTargets()) EXPECT_TRUE(Reachable(entrance, Where(place))) << place;
+  // The whole floor is walkable, corners included.
+  NavigationWorld& navigation = scene_->System<NavigationWorld>();
+  for (float x : {-13.5f, 0.0f, 13.5f}) {
+    for (float z : {-13.5f, 0.0f, 13.5f}) {
+      glm::vec3 hit;
+      EXPECT_TRUE(navigation.SamplePosition({x, 0.0f, z}, 0.3f, &hit)) << x << ", " << z;
+    }
+  }
+
+  // With every station standing (their bodies are obstacles), every place is still reached.
+  for (StageNode* node : scene_->FindObjectsOfType<StageNode>()) {
+    for (std::size_t i = 0; i < node->nodeLevels.size(); ++i) node->AreaUnlock();
+  }
+  Tick(0.2f);
+  for (const std::string& place : WalkTargets()) EXPECT_TRUE(Reachable(entrance, Where(place))) << place;
+}
+
+TEST_F(Level1, ANewPlayerOpensTheShopFromTheStartingMoneyAndCustomersCome) {
+  Start();
+  const double started = scene_->clock().time;
+  PlaceAt("Shop/StartMoney/Pile");
+  EXPECT_EQ(Game().playerMoney, 130);
+  EXPECT_EQ(Obj("Guide")->transform().childCount(), 1u);  // the money's arrow is gone
+  StepAside();
+
+  ASSERT_TRUE(Buy("Counter_01"));
+  EXPECT_LT(scene_->clock().time - started, 60.0);
+  EXPECT_EQ(Game().playerMoney, 80);
+  EXPECT_TRUE(Obj("Shop/Counter_01/Level1")->activeInHierarchy());
+  EXPECT_TRUE(PadShows("Counter_01", "UpgradePad"));
+  auto* mission = Obj("Guide")->GetComponent<FirstMission>();
+  EXPECT_EQ(mission->currentMission(), 1);
+
+  ASSERT_TRUE(Buy("Machine1"));
+  ASSERT_TRUE(Buy("SalesCabinets1"));
+  EXPECT_EQ(Game().playerMoney, 10);
+  EXPECT_EQ(mission->currentMission(), 3);  // bake, stock and sell
+  EXPECT_TRUE(PadShows("TrashBox1"));
+
+  auto* counter = Obj("Shop/Counter_01/Level1")->GetComponent<CounterController>();
+  EXPECT_TRUE(TickUntil([&] { return counter->currentCustomerNum > 0; }, 8.0f));
+  ASSERT_NE(scene_->FindWithTag("Customer"), nullptr);
+  EXPECT_EQ(CustomerManager::Instance->maxCustomerNum, 3);
+  ExpectNoWarningOrError();
+}
+
+TEST_F(Level1, BreadBakedCarriedAndSoldPaysIntoTheCounter) {
+  Start();
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Counter_01"));
+  ASSERT_TRUE(Buy("Machine1"));
+  ASSERT_TRUE(Buy("SalesCabinets1"));
+
+  auto* carried = Player()->GetComponent<CarryItemCtrl>();
+  auto* shelf = Obj("Shop/SalesCabinets1/Level1")->GetComponent<SalesCabinets>();
+  auto* sales = Obj("Shop/Counter_01/Level1/MoneyPile")->GetComponent<MoneyArea>();
+  // Two rounds of oven to shelf (the player carries two at first), then sell at the counter.
+  for (int round = 0; round < 2; ++round) {
+    PlaceAt("Shop/Machine1/Level1/WorkPoint");
+    ASSERT_TRUE(TickUntil([&] { return carried->carryCount == carried->MaxCount; }, 15.0f));
+    Tick(0.6f);  // the last good lands in the hands
+    PlaceAt("Shop/SalesCabinets1/Level1/StaffPoint");
+    ASSERT_TRUE(TickUntil([&] { return carried->carryCount == 0; }, 3.0f));
+  }
+  EXPECT_GE(shelf->currentNum + 0, 1);
+  PlaceAt("Shop/Counter_01/Level1/SellArea");
+  ASSERT_TRUE(TickUntil([&] { return sales->moneyCount > 0; }, 40.0f));
+  EXPECT_EQ(sales->moneyCount % 5, 0);  // bread sells at 5
+  auto* mission = Obj("Guide")->GetComponent<FirstMission>();
+  EXPECT_TRUE(TickUntil([&] { return mission->currentMission() == -1; }, 1.0f));
+  EXPECT_EQ(Obj("Guide")->transform().childCount(), 0u);
+
+  const std::int32_t before = Game().playerMoney;
+  const std::int32_t earned = sales->moneyCount;
+  PlaceAt("Shop/Counter_01/Level1/MoneyPile");
+  EXPECT_EQ(Game().playerMoney, before + earned);
+  ExpectNoWarningOrError();
+}
+
+TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
+  Start();
+  Game().AddMoney(20000);
+  std::vector<std::string> bought;
+  // Buys whatever pad shows first in scene order until none is left.
+  for (int purchase = 0; purchase < 40; ++purchase) {
+    std::string next;
+    std::string pad;
+    for (StageNode* node : scene_->FindObjectsOfType<StageNode>()) {
+      const std::string name = node->gameObject().name();
+      if (PadShows(name)) {
+        next = name, pad = "Pad";
+        break;
+      }
+      if (PadShows(name, "UpgradePad")) {
+        next = name, pad = "UpgradePad";
+        break;
+      }
+    }
+    if (next.empty()) break;
+    ASSERT_TRUE(Buy(next, pad)) << next << "/" << pad;
+    bought.push_back(next + (pad == "Pad" ? "" : "+"));
+  }
+  const std::vector<std::string> expected = {
+      "Counter_01", "Counter_01+", "Machine1", "SalesCabinets1", "TrashBox1", "Table1", "Machine2", "SalesCabinets2",
+      "Staff1", "Table2", "MixMachine1", "SalesCabinets3", "Staff2", "Table3", "Cleaner", "Counter_02",
+      "Counter_02+", "Staff3"};
+  EXPECT_EQ(bought, expected);
+  for (StageNode* node : scene_->FindObjectsOfType<StageNode>()) {
+    EXPECT_EQ(node->currentLevel, node->maxLevel) << node->gameObject().name();
+    EXPECT_TRUE(node->nodeLevels.back().posStage->activeInHierarchy()) << node->gameObject().name();
+  }
+  // The price table: everything of the level costs this much.
+  std::int64_t total = 0;
+  for (StageNode* node : scene_->FindObjectsOfType<StageNode>())
+    for (const NodeLevel& step : node->nodeLevels) total += step.needMoney > 0 ? step.needMoney : 0;
+  EXPECT_EQ(total, 7600);
+  EXPECT_EQ(Game().playerMoney, 20000 - 7600);
+  Tick(20.0f);  // the whole shop runs: staff, cleaner, two counters
+  for (const auto& entry : log_.entries())
+    EXPECT_NE(entry.level, LogLevel::Error) << entry.message;
+}
+
+TEST_F(Level1, ProgressSurvivesARestart) {
+  Start();
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Counter_01"));
+  ASSERT_TRUE(Buy("Machine1"));
+  ASSERT_TRUE(Buy("SalesCabinets1"));
+  Restart();
+  EXPECT_TRUE(Node("Counter_01")->isUnlock);
+  EXPECT_TRUE(Node("Machine1")->isUnlock);
+  EXPECT_EQ(Game().playerMoney, 10);
+  // The starting money is not given twice.
+  EXPECT_EQ(Obj("Shop/StartMoney/Pile")->GetComponent<MoneyArea>()->moneyCount, 0);
+
+  // A purchase to level 1 is written by the next money change, so the last one of a run that
+  // ends at once comes back paid but not bought. The money left over after the first three
+  // stations lets its pad finish the purchase (a pad takes steps only while the player has
+  // money), and the guide points there.
+  EXPECT_FALSE(Node("SalesCabinets1")->isUnlock);
+  EXPECT_EQ(Node("SalesCabinets1")->spentMoney, 30);
+  EXPECT_EQ(Obj("Guide")->GetComponent<FirstMission>()->currentMission(), 2);
+  ASSERT_TRUE(Buy("SalesCabinets1"));
+  EXPECT_EQ(Game().playerMoney, 10);
+  EXPECT_TRUE(PadShows("TrashBox1"));
+}
+
+TEST_F(Level1, TheStickSteersThePlayerUpTheScreen) {
+  Start();
+  GameObject* player = Player();
+  const glm::vec3 from = player->transform().position();
+  Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  const glm::vec3 onScreen = camera->WorldToScreenPoint(from);
+  Input::Feed::PointerDown({640.0f, 500.0f});
+  Tick(0.1f);
+  Input::Feed::PointerMove({640.0f, 380.0f});
+  Tick(0.5f);
+  Input::Feed::PointerUp({640.0f, 380.0f});
+  Tick(0.1f);
+  const glm::vec3 moved = player->transform().position() - from;
+  EXPECT_GT(glm::length(moved), 1.5f);
+  // Up the screen is away from the camera, along the shop's diagonal (+x, +z).
+  EXPECT_GT(glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(1.0f, 1.0f))), 0.95f);
+  const glm::vec3 nowOnScreen = camera->WorldToScreenPoint(player->transform().position());
+  EXPECT_LT(nowOnScreen.y - onScreen.y, 0.0f);  // it went up (y grows downwards)
+}
+
+TEST_F(Level1, AnOfflineOfferPaysWhatTheShopEarnedWhileAway) {
+  SaveData away;
+  away.levelCount = 1;
+  away.level1.levelId = 1;
+  away.level1.saveNodes = std::vector<SaveNode>{};
+  away.level1.offlineTime = 20 * 60;  // 20 minutes at 3 a minute: 60, below the cap of 70
+  SaveData::WriteSaveData(away);
+  Start();
+  GameObject* window = Obj("OfflinePanel/Window");
+  ASSERT_TRUE(window->activeInHierarchy());
+  EXPECT_EQ(Obj("OfflinePanel/Window/Amount")->GetComponent<Text>()->text, "+60");
+  EXPECT_FALSE(PlayerController::instance->isMove);
+  Obj("OfflinePanel/Window/ClaimButton")->GetComponent<Button>()->Click();
+  EXPECT_EQ(Game().playerMoney, 60);
+  EXPECT_FALSE(window->activeSelf());
+  EXPECT_TRUE(PlayerController::instance->isMove);
+  EXPECT_EQ(SaveData::ReadSaveData().level1.offlineTime, 0);
+}
+
+TEST(Level, LoadLevelRefusesALevelWithoutASceneFile) {
+  RegisterGameComponents();
+  Scene scene;
+  CaptureSink log;
+  for (int level : {0, 2, -1}) {
+    SceneLoadResult result = LoadLevel(scene, level);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "level: there is no level " + std::to_string(level)));
+  }
+  EXPECT_TRUE(scene.rootObjects().empty());
+  EXPECT_EQ(LevelScenePath(1), "scenes/level1.json");
+}
+
+TEST(Level, EveryPrefabOfTheGameLoads) {
+  RegisterGameComponents();
+  RegisterLevelComponents();
+  Scene scene;
+  CaptureSink log;
+  const std::filesystem::path folder = Resources::AssetsRoot() / "prefabs";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    ++count;
+    EXPECT_NE(Resources::Load(scene, entry.path().stem().string()), nullptr) << entry.path();
+  }
+  EXPECT_GE(count, 20);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+}  // namespace
+}  // namespace sweetshop
