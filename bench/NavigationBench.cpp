@@ -1,6 +1,9 @@
-// Navigation costs on a level the size of the shop (40 x 40 m, 30 stations): the full mesh
-// build at load, the tile rebuild when a bought station appears (the frame hitch; it must stay
-// well under a 16.7 ms frame), and the crowd update with 25 walking agents.
+// Navigation costs on a level the size of the shop (NavigationShopLayout.h): the full mesh
+// build at load, the tile rebuild when a bought station appears (the frame hitch; goal under
+// 5 ms), and one frame of the crowd (goal under 0.2 ms with 40 agents). NavigationRawBench.cpp
+// does the same work with Recast and Detour directly; the ratio of the two is our layer's cost.
+
+#include "NavigationShopLayout.h"
 
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
@@ -11,43 +14,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 namespace sweetshop {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
+using bench::RandomSpot;
 
-GameObject* AddBox(Scene& scene, const glm::vec3& center, const glm::vec3& size,
-                   NavigationRole role, bool active = true) {
+GameObject* AddBox(Scene& scene, const bench::ShopBox& box, bool active = true) {
   GameObject* object = scene.CreateObject("Box", nullptr, false);
-  object->transform().SetPosition(center);
+  object->transform().SetPosition(box.center);
   auto* collider = object->AddComponent<Collider>();
-  collider->size = size;
-  collider->navigation = role;
+  collider->size = box.size;
+  collider->navigation = box.floor ? NavigationRole::Floor : NavigationRole::Obstacle;
   object->SetActive(active);
   return object;
 }
 
-// The floor, four outer walls and 30 stations of 1.6 x 1.6 m in a 6 x 5 grid.
 void BuildShop(Scene& scene) {
-  AddBox(scene, {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f}, NavigationRole::Floor);
-  AddBox(scene, {0.0f, 1.0f, 19.75f}, {40.0f, 2.0f, 0.5f}, NavigationRole::Obstacle);
-  AddBox(scene, {0.0f, 1.0f, -19.75f}, {40.0f, 2.0f, 0.5f}, NavigationRole::Obstacle);
-  AddBox(scene, {19.75f, 1.0f, 0.0f}, {0.5f, 2.0f, 40.0f}, NavigationRole::Obstacle);
-  AddBox(scene, {-19.75f, 1.0f, 0.0f}, {0.5f, 2.0f, 40.0f}, NavigationRole::Obstacle);
-  for (int row = 0; row < 5; ++row)
-    for (int column = 0; column < 6; ++column)
-      AddBox(scene,
-             {-15.0f + 6.0f * static_cast<float>(column), 0.6f,
-              -14.0f + 6.5f * static_cast<float>(row)},
-             {1.6f, 1.2f, 1.6f}, NavigationRole::Obstacle);
-}
-
-glm::vec3 RandomSpot(std::mt19937& random) {
-  std::uniform_real_distribution<float> across(-18.0f, 18.0f);
-  return {across(random), 0.0f, across(random)};
+  for (const bench::ShopBox& box : bench::ShopLayout()) AddBox(scene, box);
 }
 
 std::vector<NavMeshAgent*> AddWalkers(Scene& scene, int count, std::mt19937& random) {
@@ -61,9 +49,14 @@ std::vector<NavMeshAgent*> AddWalkers(Scene& scene, int count, std::mt19937& ran
   return agents;
 }
 
-void KeepWalking(std::vector<NavMeshAgent*>& agents, std::mt19937& random) {
-  for (NavMeshAgent* agent : agents)
+// Agents that have arrived set out again, as shop customers and staff do.
+int KeepWalking(std::vector<NavMeshAgent*>& agents, std::mt19937& random) {
+  int walking = 0;
+  for (NavMeshAgent* agent : agents) {
     if (!agent->hasPath()) agent->SetDestination(RandomSpot(random));
+    walking += agent->hasPath() ? 1 : 0;
+  }
+  return walking;
 }
 
 void BM_NavMeshFullBuild(benchmark::State& state) {
@@ -77,51 +70,67 @@ void BM_NavMeshFullBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_NavMeshFullBuild)->Unit(benchmark::kMillisecond);
 
-// A station appears (and, every other iteration, goes again) while 25 agents walk: the tiles
-// it touches are rebuilt and the agents whose paths crossed them re-planned. Arg 0 puts it
-// inside one tile, arg 1 on the corner where four tiles meet (the worst case for its size).
+// The mesh update after a station appears: finding the changed collider, rebuilding the tiles
+// it touches, and putting back on course the walkers whose paths crossed them. Only
+// NavigationWorld::Sync is timed; the station goes again, untimed, between iterations.
+// Args: place (0 inside one tile, 1 where four tiles meet), walkers.
 void BM_NavMeshStationAppears(benchmark::State& state) {
   Log::SetConsoleEnabled(false);
   Scene scene;
   BuildShop(scene);
-  const glm::vec3 where =
-      state.range(0) == 0 ? glm::vec3(6.0f, 0.75f, 6.0f) : glm::vec3(8.0f, 0.75f, 8.0f);
-  GameObject* station = AddBox(scene, where, {1.6f, 1.5f, 1.6f}, NavigationRole::Obstacle, false);
+  GameObject* station =
+      AddBox(scene, bench::BoughtStation(static_cast<int>(state.range(0))), /*active=*/false);
   NavigationWorld& world = scene.System<NavigationWorld>();
-  std::mt19937 random(7);
-  std::vector<NavMeshAgent*> agents = AddWalkers(scene, 25, random);
+  std::mt19937 random(bench::kStationSeed);
+  std::vector<NavMeshAgent*> agents = AddWalkers(scene, static_cast<int>(state.range(1)), random);
   for (int i = 0; i < 30; ++i) scene.Tick(kFrame);
   double worst = 0.0;
+  int tiles = 0, polygons = 0;
   for (auto _ : state) {
-    station->SetActive(!station->activeSelf());
-    world.Sync();
-    worst = std::max(worst, world.stats().lastRebuildMilliseconds);
     state.PauseTiming();
+    station->SetActive(true);
+    state.ResumeTiming();
+    world.Sync();
+    state.PauseTiming();
+    worst = std::max(worst, world.stats().lastRebuildMilliseconds);
+    tiles = world.stats().lastRebuiltTiles;
+    polygons = world.stats().polygons;
+    station->SetActive(false);
+    world.Sync();
     KeepWalking(agents, random);
     scene.Tick(kFrame);
     state.ResumeTiming();
   }
-  state.counters["tiles"] = world.stats().lastRebuiltTiles;
+  state.counters["tiles"] = tiles;
+  state.counters["polygons"] = polygons;
   state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_NavMeshStationAppears)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavMeshStationAppears)
+    ->ArgNames({"place", "walkers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 25})
+    ->Args({1, 25})
+    ->Unit(benchmark::kMicrosecond);
 
-// One frame of the crowd: 25 agents walking between random spots.
+// One frame of the crowd: agents walking between random spots, those that arrive sent on.
 void BM_CrowdUpdate(benchmark::State& state) {
   Log::SetConsoleEnabled(false);
   Scene scene;
   BuildShop(scene);
   NavigationWorld& world = scene.System<NavigationWorld>();
-  std::mt19937 random(11);
+  std::mt19937 random(bench::kCrowdSeed);
   std::vector<NavMeshAgent*> agents = AddWalkers(scene, static_cast<int>(state.range(0)), random);
   for (int i = 0; i < 60; ++i) world.FrameUpdate(kFrame);
+  double walking = 0.0;
   for (auto _ : state) {
     world.FrameUpdate(kFrame);
-    KeepWalking(agents, random);
+    walking += KeepWalking(agents, random);
   }
   state.counters["agents"] = world.stats().agents;
+  state.counters["walking"] = walking / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(40)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sweetshop

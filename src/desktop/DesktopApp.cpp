@@ -51,19 +51,38 @@ std::unique_ptr<GlContext> OpenWindow(const WindowOptions& options) {
   context.height = options.height;
   context.fullscreen = options.fullscreen;
   context.vsync = options.vsync;
-  context.samples = std::clamp(options.samples, 1, 16);
-  std::unique_ptr<GlContext> window = GlContext::Create(context);
-  // Multisampling multiplies a software rasteriser's work; there it is not worth its cost.
-  if (window && window->software() && context.samples > 1) {
-    Log::Info("desktop: software GL, multisampling off");
-    window.reset();
-    context.samples = 1;
-    window = GlContext::Create(context);
-  }
-  if (window || context.samples <= 1) return window;
-  context.samples = 1;
   return GlContext::Create(context);
 }
+
+// Where the frame is drawn: straight into the window, or into a multisampled target of the
+// window's size that is resolved into it. Multisampling multiplies a software rasteriser's
+// work, so there the window is drawn into directly.
+class WindowTarget {
+ public:
+  WindowTarget(int samples, bool software) : samples_(software ? 1 : std::clamp(samples, 1, 16)) {
+    if (software && samples > 1) Log::Info("desktop: software GL, multisampling off");
+  }
+  void Begin(glm::ivec2 size) {
+    if (samples_ > 1 && (!target_ || target_->size() != size)) {
+      target_.reset();
+      target_ = OffscreenTarget::Create(size, samples_);
+      if (!target_) samples_ = 1;  // logged; draw straight into the window from now on
+    }
+    if (target_) {
+      target_->Bind();
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+  }
+  void End(glm::ivec2 size) {
+    if (target_) target_->Present(0, size);
+  }
+  void Release() { target_.reset(); }
+
+ private:
+  int samples_;
+  std::unique_ptr<OffscreenTarget> target_;
+};
 
 }  // namespace
 
@@ -76,6 +95,7 @@ int RunWindowed(Scene& scene, const WindowOptions& options) {
   if (!window) return 1;
   std::unique_ptr<Renderer> renderer = Renderer::Create();
   if (!renderer) return 1;
+  WindowTarget target(options.samples, window->software());
   AudioSession audio(options.audio);
   InputBridge input;
   EventRouter events(scene, input);
@@ -107,8 +127,9 @@ int RunWindowed(Scene& scene, const WindowOptions& options) {
     Input::SetScreenSize(drawable.x, drawable.y);
     if (options.perFrame) options.perFrame(scene);
     scene.Tick(dt);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.Begin(drawable);
     renderer->Render(scene, drawable);
+    target.End(drawable);
     times.Add(Seconds(now, SDL_GetPerformanceCounter()) * 1000.0);
     window->Present();
   }
@@ -117,7 +138,8 @@ int RunWindowed(Scene& scene, const WindowOptions& options) {
     Log::Info("desktop: {} frames, work per frame median {:.2f} ms, 99th percentile {:.2f} ms",
               times.count(), times.Median(), times.P99());
   }
-  renderer.reset();  // before the context it lives in
+  target.Release();  // GL objects go before the context they live in
+  renderer.reset();
   return 0;
 }
 

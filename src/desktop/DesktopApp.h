@@ -33,7 +33,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool audio = true;   // false keeps the null backend
-  int samples = 4;     // multisampling of the window; 1 = off (fallback when refused)
+  int samples = 4;     // multisampling of the frame; 1 = off. Always off on software GL.
   // Called before every tick, after the frame's input has been fed (debug hooks, autopilot).
   std::function<void(Scene&)> perFrame;
   // Stops after this many seconds of real time when above 0 (demos, smoke tests).

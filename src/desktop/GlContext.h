@@ -1,6 +1,9 @@
 #pragma once
 // An SDL2 window with an OpenGL 3.3 core context, loaded through libepoxy.
 //
+// SDL is shut down whole (SDL_Quit) when the last of its subsystems is released, so the
+// libraries it loaded let go of their memory.
+//
 // One context at a time is current on the main thread; every GL object of the renderer
 // belongs to it and must be released before it is destroyed (the Renderer is destroyed
 // first). A hidden window serves offscreen rendering (screenshots, benches, tests under
@@ -23,7 +26,8 @@ struct ContextOptions {
   bool resizable = true;
   bool fullscreen = false;  // desktop-sized borderless
   bool vsync = true;
-  int samples = 1;  // multisampling of the window's framebuffer; 1 = none
+  // The window's own framebuffer is never multisampled: Mesa leaks a multisampled window's
+  // buffers, and an offscreen target does the same job (OffscreenTarget::Present).
 };
 
 class GlContext {
@@ -53,6 +57,9 @@ class GlContext {
   bool fullscreen_ = false;
   bool software_ = false;
 };
+
+// SDL_Quit once no subsystem is in use (SDL keeps D-Bus and other state until then).
+void ReleaseSdlIfUnused();
 
 // True when the current context rasterises in software (Mesa's llvmpipe or softpipe), where
 // every pixel costs CPU time.

@@ -52,6 +52,21 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(glm::ivec2 size, int sa
 
 void OffscreenTarget::Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get()); }
 
+void OffscreenTarget::Present(GLuint framebuffer, glm::ivec2 size) const {
+  GLuint source = framebuffer_.get();
+  if (samples_ > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.get());
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = resolve_.get();
+  }
+  // A single-sampled copy may change format (the window's may lack alpha) and size.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
 RgbaImage OffscreenTarget::Read() const {
   RgbaImage image;
   image.width = size_.x;

@@ -23,6 +23,9 @@ class OffscreenTarget {
   glm::ivec2 size() const { return size_; }
   void Bind() const;
   RgbaImage Read() const;
+  // Copies the frame (resolved) into `framebuffer` (0: the window), scaled to `size`.
+  void Present(GLuint framebuffer, glm::ivec2 size) const;
+  int samples() const { return samples_; }
 
  private:
   OffscreenTarget() = default;

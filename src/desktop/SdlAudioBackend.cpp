@@ -1,5 +1,6 @@
 #include "desktop/SdlAudioBackend.h"
 
+#include "desktop/GlContext.h"
 #include "platform/Log.h"
 
 #include <SDL.h>
@@ -41,6 +42,7 @@ SdlAudioBackend::~SdlAudioBackend() {
   // Closing waits for the callback to return; only then may the mixer go.
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ReleaseSdlIfUnused();
 }
 
 void SdlAudioBackend::Play(std::string_view clip, float volume) {

@@ -15,6 +15,7 @@
 #include "state/GameManager.h"
 #include "state/GameStats.h"
 #include "stations/Area.h"
+#include "stations/OfflineRewardPanel.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
 
@@ -69,6 +70,7 @@ std::string_view Autopilot::TaskName(Task task) {
     case Task::ClearTrash: return "clear trash";
     case Task::DumpTrash: return "dump trash";
     case Task::Wait: return "wait";
+    case Task::Claim: return "claim";
   }
   return "?";
 }
@@ -169,7 +171,7 @@ Autopilot::Job Autopilot::Decide() {
   std::erase_if(unreachable_, [&](const auto& entry) { return entry.second <= Now(); });
   std::erase_if(deadButtons_, [&](const auto& entry) { return entry.second <= Now(); });
   Job job;
-  if (TryDumpTrash(job) || TryBuy(job) || TryCollectForPad(job) || TryUpgrade(job) ||
+  if (TryClaim(job) || TryDumpTrash(job) || TryBuy(job) || TryCollectForPad(job) || TryUpgrade(job) ||
       TrySell(job, false) || TryStock(job) || TryFetch(job) || TryCollect(job, kPileWorthTaking) ||
       TryClearTrash(job) || TryCollect(job, 1) || TryWait(job)) {
     return job;
@@ -177,6 +179,19 @@ Autopilot::Job Autopilot::Decide() {
   job.task = Task::Wait;
   job.deadline = Now() + 1.0;
   return job;
+}
+
+bool Autopilot::TryClaim(Job& job) {
+  for (const Ref<OfflineRewardPanel>& ref : view_.offers) {
+    OfflineRewardPanel* offer = ref.Get();
+    if (offer == nullptr || !offer->isShowing || !Shown(offer->claimButton)) continue;
+    job.task = Task::Claim;
+    job.station = offer;
+    job.button = offer->claimButton;
+    job.deadline = Now() + kPanelSeconds;
+    return true;
+  }
+  return false;
 }
 
 bool Autopilot::TryDumpTrash(Job& job) {
@@ -597,6 +612,10 @@ void Autopilot::RunJob() {
     if (StepUpgrade()) Finish(true);
     return;
   }
+  if (job_.task == Task::Claim) {
+    if (StepClaim()) Finish(true);
+    return;
+  }
   if (job_.task == Task::Buy) {
     // The bought pad hides at once; the level tells that the purchase went through.
     const StageNode* node = job_.node.Get();
@@ -693,15 +712,29 @@ bool Autopilot::StepAtStation() {
   }
 }
 
+bool Autopilot::TapSettled() const {
+  // The release of a tap is fed in one frame; the button clicks in the next one, after this
+  // component's Update, so its effect shows two frames after the release.
+  return !input_.tapPending() && Time::frameCount() >= releaseFrame_ + 2;
+}
+
+bool Autopilot::StepClaim() {
+  const auto* offer = dynamic_cast<const OfflineRewardPanel*>(job_.station.Get());
+  if (offer == nullptr || !offer->isShowing) return true;
+  if (!TapSettled()) return false;
+  input_.Stop();
+  const Button* button = job_.button.Get();
+  if (button == nullptr || !button->gameObject().activeInHierarchy()) return true;
+  input_.Tap(button->WorldRect().center());
+  return false;
+}
+
 bool Autopilot::StepUpgrade() {
   UIManager* ui = UIManager::instance.Get();
   const GameManager* game = GameManager::instance.Get();
   if (ui == nullptr || game == nullptr) return true;
   const bool open = ui->mainPanel && ui->mainPanel->activeSelf();
-  // The release of a tap is fed in one frame; the panel clicks in the next one, after this
-  // component's Update, so its effect shows two frames after the release.
-  const bool tapSettled = !input_.tapPending() && Time::frameCount() >= releaseFrame_ + 2;
-  if (!tapSettled) return false;
+  if (!TapSettled()) return false;
   input_.Stop();
 
   auto tap = [&](const Button& button) { input_.Tap(button.WorldRect().center()); };

@@ -5,6 +5,7 @@
 // any other game state itself.
 //
 // What it does, in order of preference whenever it is free to choose:
+//   0. an offline-earnings offer on the screen: tap its button and take the money;
 //   1. carrying trash: throw it into a trash box;
 //   2. a pad it can pay for (or a free advert pad): walk onto it and stand still until bought;
 //   3. a free upgrade step, or a paid one it can afford without delaying the next pad;
@@ -71,7 +72,8 @@ class Autopilot : public Component {
     Collect,
     ClearTrash,
     DumpTrash,
-    Wait
+    Wait,
+    Claim
   };
   static std::string_view TaskName(Task task);
 
@@ -127,6 +129,7 @@ class Autopilot : public Component {
   bool TryClearTrash(Job& job);
   bool TryDumpTrash(Job& job);
   bool TryWait(Job& job);
+  bool TryClaim(Job& job);
   // Something more urgent than selling (or, when waiting, anything useful at all).
   bool BetterThanWaiting(bool waiting);
 
@@ -138,6 +141,9 @@ class Autopilot : public Component {
   bool Reach();
   bool StepAtStation();
   bool StepUpgrade();
+  bool StepClaim();
+  // True once the last tap has been fed and the game has had a frame to act on it.
+  bool TapSettled() const;
 
   // Money the player could pay now and the cheapest pad in sight.
   std::int32_t Money() const;

@@ -13,6 +13,7 @@
 #include "shop/SalesCabinets.h"
 #include "shop/TableController.h"
 #include "stations/Area.h"
+#include "stations/OfflineRewardPanel.h"
 #include "stations/StageNode.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@ void ShopView::Refresh(Scene& scene) {
   Gather(scene, tables);
   Gather(scene, trashBoxes);
   Gather(scene, nodes);
+  Gather(scene, offers);
 }
 
 Collider* ShopView::VolumeOf(const GameObject& object) {

@@ -27,6 +27,7 @@ class CreatMachineNoGravity;
 class MixedMachine;
 class MixedTrigger;
 class MoneyArea;
+class OfflineRewardPanel;
 class SalesCabinets;
 class Scene;
 class StageNode;
@@ -89,6 +90,7 @@ class ShopView {
   std::vector<Ref<TableController>> tables;
   std::vector<Ref<TrashBox>> trashBoxes;
   std::vector<Ref<StageNode>> nodes;
+  std::vector<Ref<OfflineRewardPanel>> offers;
 };
 
 }  // namespace sweetshop

@@ -110,7 +110,7 @@ void NavigationWorld::Impl::Rebuild() {
   dirty.clear();
   for (const NavSource& s : sources) MarkDirty(s.bounds);
   const dtNavMesh& constMesh = *mesh;
-  for (int i = 0; i < constMesh.getMaxTiles(); ++i) {
+  for (int i = 0; i < tileSlots; ++i) {
     const dtMeshTile* tile = constMesh.getTile(i);
     if (tile && tile->header) dirty.emplace_back(tile->header->x, tile->header->y);
   }
@@ -169,10 +169,13 @@ void NavigationWorld::Impl::RebuildDirty() {
     if (dtTileRef old = mesh->getTileRefAt(x, z, 0)) mesh->removeTile(old, nullptr, nullptr);
     if (!built.data) continue;
     unsigned char* data = built.data.release();
-    if (dtStatusFailed(mesh->addTile(data, built.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+    dtTileRef added = 0;
+    if (dtStatusFailed(mesh->addTile(data, built.size, DT_TILE_FREE_DATA, 0, &added))) {
       dtFree(data);
       ++lost;
+      continue;
     }
+    tileSlots = std::max(tileSlots, static_cast<int>(mesh->decodePolyIdTile(added)) + 1);
   }
   if (lost > 0)
     Log::Error(
@@ -183,7 +186,7 @@ void NavigationWorld::Impl::RebuildDirty() {
   stats.tiles = 0;
   stats.polygons = 0;
   const dtNavMesh& constMesh = *mesh;
-  for (int i = 0; i < constMesh.getMaxTiles(); ++i) {
+  for (int i = 0; i < tileSlots; ++i) {
     const dtMeshTile* tile = constMesh.getTile(i);
     if (!tile || !tile->header) continue;
     ++stats.tiles;
@@ -252,14 +255,14 @@ bool NavigationWorld::Impl::FindNearest(const float* point, std::span<const glm:
 
 void NavigationWorld::Impl::LabelIslands() {
   const dtNavMesh& m = *mesh;
-  islands.resize(static_cast<std::size_t>(m.getMaxTiles()));
-  for (int i = 0; i < m.getMaxTiles(); ++i) {
+  islands.resize(static_cast<std::size_t>(tileSlots));
+  for (int i = 0; i < tileSlots; ++i) {
     const dtMeshTile* tile = m.getTile(i);
     islands[static_cast<std::size_t>(i)].assign(
         tile && tile->header ? static_cast<std::size_t>(tile->header->polyCount) : 0u, 0u);
   }
   std::uint32_t next = 0;
-  for (int i = 0; i < m.getMaxTiles(); ++i) {
+  for (int i = 0; i < tileSlots; ++i) {
     const dtMeshTile* tile = m.getTile(i);
     if (!tile || !tile->header) continue;
     const dtPolyRef base = m.getPolyRefBase(tile);

@@ -153,19 +153,26 @@ bool NavigationWorld::Impl::Plan(AgentSlot& s) {
   return true;
 }
 
-float NavigationWorld::Impl::CorridorLength(const dtCrowdAgent* ag, int* corners) {
-  int count = 0;
-  const dtStatus status = query->findStraightPath(
-      ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
-      straight.data(), straightFlags.data(), straightRefs.data(), &count, kMaxStraightPoints, 0);
-  if (corners) *corners = count;
-  if (dtStatusFailed(status) || count == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
-  float length = dtVdist(ag->npos, straight.data());
-  for (int i = 1; i < count; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i) * 3;
-    length += dtVdist(&straight[k - 3], &straight[k]);
+float NavigationWorld::Impl::CorridorLength(const dtCrowdAgent* ag, int* corners, float enough) {
+  // Detour's corners come in path order, so the first few are those of the whole corridor.
+  const bool shortFirst = enough < std::numeric_limits<float>::infinity();
+  for (int capacity = shortFirst ? kFirstCorners : kMaxStraightPoints;;
+       capacity = kMaxStraightPoints) {
+    int count = 0;
+    const dtStatus status = query->findStraightPath(
+        ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
+        straight.data(), straightFlags.data(), straightRefs.data(), &count, capacity, 0);
+    if (corners) *corners = count;
+    if (dtStatusFailed(status) || count == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
+    float length = dtVdist(ag->npos, straight.data());
+    for (int i = 1; i < count; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i) * 3;
+      length += dtVdist(&straight[k - 3], &straight[k]);
+    }
+    if (capacity == kMaxStraightPoints || length >= enough ||
+        !dtStatusDetail(status, DT_BUFFER_TOO_SMALL))
+      return length;
   }
-  return length;
 }
 
 float NavigationWorld::Impl::Remaining(AgentSlot& s) {
@@ -225,13 +232,16 @@ void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
         return;
       }
     }
+    const float brakingDistance = s.speed * s.speed / brakeRate;
+    // Farther from the end than this, the exact length changes nothing below: full speed, no
+    // approach yet. (Margins keep the speed cap's rounding out of it.)
+    const float decisive = stopAt + 1.01f * brakingDistance + 2.0f * s.radius + 0.5f;
     int corners = 0;
-    const float left = CorridorLength(ag, &corners);
+    const float left = CorridorLength(ag, &corners, decisive);
     if (left <= stopAt + kArrivalTolerance) {
       if (!s.truncated || !Plan(s)) Brake(s);
       return;
     }
-    const float brakingDistance = s.speed * s.speed / brakeRate;
     if (!(corners <= 2 && left <= stopAt + brakingDistance + 2.0f * s.radius && !s.truncated)) {
       SetMaxSpeed(s, std::min(s.speed, std::sqrt(brakeRate * (left - stopAt))));
       return;

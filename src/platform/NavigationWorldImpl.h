@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -30,6 +31,7 @@ namespace navigation_detail {
 inline constexpr int kMaxPathPolys =
     255;  // the crowd's corridors hold 256; setCorridor needs one spare
 inline constexpr int kMaxStraightPoints = 256;
+inline constexpr int kFirstCorners = 4;  // corners looked at before the whole corridor
 inline constexpr int kQueryNodes = 4096;
 inline constexpr int kMaxTiles = 4096;
 inline constexpr int kMaxPolysPerTile =
@@ -207,8 +209,12 @@ struct NavigationWorld::Impl {
   // point nearest it.
   bool Plan(AgentSlot& s);
 
-  // Length of the rest of the corridor, corner to corner.
-  float CorridorLength(const dtCrowdAgent* ag, int* corners = nullptr);
+  // Length of the rest of the corridor, corner to corner. Corners are found in order and the
+  // count stops once their sum reaches `enough` metres: a caller whose decisions are all made
+  // nearer the end than that pays for a few portals, not the whole corridor. `corners` is the
+  // number of corners found (more than two whenever the count stopped early).
+  float CorridorLength(const dtCrowdAgent* ag, int* corners = nullptr,
+                       float enough = std::numeric_limits<float>::infinity());
   float Remaining(AgentSlot& s);
   void Brake(AgentSlot& s);
   void EnterStop(AgentSlot& s);
@@ -242,6 +248,9 @@ struct NavigationWorld::Impl {
   std::vector<unsigned char> straightFlags;
   std::vector<dtPolyRef> straightRefs;
   std::vector<dtPolyRef> nearby = std::vector<dtPolyRef>(512);
+  // One past the highest tile index any added tile has had: loops over the mesh's tiles stop
+  // here, not at kMaxTiles (Detour fills its pool from the bottom, so this stays near the count).
+  int tileSlots = 0;
   std::vector<std::vector<std::uint32_t>> islands;  // by tile index, then polygon index
   std::vector<dtPolyRef> flood;
   Stats stats;

@@ -165,6 +165,12 @@ struct WakeCallback final : btBroadphaseAabbCallback {
 
 enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
 
+// Exactly the trigger volumes carry this flag (set in Build), so manifolds of two solid
+// colliders are passed over without looking at their records.
+bool IsTriggerObject(const btCollisionObject* object) {
+  return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
 }  // namespace
 
 // ---- records --------------------------------------------------------------------------------
@@ -187,6 +193,12 @@ struct PhysicsWorld::Impl {
     bool appliedGravity = true;
     ShapeKey key;
     glm::mat4 lastWorld{0.0f};  // the Transform's world matrix when last synced
+    // The local placement lastWorld was made from, valid while syncedAsRoot: a top-level
+    // object whose local values are unchanged has not moved, without building its matrix.
+    bool syncedAsRoot = false;
+    glm::vec3 syncedPosition{0.0f};
+    glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 syncedScale{1.0f};
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object3d;
     btRigidBody* rigid = nullptr;  // object3d as a body, when it is one
@@ -272,6 +284,23 @@ struct PhysicsWorld::Impl {
     return r.inUse && r.rigid && r.body.Get() == &rb ? &r : nullptr;
   }
 
+  // ---- placement ----
+
+  // Keeps `world4` (the Transform's world matrix now) as the record's last synced placement.
+  static void RememberPlacement(Record& r, const Transform& t, const glm::mat4& world4) {
+    r.lastWorld = world4;
+    r.syncedAsRoot = t.parent() == nullptr;
+    r.syncedPosition = t.localPosition();
+    r.syncedRotation = t.localRotation();
+    r.syncedScale = t.localScale();
+  }
+  // False only when the world matrix is certain to equal lastWorld (same local values of a
+  // top-level object); true means the matrix must be compared.
+  static bool MayHaveMoved(const Record& r, const Transform& t) {
+    return !r.syncedAsRoot || t.parent() != nullptr || t.localPosition() != r.syncedPosition ||
+           t.localRotation() != r.syncedRotation || t.localScale() != r.syncedScale;
+  }
+
   // ---- building and releasing ----
 
   // The Rigidbody that should drive the collider in `slot`, if any.
@@ -320,7 +349,7 @@ struct PhysicsWorld::Impl {
     r.kind = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
     r.isTrigger = c.isTrigger;
     r.key = FieldsOf(c, t.lossyScale());
-    r.lastWorld = world4;
+    RememberPlacement(r, t, world4);
     r.shape = BuildShape(r.key);
     const btTransform pose(ToBt(t.rotation()),
                            ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
@@ -430,8 +459,8 @@ struct PhysicsWorld::Impl {
 
   // ---- sync ----
 
-  BodyKind WantedKind(const Record& r) const {
-    const Rigidbody* rb = r.body.Get();
+  // The kind the record's body should make it now.
+  static BodyKind WantedKind(const Rigidbody* rb) {
     if (!rb || !Participates(*rb)) return BodyKind::Static;
     return rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
   }
@@ -441,21 +470,29 @@ struct PhysicsWorld::Impl {
       Record& r = records[slot];
       if (!r.inUse) continue;
       Collider& c = *r.collider;
-      const Transform& t = c.transform();
-      const glm::mat4 world4 = t.localToWorldMatrix();
-      const bool moved = world4 != r.lastWorld;
+      const Transform& t = r.object->transform();
+      bool moved = false;
+      glm::mat4 world4 = r.lastWorld;
+      if (MayHaveMoved(r, t)) {
+        world4 = t.localToWorldMatrix();
+        moved = world4 != r.lastWorld;
+        if (!moved) RememberPlacement(r, t, world4);
+      }
       // Field edits made by game code since the last step.
       const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
-      const bool rebuilt = key != r.key || c.isTrigger != r.isTrigger || WantedKind(r) != r.kind;
-      if (rebuilt) Rebuild(slot);  // placed from the Transform as it is now
       Rigidbody* rb = r.body.Get();
+      const bool rebuilt = key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind;
+      if (rebuilt) {
+        Rebuild(slot);  // placed from the Transform as it is now
+        rb = r.body.Get();
+      }
       if (rb &&
           (!Same(rb->mass, r.appliedMass) || !Same(rb->drag, r.appliedDrag) ||
            !Same(rb->angularDrag, r.appliedAngularDrag) || rb->useGravity != r.appliedGravity))
         ApplyBodyFields(r, *rb);
 
       if (moved && !rebuilt) {
-        r.lastWorld = world4;
+        RememberPlacement(r, t, world4);
         const btTransform pose(ToBt(t.rotation()),
                                ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
         btCollisionObject& object = *r.object3d;
@@ -515,10 +552,10 @@ struct PhysicsWorld::Impl {
       const btTransform& pose = r.rigid->getWorldTransform();
       const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
       const glm::vec3 position = ToGlm(pose.getOrigin()) - rotation * (r.key.scale * r.key.center);
-      Transform& t = r.collider->transform();
+      Transform& t = r.object->transform();
       t.SetPositionAndRotation(position, rotation);
       // Read back, so that rounding in the parent chain is not taken for a move next step.
-      r.lastWorld = t.localToWorldMatrix();
+      RememberPlacement(r, t, t.localToWorldMatrix());
     }
   }
 
@@ -539,6 +576,8 @@ struct PhysicsWorld::Impl {
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (m->getNumContacts() == 0) continue;
+      if (!IsTriggerObject(m->getBody0()) && !IsTriggerObject(m->getBody1())) continue;
       const Record* a = RecordOfSlot(m->getBody0()->getUserIndex());
       const Record* b = RecordOfSlot(m->getBody1()->getUserIndex());
       if (!a || !b || (!a->isTrigger && !b->isTrigger)) continue;
@@ -555,6 +594,24 @@ struct PhysicsWorld::Impl {
     }
     std::sort(currentPairs.begin(), currentPairs.end());
     currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
+  }
+
+  // Bullet keeps a pair's contact points from step to step and re-measures them only along
+  // their old normal, so a point made where a collider entered a trigger can outlive the
+  // overlap by a tenth of a unit or more (until their bounds part), and a collider moved out
+  // at once can stay "inside". Trigger contacts push nothing, so they are dropped before each
+  // step that measures the pair again (one side awake): every report then comes from that
+  // step's narrow phase alone. A pair of two sleeping objects is not measured and keeps its.
+  void DropStaleTriggerContacts() {
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (!IsTriggerObject(a) && !IsTriggerObject(b)) continue;
+      if (a->isActive() || b->isActive()) m->clearManifold();
+    }
   }
 
   // Compares this step's overlaps with the last step's and queues the reports.
@@ -763,6 +820,7 @@ void PhysicsWorld::FixedStep(float dt) {
   // 1. sync
   m.Sync(true);
   // 2. step
+  m.DropStaleTriggerContacts();
   m.world.stepSimulation(dt, 0);
   // 3. write
   m.WriteBack();

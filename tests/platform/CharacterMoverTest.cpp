@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace sweetshop {
@@ -78,6 +79,54 @@ TEST_F(Mover, SlidesAlongAWallWhenWalkingAtAnAngle) {
   EXPECT_GT(p.z, 7.5f) << "the part of the motion along the wall is kept";
   EXPECT_LT(p.z, 8.01f);
 }
+
+// Walking into a long wall at an angle: the mover stays grounded on every frame, never enters
+// the wall, ends touching it and keeps the part of its walk that runs along it.
+struct SlideCase {
+  const char* name;
+  float wallYaw;   // degrees about +Y
+  float approach;  // degrees between the walk and the wall's normal
+  float frame;     // seconds
+};
+
+class WallSlide : public Mover, public ::testing::WithParamInterface<SlideCase> {};
+
+TEST_P(WallSlide, SlidesAlongTheWallAndStaysGrounded) {
+  const SlideCase& c = GetParam();
+  constexpr float kSpeed = 6.0f;
+  constexpr float kSeconds = 1.5f;
+  const glm::quat turn = glm::angleAxis(glm::radians(c.wallYaw), glm::vec3(0, 1, 0));
+  const glm::vec3 normal = turn * glm::vec3(1, 0, 0);  // from the player towards the wall
+  const glm::vec3 along = turn * glm::vec3(0, 0, 1);
+  Collider* wall = Block("Wall", 3.0f * normal + glm::vec3(0, 1, 0), {0.5f, 2, 40});  // face at 2.75
+  wall->transform().SetRotation(turn);
+  CharacterMover* player = Player({0, 0, 0});
+  const float a = glm::radians(c.approach);
+  const glm::vec3 walk = kSpeed * (std::cos(a) * normal + std::sin(a) * along);
+  const int frames = static_cast<int>(kSeconds / c.frame + 0.5f);
+  for (int i = 0; i < frames; ++i) {
+    player->Move((walk + glm::vec3(0, -1.0f, 0)) * c.frame);
+    scene.Tick(c.frame);
+    const glm::vec3 p = player->transform().position();
+    ASSERT_TRUE(player->isGrounded()) << c.name << ", frame " << i;
+    ASSERT_NEAR(p.y, 0.0f, 0.02f) << c.name << ", frame " << i;
+    ASSERT_LT(glm::dot(p, normal), 2.25f + 0.01f) << c.name << ": inside the wall at frame " << i;
+  }
+  const glm::vec3 p = player->transform().position();
+  EXPECT_NEAR(glm::dot(p, normal), 2.25f, 0.03f) << c.name << ": touching the wall";
+  EXPECT_TRUE(HasFlag(player->collisionFlags(), CollisionFlags::Sides)) << c.name;
+  const float expectedAlong = kSpeed * std::sin(a) * kSeconds;
+  EXPECT_NEAR(glm::dot(p, along), expectedAlong, 0.05f * expectedAlong + 0.05f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, WallSlide,
+    ::testing::Values(SlideCase{"at60fps", 0.0f, 60.0f, 1.0f / 60.0f},
+                      SlideCase{"at30fps", 0.0f, 60.0f, 1.0f / 30.0f},
+                      SlideCase{"at144fps", 0.0f, 60.0f, 1.0f / 144.0f},
+                      SlideCase{"turnedWall", 30.0f, 45.0f, 1.0f / 60.0f},
+                      SlideCase{"nearlyHeadOnIntoATurnedWall", -20.0f, 10.0f, 1.0f / 60.0f}),
+    [](const ::testing::TestParamInfo<SlideCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Mover, StopsInACornerWithoutPassingEitherWall) {
   Block("WallX", {3, 1, 0}, {0.5f, 2, 10});

@@ -2,6 +2,7 @@
 // pair silently, narrow-phase overlap, callbacks that change the world while it reports, and
 // the one-stay-per-step rhythm at any frame rate.
 
+#include "platform/CharacterMover.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/PhysicsWorld.h"
@@ -252,6 +253,117 @@ INSTANTIATE_TEST_SUITE_P(
                               }}),
     CaseName<EndCase>);
 
+// A trigger switched off mid-overlap ends the pair without an Exit, whatever the other collider
+// does meanwhile; switched on again it reports from scratch: Enter when they overlap then,
+// nothing when they do not, and the fresh pair ends with an Exit as usual.
+struct SwitchCase {
+  const char* name;
+  std::vector<glm::vec3> playerWhileOff;  // one position per step with the trigger off
+  glm::vec3 playerWhenOn;
+  bool entersAgain;
+};
+
+class SwitchedOff : public Triggers, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchedOff, NoExitWhileOffAndANewEnterWhenOnAgainIfTheyOverlap) {
+  const SwitchCase& c = GetParam();
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
+  Step(2);
+  ASSERT_EQ(Take().size(), 6u) << "enter, stay, stay on both sides";
+  Col(pad)->SetEnabled(false);
+  for (const glm::vec3& at : c.playerWhileOff) {
+    player->transform().SetPosition(at);
+    Step();
+  }
+  EXPECT_TRUE(Take().empty()) << c.name << ": nothing while the trigger is off";
+  player->transform().SetPosition(c.playerWhenOn);
+  Col(pad)->SetEnabled(true);
+  Step();
+  const std::string on = std::to_string(2 + c.playerWhileOff.size());
+  const Journal enters = {"Pad.Enter(Player)@" + on, "Player.Enter(Pad)@" + on,
+                          "Pad.Stay(Player)@" + on, "Player.Stay(Pad)@" + on};
+  EXPECT_EQ(Take(), c.entersAgain ? enters : Journal{}) << c.name;
+  player->transform().SetPosition({9, 0, 0});
+  Step();
+  const std::string off = std::to_string(3 + c.playerWhileOff.size());
+  const Journal exits = {"Pad.Exit(Player)@" + off, "Player.Exit(Pad)@" + off};
+  EXPECT_EQ(Take(), c.entersAgain ? exits : Journal{}) << c.name << ": the new pair ends normally";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SwitchedOff,
+    ::testing::Values(
+        SwitchCase{"off for three steps with the other still inside",
+                   {{0, 0, 0}, {0.2f, 0, 0}, {0, 0, 0}},
+                   {0, 0, 0},
+                   true},
+        SwitchCase{"off and on again between two steps", {}, {0, 0, 0}, true},
+        SwitchCase{"the other left while it was off", {{5, 0, 0}, {5, 0, 0}}, {5, 0, 0}, false},
+        SwitchCase{"the other left and came back while it was off",
+                   {{5, 0, 0}, {0, 0, 0}},
+                   {0, 0, 0},
+                   true}),
+    CaseName<SwitchCase>);
+
+// Two pads and three colliders: every trigger-collider pair keeps its own Enter, Stay and Exit
+// (a collider in both pads has two pairs; leaving one keeps the other), both sides hear each
+// call with the other collider, and a step delivers its Exits before its Enters and Stays.
+TEST_F(Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
+  Make("A", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});  // x in [-1, 1]
+  Make("B", ColliderShape::Box, {3, 0, 0}, true, {2, 1, 2});  // x in [2, 4]
+  GameObject* p = Make("P", ColliderShape::Sphere, {0, 0, 10}, false);
+  GameObject* q = Make("Q", ColliderShape::Sphere, {0, 0, 12}, false);
+  GameObject* r = Make("R", ColliderShape::Box, {0, 0, 14}, false, {1.6f, 0.5f, 0.5f});
+  const glm::vec3 away(0, 0, 20);
+  const glm::vec3 inA(0, 0, 0);
+  const glm::vec3 inB(3, 0, 0);
+  const glm::vec3 inBoth(1.5f, 0, 0);  // R spans x 0.7 .. 2.3
+  struct Row {
+    glm::vec3 p, q, r;
+    Journal heard;  // in any order
+  };
+  const std::vector<Row> table = {
+      {inA, away, away, {"A.Enter(P)", "P.Enter(A)", "A.Stay(P)", "P.Stay(A)"}},
+      {inA, inB, inBoth, {"A.Stay(P)", "P.Stay(A)",                                          //
+                          "B.Enter(Q)", "Q.Enter(B)", "B.Stay(Q)", "Q.Stay(B)",              //
+                          "A.Enter(R)", "R.Enter(A)", "A.Stay(R)", "R.Stay(A)",              //
+                          "B.Enter(R)", "R.Enter(B)", "B.Stay(R)", "R.Stay(B)"}},
+      {inB + glm::vec3(0, 0, 0.3f), inB, inBoth, {"A.Exit(P)", "P.Exit(A)",                  //
+                                                  "B.Enter(P)", "P.Enter(B)", "B.Stay(P)",   //
+                                                  "P.Stay(B)", "B.Stay(Q)", "Q.Stay(B)",     //
+                                                  "A.Stay(R)", "R.Stay(A)", "B.Stay(R)",     //
+                                                  "R.Stay(B)"}},
+      {inB + glm::vec3(0, 0, 0.3f), away, inA, {"B.Stay(P)", "P.Stay(B)",                    //
+                                                "B.Exit(Q)", "Q.Exit(B)",                    //
+                                                "A.Stay(R)", "R.Stay(A)",                    //
+                                                "B.Exit(R)", "R.Exit(B)"}},
+      {away, away + glm::vec3(0, 0, 2), away + glm::vec3(0, 0, 4),
+       {"B.Exit(P)", "P.Exit(B)", "A.Exit(R)", "R.Exit(A)"}},
+      {away, away + glm::vec3(0, 0, 2), away + glm::vec3(0, 0, 4), {}},
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    p->transform().SetPosition(table[i].p);
+    q->transform().SetPosition(table[i].q);
+    r->transform().SetPosition(table[i].r);
+    Step();
+    const std::string at = "@" + std::to_string(i);
+    Journal heard = Take();
+    bool enteredOrStayed = false;
+    for (std::string& entry : heard) {
+      const bool exit = entry.find(".Exit(") != std::string::npos;
+      EXPECT_FALSE(exit && enteredOrStayed) << "step " << i << ": " << entry << " after an Enter or Stay";
+      enteredOrStayed = enteredOrStayed || !exit;
+      ASSERT_TRUE(entry.ends_with(at)) << entry;
+      entry.resize(entry.size() - at.size());
+    }
+    Journal expected = table[i].heard;
+    std::sort(heard.begin(), heard.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(heard, expected) << "step " << i;
+  }
+}
+
 TEST_F(Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
@@ -363,7 +475,77 @@ TEST_P(StayRhythm, OneStayPerPhysicsStepWhateverTheFrameRate) {
 INSTANTIATE_TEST_SUITE_P(Rates, StayRhythm,
                          ::testing::Values(RateCase{"at60fps", 1.0f / 60.0f},
                                            RateCase{"at30fps", 1.0f / 30.0f},
+                                           RateCase{"at144fps", 1.0f / 144.0f},
                                            RateCase{"fiveStepsAFrame", 0.1f}),
+                         CaseName<RateCase>);
+
+// A player walking through a pad: one Enter, then a Stay on every physics step of the overlap
+// (none on frames without a step, never two on one), then one Exit, on both sides, at any
+// frame rate. The overlap starts and ends where the shapes meet, a frame's walk at most late.
+class WalkThrough : public Triggers, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(WalkThrough, EntersStaysEveryStepAndExitsWhereTheShapesMeet) {
+  constexpr float kSpeed = 4.0f;  // units/s along +X
+  const float frame = GetParam().frameSeconds;
+  Make("Floor", ColliderShape::Box, {0, -0.5f, 0}, false, {20, 1, 20});
+  GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0.55f, 0}, true, {2, 1, 2});  // |x| <= 1
+  // Feet at the pivot, a 0.5 x 2 capsule standing on them: touching the pad at |x| = 1.5.
+  GameObject* player = scene.CreateObject("Player", nullptr, false);
+  player->transform().SetPosition({-3, 0, 0});
+  auto* body = player->AddComponent<Collider>();
+  body->shape = ColliderShape::Capsule;
+  body->center = {0, 1, 0};
+  player->AddComponent<TriggerLog>(journal, "Player");
+  auto* mover = player->AddComponent<CharacterMover>();
+  mover->center = {0, 1, 0};
+  player->SetActive(true);
+
+  struct Heard {
+    std::string event;
+    std::uint64_t step;
+    float x;  // the player's, when heard
+  };
+  std::vector<Heard> padHeard;
+  std::vector<Heard> playerHeard;
+  const PhysicsWorld& world = *scene.FindSystem<PhysicsWorld>();
+  auto listen = [&](std::vector<Heard>& into) {
+    return [&into, &world, player](const char* event, Collider&) {
+      into.push_back({event, world.stepCount(), player->transform().position().x});
+    };
+  };
+  Log(pad)->react = listen(padHeard);
+  Log(player)->react = listen(playerHeard);
+  while (player->transform().position().x < 3.0f) {
+    mover->Move(glm::vec3(kSpeed, -1.0f, 0) * frame);
+    scene.Tick(frame);
+    ASSERT_LT(world.stepCount(), 1000u) << "the player got stuck";
+  }
+
+  ASSERT_GE(padHeard.size(), 3u);
+  const std::uint64_t entered = padHeard.front().step;
+  const std::uint64_t left = padHeard.back().step;
+  std::vector<std::string> expected = {"Enter@" + std::to_string(entered)};
+  for (std::uint64_t step = entered; step < left; ++step)
+    expected.push_back("Stay@" + std::to_string(step));
+  expected.push_back("Exit@" + std::to_string(left));
+  for (const auto* side : {&padHeard, &playerHeard}) {
+    std::vector<std::string> got;
+    for (const Heard& h : *side) got.push_back(h.event + "@" + std::to_string(h.step));
+    EXPECT_EQ(got, expected) << (side == &padHeard ? "the pad" : "the player");
+  }
+  const float lag = kSpeed * std::max(frame, kStep) + 0.02f;  // a frame's walk, and rounding
+  EXPECT_GE(padHeard.front().x, -1.5f - 0.02f);
+  EXPECT_LE(padHeard.front().x, -1.5f + lag);
+  EXPECT_GE(padHeard.back().x, 1.5f - 0.02f);
+  EXPECT_LE(padHeard.back().x, 1.5f + lag);
+  EXPECT_NEAR(static_cast<double>(left - entered), 3.0 / (kSpeed * kStep), 2.0)
+      << "three units of overlap at 4 units/s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WalkThrough,
+                         ::testing::Values(RateCase{"at30fps", 1.0f / 30.0f},
+                                           RateCase{"at60fps", 1.0f / 60.0f},
+                                           RateCase{"at144fps", 1.0f / 144.0f}),
                          CaseName<RateCase>);
 
 TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {

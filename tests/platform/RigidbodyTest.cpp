@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -149,6 +150,55 @@ TEST_F(Bodies, AGoodMadeKinematicThenReleasedWithAPushFallsLikeAMachinesOutput) 
   EXPECT_NEAR(good->transform().position().y, 0.15f, 0.03f);
   EXPECT_GT(good->transform().position().x, 0.5f);
 }
+
+// A cube dropped with a push of each kind comes to rest lying on the floor (any face down),
+// asleep, having travelled the way it was pushed and never through the floor.
+struct DropCase {
+  const char* name;
+  float height;  // of the cube's centre at the drop
+  float mass;
+  ForceMode mode;
+  glm::vec3 push;
+  glm::vec3 heading;  // the way it must have gone; zero: it lands where it was dropped
+};
+
+class DroppedWithAPush : public Bodies, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedWithAPush, ComesToRestOnTheFloor) {
+  const DropCase& c = GetParam();
+  Floor();
+  Rigidbody* cube = Good("Cube", {0, c.height, 0}, glm::vec3(0.4f));
+  cube->mass = c.mass;
+  cube->AddForce(c.push, c.mode);
+  float lowest = c.height;
+  for (int i = 0; i < 250; ++i) {  // 5 s
+    Steps(1);
+    lowest = std::min(lowest, cube->transform().position().y);
+  }
+  const glm::vec3 p = cube->transform().position();
+  EXPECT_NEAR(p.y, 0.2f, 0.02f) << c.name << ": lying on the floor's top";
+  EXPECT_GT(lowest, 0.1f) << c.name << ": it never sank into the floor";
+  EXPECT_LT(glm::length(cube->velocity()), 0.05f) << c.name;
+  EXPECT_TRUE(cube->IsSleeping()) << c.name;
+  const glm::vec3 travelled(p.x, 0.0f, p.z);
+  if (c.heading == glm::vec3(0.0f)) {
+    EXPECT_LT(glm::length(travelled), 0.3f) << c.name;
+  } else {
+    EXPECT_GT(glm::dot(travelled, glm::normalize(c.heading)), 0.5f) << c.name;
+    EXPECT_LT(glm::length(travelled), 9.5f) << c.name << ": still on the floor";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pushes, DroppedWithAPush,
+    ::testing::Values(
+        DropCase{"sidewaysForceAsItFalls", 2.0f, 1.0f, ForceMode::Force, {150, 0, 0}, {1, 0, 0}},
+        DropCase{"impulseOnAHeavyCrate", 1.5f, 4.0f, ForceMode::Impulse, {8, 0, -8}, {1, 0, -1}},
+        DropCase{"tossedUpAndAway", 0.5f, 1.0f, ForceMode::VelocityChange, {0, 4, 2}, {0, 0, 1}},
+        DropCase{"pushedWhileFallingWithAnAcceleration", 3.0f, 2.0f, ForceMode::Acceleration,
+                 {-100, 0, 0}, {-1, 0, 0}},
+        DropCase{"thrownDownHard", 1.2f, 1.0f, ForceMode::VelocityChange, {0, -150, 0}, {0, 0, 0}}),
+    [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Bodies, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
   Floor();
