@@ -16,6 +16,11 @@ struct RunOptions {
   std::optional<std::uint64_t> seed;
   std::filesystem::path dataDir;
   std::filesystem::path summary;
+  bool fullscreen = false;
+  std::filesystem::path screenshot;  // render `frames` frames to this PNG and quit
+  int frames = 60;
+  int width = 1280;
+  int height = 720;
   bool autoplay = false;  // the autopilot plays through the input path
 };
 

@@ -1,5 +1,6 @@
 // The `sweetshop` executable: parses the command line and hands over to a front end.
 
+#include "DesktopRun.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
 
@@ -10,12 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 
-#if __has_include("samples/SampleComponents.h")
 #include "samples/SampleComponents.h"
-#define SWEETSHOP_HAS_SAMPLES 1
-#endif
 
 namespace {
 
@@ -23,9 +20,7 @@ using sweetshop::app::RunOptions;
 
 void RegisterEverything() {
   sweetshop::RegisterGameComponents();
-#ifdef SWEETSHOP_HAS_SAMPLES
   sweetshop::samples::RegisterSampleComponents();
-#endif
 }
 
 }  // namespace
@@ -42,6 +37,13 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", options.dataDir, "Folder for the save file and preferences");
   cli.add_option("--summary", options.summary, "Write a JSON summary of the run to this file");
   cli.add_flag("--autoplay", options.autoplay, "Let the autopilot play (through the input path)");
+  cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");
+  cli.add_option("--screenshot", options.screenshot, "Render --frames frames to this PNG and quit");
+  cli.add_option("--frames", options.frames, "Frames to render before the screenshot")
+      ->check(CLI::Range(1, 1000000));
+  cli.add_option("--width", options.width, "Screenshot width in pixels")->check(CLI::Range(16, 8192));
+  cli.add_option("--height", options.height, "Screenshot height in pixels")
+      ->check(CLI::Range(16, 8192));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -53,8 +55,7 @@ int main(int argc, char** argv) {
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
 
-  if (!options.headless) {
-    std::fprintf(stderr, "sweetshop: no window front end yet; running headless\n");
-  }
+  if (!options.screenshot.empty()) return sweetshop::app::RunScreenshot(options);
+  if (!options.headless) return sweetshop::app::RunDesktop(options);
   return sweetshop::app::RunHeadless(options);
 }

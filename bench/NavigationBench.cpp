@@ -97,8 +97,10 @@ void BM_NavMeshStationAppears(benchmark::State& state) {
     polygons = world.stats().polygons;
     station->SetActive(false);
     world.Sync();
-    KeepWalking(agents, random);
-    scene.Tick(kFrame);
+    if (!agents.empty()) {
+      KeepWalking(agents, random);
+      scene.Tick(kFrame);
+    }
     state.ResumeTiming();
   }
   state.counters["tiles"] = tiles;

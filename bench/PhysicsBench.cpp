@@ -2,6 +2,8 @@
 // volumes with listeners, 200 goods resting in heaps as dynamic bodies) and 20 characters
 // walking through the volumes with character movers. Reports the time of a frame's physics
 // work (20 moves + one step) and the allocations made while stepping, which must be zero.
+// The 300x40 cases hold exactly 300 colliders and 40 triggers (35 stations, 40 pads);
+// PhysicsRawBench compares the step alone with Bullet used directly.
 
 #include "platform/CharacterMover.h"
 #include "platform/Collider.h"
@@ -49,9 +51,15 @@ class StayCounter : public Component {
   void OnTriggerExit(Collider&) override { ++calls; }
 };
 
+struct Layout {
+  int pads = 50;      // trigger volumes
+  int stations = 26;  // solid blocks behind the first pads
+  bool keepGoodsAwake = false;
+};
+
 class ShopFloor {
  public:
-  explicit ShopFloor(bool keepGoodsAwake) : keepGoodsAwake_(keepGoodsAwake) {
+  explicit ShopFloor(const Layout& layout) : keepGoodsAwake_(layout.keepGoodsAwake) {
     Solid("Floor", {0, -0.5f, 0}, {60, 1, 60});
     for (int side = 0; side < 4; ++side) {
       const float s = side < 2 ? 1.0f : -1.0f;
@@ -59,11 +67,11 @@ class ShopFloor {
       Solid("Wall", alongX ? glm::vec3(0, 1, 25 * s) : glm::vec3(25 * s, 1, 0),
             alongX ? glm::vec3(50, 2, 0.5f) : glm::vec3(0.5f, 2, 50));
     }
-    // Stations: a counter-sized block with a trigger volume in front of it, 50 of them.
-    for (int i = 0; i < 50; ++i) {
+    // Stations: a counter-sized block with a trigger volume in front of it.
+    for (int i = 0; i < layout.pads; ++i) {
       const glm::vec3 at(-20.0f + 4.5f * static_cast<float>(i % 10), 0,
                          -18.0f + 9.0f * static_cast<float>(i / 10));
-      if (i < 26) Solid("Station", at + glm::vec3(0, 0.5f, -1.6f), {1.5f, 1, 0.8f});
+      if (i < layout.stations) Solid("Station", at + glm::vec3(0, 0.5f, -1.6f), {1.5f, 1, 0.8f});
       GameObject* pad = scene.CreateObject("Pad", nullptr, false);
       pad->transform().SetPosition(at + glm::vec3(0, 0.5f, 0));
       auto* volume = pad->AddComponent<Collider>();
@@ -103,7 +111,7 @@ class ShopFloor {
     world = &scene.System<PhysicsWorld>();
     // Settle the heaps and let every buffer grow to its working size. Goods kept awake go on
     // shifting for a while (new contacts, deeper solver arrays), so they get longer.
-    const int warmUpFrames = keepGoodsAwake ? 3000 : 400;
+    const int warmUpFrames = layout.keepGoodsAwake ? 3000 : 400;
     for (int i = 0; i < warmUpFrames; ++i) Frame();
   }
 
@@ -146,8 +154,8 @@ class ShopFloor {
   std::vector<StayCounter*> counters_;
 };
 
-void RunShop(benchmark::State& state, bool keepGoodsAwake) {
-  ShopFloor shop(keepGoodsAwake);
+void RunShop(benchmark::State& state, const Layout& layout) {
+  ShopFloor shop(layout);
   const std::uint64_t newsBefore = gNewCalls;
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   const std::uint64_t callsBefore = shop.TriggerCalls();
@@ -164,16 +172,26 @@ void RunShop(benchmark::State& state, bool keepGoodsAwake) {
   if (allocations > 0) state.SkipWithError("physics steps allocated memory");
 }
 
+constexpr Layout k300Colliders40Triggers{40, 35, false};
+
 void BM_ShopFloorStep(benchmark::State& state) {
-  RunShop(state, false);
+  RunShop(state, Layout{});
 }
 void BM_ShopFloorStepGoodsAwake(benchmark::State& state) {
-  RunShop(state, true);
+  RunShop(state, Layout{.keepGoodsAwake = true});
+}
+void BM_ShopFloorStep300x40(benchmark::State& state) {
+  RunShop(state, k300Colliders40Triggers);
+}
+void BM_ShopFloorStep300x40GoodsAwake(benchmark::State& state) {
+  Layout layout = k300Colliders40Triggers;
+  layout.keepGoodsAwake = true;
+  RunShop(state, layout);
 }
 
 // The 20 character moves of a frame alone (sweeps and overlap tests), without the step.
 void BM_ShopFloorCharacterMoves(benchmark::State& state) {
-  ShopFloor shop(false);
+  ShopFloor shop(Layout{});
   const std::uint64_t newsBefore = gNewCalls;
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   for (auto _ : state) shop.MoveCharacters();
@@ -186,6 +204,8 @@ void BM_ShopFloorCharacterMoves(benchmark::State& state) {
 BENCHMARK(BM_ShopFloorStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShopFloorCharacterMoves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShopFloorStepGoodsAwake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShopFloorStep300x40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShopFloorStep300x40GoodsAwake)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sweetshop

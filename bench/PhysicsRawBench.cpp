@@ -92,7 +92,8 @@ std::vector<Piece> ShopFloorPieces() {
   for (int i = 0; i < kPads; ++i) {
     const glm::vec3 at(-20.0f + 4.5f * static_cast<float>(i % 10), 0,
                        -18.0f + 9.0f * static_cast<float>(i / 10));
-    if (i < kStations) pieces.push_back({PieceKind::Solid, at + glm::vec3(0, 0.5f, -1.6f), {1.5f, 1, 0.8f}});
+    if (i < kStations)
+      pieces.push_back({PieceKind::Solid, at + glm::vec3(0, 0.5f, -1.6f), {1.5f, 1, 0.8f}});
     pieces.push_back({PieceKind::Pad, at + glm::vec3(0, 0.5f, 0), {2.0f, 1.0f, 2.0f}});
   }
   for (int heap = 0; heap < kGoods / 20; ++heap) {
@@ -116,7 +117,8 @@ std::vector<Piece> ShopFloorPieces() {
 glm::vec3 WalkerAt(const glm::vec3& start, int index, std::uint64_t step) {
   const float a0 = static_cast<float>(index);
   const float a = a0 + kWalkSpeed / kWalkRadius * kStep * static_cast<float>(step);
-  return start + kWalkRadius * glm::vec3(std::cos(a) - std::cos(a0), 0.0f, std::sin(a) - std::sin(a0));
+  return start +
+         kWalkRadius * glm::vec3(std::cos(a) - std::cos(a0), 0.0f, std::sin(a) - std::sin(a0));
 }
 
 // ---- our layer ------------------------------------------------------------------------------
@@ -176,8 +178,8 @@ class EngineFloor {
     return total;
   }
   int AwakeGoods() const {
-    return static_cast<int>(
-        std::count_if(goods_.begin(), goods_.end(), [](const Rigidbody* g) { return !g->IsSleeping(); }));
+    return static_cast<int>(std::count_if(goods_.begin(), goods_.end(),
+                                          [](const Rigidbody* g) { return !g->IsSleeping(); }));
   }
 
   Scene scene;
@@ -210,7 +212,8 @@ class RawFloor {
         world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
     world_.setGravity(btVector3(0, -9.81f, 0));
     world_.setForceUpdateAllAabbs(false);
-    walkerShape_ = std::make_unique<btCapsuleShape>(kWalkerRadius, kWalkerHeight - 2 * kWalkerRadius);
+    walkerShape_ =
+        std::make_unique<btCapsuleShape>(kWalkerRadius, kWalkerHeight - 2 * kWalkerRadius);
     for (const Piece& piece : ShopFloorPieces()) Add(piece);
     pairs_.reserve(256);
     current_.reserve(256);
@@ -231,7 +234,8 @@ class RawFloor {
     ++steps_;
     for (std::size_t i = 0; i < walkers_.size(); ++i) {
       const glm::vec3 p = WalkerAt(walkers_[i].start, static_cast<int>(i), steps_);
-      btTransform pose(btQuaternion::getIdentity(), btVector3(p.x, p.y + kWalkerHeight * 0.5f, p.z));
+      btTransform pose(btQuaternion::getIdentity(),
+                       btVector3(p.x, p.y + kWalkerHeight * 0.5f, p.z));
       walkers_[i].object->setWorldTransform(pose);  // awake: the step updates its bounds
     }
     if (keepGoodsAwake_)
@@ -246,8 +250,8 @@ class RawFloor {
   std::uint64_t triggerCalls = 0;
   std::size_t TriggerPairs() const { return pairs_.size(); }
   int AwakeGoods() const {
-    return static_cast<int>(
-        std::count_if(goods_.begin(), goods_.end(), [](const btRigidBody* g) { return g->isActive(); }));
+    return static_cast<int>(std::count_if(goods_.begin(), goods_.end(),
+                                          [](const btRigidBody* g) { return g->isActive(); }));
   }
 
  private:
@@ -308,7 +312,8 @@ class RawFloor {
   }
 
   void Add(const Piece& piece) {
-    const btTransform pose(btQuaternion::getIdentity(), btVector3(piece.at.x, piece.at.y, piece.at.z));
+    const btTransform pose(btQuaternion::getIdentity(),
+                           btVector3(piece.at.x, piece.at.y, piece.at.z));
     if (piece.kind == PieceKind::Good) {
       btCollisionShape* shape = Box(piece.size);
       btVector3 inertia(0, 0, 0);
@@ -330,8 +335,8 @@ class RawFloor {
     int mask = kDynamic | kTrigger;
     if (piece.kind == PieceKind::Walker) {
       object->setCollisionShape(walkerShape_.get());
-      object->setWorldTransform(btTransform(btQuaternion::getIdentity(),
-                                            pose.getOrigin() + btVector3(0, kWalkerHeight * 0.5f, 0)));
+      object->setWorldTransform(btTransform(
+          btQuaternion::getIdentity(), pose.getOrigin() + btVector3(0, kWalkerHeight * 0.5f, 0)));
       walkers_.push_back({object, piece.at});
       object->forceActivationState(DISABLE_DEACTIVATION);  // it moves every step
     } else {
@@ -339,7 +344,8 @@ class RawFloor {
       object->setWorldTransform(pose);
     }
     if (piece.kind == PieceKind::Pad) {
-      object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      object->setCollisionFlags(object->getCollisionFlags() |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
       group = kTrigger;
       mask = kAll;
     }
@@ -408,8 +414,16 @@ void BM_Step300Colliders40Triggers_RawBullet(benchmark::State& state) {
 }
 
 // Argument: 0 = the heaps asleep (the usual shop), 1 = every good kept awake (worst case).
-BENCHMARK(BM_Step300Colliders40Triggers_Engine)->ArgName("goodsAwake")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Step300Colliders40Triggers_RawBullet)->ArgName("goodsAwake")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step300Colliders40Triggers_Engine)
+    ->ArgName("goodsAwake")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step300Colliders40Triggers_RawBullet)
+    ->ArgName("goodsAwake")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sweetshop

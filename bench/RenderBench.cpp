@@ -50,7 +50,8 @@ void RenderSampleShop(benchmark::State& state) {
     scene.Tick(1.0f / 60.0f);
     offscreen->Render(scene);
     offscreen->Finish();
-    times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
   }
   const RenderStats stats = offscreen->renderer().stats();
   state.counters["median_ms"] = times.Median();
@@ -62,7 +63,13 @@ void RenderSampleShop(benchmark::State& state) {
   state.counters["instances"] = stats.instancesDrawn;
   Log::SetConsoleEnabled(true);
 }
-BENCHMARK(RenderSampleShop)->Arg(1)->Arg(4)->ArgName("samples")->Iterations(600)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderSampleShop)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("samples")
+    ->Iterations(600)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sweetshop::desktop

@@ -14,8 +14,8 @@ struct Note {
   float length;     // seconds until the tail has died away
   float frequency;  // Hz
   float gain;
-  float decay;      // exponential decay rate, 1/s
-  float sweep;      // frequency multiplier reached at the note's end (1 = steady)
+  float decay;  // exponential decay rate, 1/s
+  float sweep;  // frequency multiplier reached at the note's end (1 = steady)
 };
 
 // A sine with a little triangle blended in: bright without the harshness of a square.
@@ -70,7 +70,9 @@ std::vector<Note> NotesOf(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string_view> SynthClipNames() { return {"money", "pop", "buy", "click"}; }
+std::vector<std::string_view> SynthClipNames() {
+  return {"money", "pop", "buy", "click"};
+}
 
 SynthClip SynthesiseClip(std::string_view name, int sampleRate) {
   SynthClip clip;

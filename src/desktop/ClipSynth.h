@@ -14,7 +14,9 @@ namespace sweetshop::desktop {
 struct SynthClip {
   std::vector<float> samples;  // mono, at the rate it was made for
   int sampleRate = 48000;
-  float seconds() const { return static_cast<float>(samples.size()) / static_cast<float>(sampleRate); }
+  float seconds() const {
+    return static_cast<float>(samples.size()) / static_cast<float>(sampleRate);
+  }
 };
 
 // The clip called `name` at `sampleRate` (8000..192000); an empty clip for an unknown name.

@@ -107,14 +107,18 @@ int RunWindowed(Scene& scene, const WindowOptions& options) {
   for (;;) {
     const glm::ivec2 drawable = window->DrawableSize();
     const glm::ivec2 points = window->WindowSize();
-    const glm::vec2 scale(points.x > 0 ? static_cast<float>(drawable.x) / static_cast<float>(points.x) : 1.0f,
-                          points.y > 0 ? static_cast<float>(drawable.y) / static_cast<float>(points.y) : 1.0f);
+    const glm::vec2 scale(
+        points.x > 0 ? static_cast<float>(drawable.x) / static_cast<float>(points.x) : 1.0f,
+        points.y > 0 ? static_cast<float>(drawable.y) / static_cast<float>(points.y) : 1.0f);
     const bool wasPaused = events.paused();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) events.Handle(event, scale, drawable);
     if (events.quitRequested()) break;
     if (events.TakeFullscreenToggle()) window->SetFullscreen(!window->fullscreen());
-    if (options.maxSeconds > 0.0 && Seconds(started, SDL_GetPerformanceCounter()) >= options.maxSeconds) break;
+    if (options.maxSeconds > 0.0 &&
+        Seconds(started, SDL_GetPerformanceCounter()) >= options.maxSeconds)
+      break;
+    if (options.maxFrames > 0 && static_cast<int>(times.count()) >= options.maxFrames) break;
     if (events.paused() || drawable.x < 1 || drawable.y < 1) {
       SDL_Delay(30);
       continue;
@@ -144,7 +148,7 @@ int RunWindowed(Scene& scene, const WindowOptions& options) {
 }
 
 bool RenderScreenshot(Scene& scene, const std::filesystem::path& file, int frames, int width,
-                      int height, std::function<void(Scene&)> perFrame) {
+                      int height, const std::function<void(Scene&)>& perFrame) {
   scene.MakeCurrent();
   std::unique_ptr<OffscreenRenderer> offscreen = OffscreenRenderer::Create(width, height, 4);
   if (!offscreen) return false;

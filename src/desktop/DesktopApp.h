@@ -32,12 +32,14 @@ struct WindowOptions {
   int height = 720;
   bool fullscreen = false;
   bool vsync = true;
-  bool audio = true;   // false keeps the null backend
-  int samples = 4;     // multisampling of the frame; 1 = off. Always off on software GL.
+  bool audio = true;  // false keeps the null backend
+  int samples = 4;    // multisampling of the frame; 1 = off. Always off on software GL.
   // Called before every tick, after the frame's input has been fed (debug hooks, autopilot).
   std::function<void(Scene&)> perFrame;
-  // Stops after this many seconds of real time when above 0 (demos, smoke tests).
+  // Stops after this many seconds of real time, or this many drawn frames, when above 0
+  // (demos, smoke tests); the scene still hears SendApplicationQuit().
   double maxSeconds = 0.0;
+  int maxFrames = 0;
   // Logs the median and 99th percentile of the frame work (tick + draw) at the end.
   bool reportFrameTimes = true;
 };
@@ -48,6 +50,6 @@ int RunWindowed(Scene& scene, const WindowOptions& options = {});
 // True when the PNG was written. `frames` below 1 counts as 1; sizes are clamped to
 // 16..8192. `perFrame` runs before each tick.
 bool RenderScreenshot(Scene& scene, const std::filesystem::path& file, int frames, int width,
-                      int height, std::function<void(Scene&)> perFrame = {});
+                      int height, const std::function<void(Scene&)>& perFrame = {});
 
 }  // namespace sweetshop::desktop

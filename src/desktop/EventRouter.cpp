@@ -27,10 +27,15 @@ void EventRouter::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST:
-      case SDL_WINDOWEVENT_MINIMIZED: Pause(true); break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        Pause(true);
+        break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-      case SDL_WINDOWEVENT_RESTORED: Pause(false); break;
-      default: break;
+      case SDL_WINDOWEVENT_RESTORED:
+        Pause(false);
+        break;
+      default:
+        break;
     }
     return;
   }

@@ -93,8 +93,7 @@ bool FontAtlas::Load(const std::filesystem::path& file) {
   impl_->data = std::move(*data);
   const auto* bytes = reinterpret_cast<const unsigned char*>(impl_->data.data());
   const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-  if (impl_->data.size() < 12 || offset < 0 ||
-      stbtt_InitFont(&impl_->font, bytes, offset) == 0) {
+  if (impl_->data.size() < 12 || offset < 0 || stbtt_InitFont(&impl_->font, bytes, offset) == 0) {
     Log::Error("desktop: {} is not a TrueType font, text shows as boxes", file.string());
     impl_->data.clear();
     return false;
@@ -110,7 +109,9 @@ bool FontAtlas::Load(const std::filesystem::path& file) {
   return true;
 }
 
-bool FontAtlas::loaded() const { return impl_->loaded; }
+bool FontAtlas::loaded() const {
+  return impl_->loaded;
+}
 
 int FontAtlas::QuantiseSize(float pixels) {
   if (!(pixels >= 4.0f)) return 4;  // NaN too
@@ -136,14 +137,15 @@ LineMetrics FontAtlas::Metrics(int pixelSize) const {
 
 const GlyphInfo* FontAtlas::Glyph(char32_t codepoint, int pixelSize) {
   pixelSize = std::clamp(pixelSize, 4, kMaxPixelSize);
-  const std::uint64_t key = (static_cast<std::uint64_t>(codepoint) << 8) |
-                            static_cast<std::uint64_t>(pixelSize);
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(codepoint) << 8) | static_cast<std::uint64_t>(pixelSize);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   if (full_) return nullptr;
 
   GlyphInfo glyph;
   const float px = static_cast<float>(pixelSize);
-  const int index = impl_->loaded ? stbtt_FindGlyphIndex(&impl_->font, static_cast<int>(codepoint)) : 0;
+  const int index =
+      impl_->loaded ? stbtt_FindGlyphIndex(&impl_->font, static_cast<int>(codepoint)) : 0;
   if (index == 0) {
     // East Asian characters are square; others take a narrow box.
     const bool wide = codepoint >= 0x2E80 && codepoint <= 0xFFEF;
@@ -226,6 +228,8 @@ void FontAtlas::BeginFrame() {
   }
 }
 
-void FontAtlas::ClearDirty() { dirtyBegin_ = dirtyEnd_ = 0; }
+void FontAtlas::ClearDirty() {
+  dirtyBegin_ = dirtyEnd_ = 0;
+}
 
 }  // namespace sweetshop::desktop

@@ -30,8 +30,8 @@ void DecodeUtf8(std::string_view text, std::vector<char32_t>& out);
 std::filesystem::path DefaultFontPath();
 
 struct GlyphInfo {
-  bool present = false;     // the font has it (else: draw a box of `advance` width)
-  glm::vec2 uvMin{0.0f};    // atlas coordinates 0..1 of the bitmap
+  bool present = false;   // the font has it (else: draw a box of `advance` width)
+  glm::vec2 uvMin{0.0f};  // atlas coordinates 0..1 of the bitmap
   glm::vec2 uvMax{0.0f};
   glm::vec2 offset{0.0f};   // pixels from the pen (on the baseline) to the bitmap's top-left
   glm::vec2 size{0.0f};     // bitmap pixels; 0 for blanks

@@ -76,14 +76,18 @@ void FrameGather::AddRenderer(const MeshRenderer& renderer, FrameData& out) {
   const bool shadow = renderer.castShadows;
   ++out.meshRendererCount;
   switch (renderer.primitive) {
-    case PrimitiveType::Box: Add(MeshShape::Box, glm::scale(base, size), color, shadow, out); break;
+    case PrimitiveType::Box:
+      Add(MeshShape::Box, glm::scale(base, size), color, shadow, out);
+      break;
     case PrimitiveType::Cylinder:
       Add(MeshShape::Cylinder, glm::scale(base, size), color, shadow, out);
       break;
     case PrimitiveType::Sphere:
       Add(MeshShape::Sphere, glm::scale(base, size), color, shadow, out);
       break;
-    case PrimitiveType::Cone: Add(MeshShape::Cone, glm::scale(base, size), color, shadow, out); break;
+    case PrimitiveType::Cone:
+      Add(MeshShape::Cone, glm::scale(base, size), color, shadow, out);
+      break;
     case PrimitiveType::Plane:
       Add(MeshShape::Plane, glm::scale(base, glm::vec3(size.x, 1.0f, size.z)), color, shadow, out);
       break;
@@ -110,7 +114,7 @@ void FrameGather::Add(MeshShape shape, const glm::mat4& model, const glm::vec4& 
   if (!(std::abs(det) > 1e-12f)) return;  // flattened to nothing (or NaN): invisible
   const glm::mat3 normal = glm::transpose(glm::inverse(linear));
 
-  GatheredMesh mesh;
+  GatheredMesh mesh{};
   mesh.instance.model = model;
   mesh.instance.normal0 = normal[0];
   mesh.instance.normal1 = normal[1];

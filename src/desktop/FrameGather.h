@@ -25,11 +25,11 @@ namespace sweetshop::desktop {
 
 // The per-instance record uploaded as is to the GPU.
 struct MeshInstance {
-  glm::mat4 model;       // unit mesh -> world
-  glm::vec3 normal0;     // columns of the normal matrix (inverse transpose of the model's 3x3)
+  glm::mat4 model;    // unit mesh -> world
+  glm::vec3 normal0;  // columns of the normal matrix (inverse transpose of the model's 3x3)
   glm::vec3 normal1;
   glm::vec3 normal2;
-  glm::vec4 color;       // linear RGBA
+  glm::vec4 color;  // linear RGBA
 };
 static_assert(sizeof(MeshInstance) == 116, "instance layout is shared with the shaders");
 

@@ -20,7 +20,8 @@ bool CurrentContextIsSoftware() {
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (name == nullptr) return false;
   const std::string renderer = name;
-  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+  return renderer.find("llvmpipe") != std::string::npos ||
+         renderer.find("softpipe") != std::string::npos;
 }
 
 std::unique_ptr<GlContext> GlContext::Create(const ContextOptions& options) {
@@ -106,6 +107,8 @@ void GlContext::SetFullscreen(bool on) {
   fullscreen_ = on;
 }
 
-void GlContext::Present() { SDL_GL_SwapWindow(window_); }
+void GlContext::Present() {
+  SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace sweetshop::desktop

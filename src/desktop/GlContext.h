@@ -20,7 +20,7 @@ namespace sweetshop::desktop {
 
 struct ContextOptions {
   std::string title = "Sweetshop";
-  int width = 1280;   // window size in screen points
+  int width = 1280;  // window size in screen points
   int height = 720;
   bool visible = true;
   bool resizable = true;

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -38,6 +39,11 @@ class GlName {
  private:
   GLuint name_ = 0;
 };
+
+// GL takes offsets into the bound buffer as pointers.
+inline const void* BufferOffset(std::size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
+}
 
 namespace detail {
 void DeleteBuffer(GLuint name);

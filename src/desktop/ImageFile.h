@@ -17,7 +17,8 @@ struct RgbaImage {
 
   glm::u8vec4 At(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                           static_cast<std::size_t>(x)) * 4;
+                           static_cast<std::size_t>(x)) *
+                          4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
   }
 };

@@ -11,26 +11,43 @@ Key KeyFromScancode(SDL_Scancode s) {
   if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
     return static_cast<Key>(static_cast<int>(Key::F1) + (s - SDL_SCANCODE_F1));
   switch (s) {
-    case SDL_SCANCODE_0: return Key::Num0;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_0:
+      return Key::Num0;
+    case SDL_SCANCODE_LEFT:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Key::Right;
+    case SDL_SCANCODE_UP:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+      return Key::Down;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return Key::Return;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
-    case SDL_SCANCODE_RCTRL: return Key::RightControl;
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Return;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_TAB:
+      return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::Backspace;
+    case SDL_SCANCODE_LSHIFT:
+      return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return Key::RightShift;
+    case SDL_SCANCODE_LCTRL:
+      return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return Key::RightControl;
     case SDL_SCANCODE_EQUALS:
-    case SDL_SCANCODE_KP_PLUS: return Key::Plus;
+    case SDL_SCANCODE_KP_PLUS:
+      return Key::Plus;
     case SDL_SCANCODE_MINUS:
-    case SDL_SCANCODE_KP_MINUS: return Key::Minus;
-    default: return Key::Unknown;
+    case SDL_SCANCODE_KP_MINUS:
+      return Key::Minus;
+    default:
+      return Key::Unknown;
   }
 }
 
@@ -39,19 +56,25 @@ void InputBridge::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
       if (mouseHeld_ || fingerHeld_) return;
-      position_ = glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) * pointsToPixels;
+      position_ =
+          glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) *
+          pointsToPixels;
       mouseHeld_ = true;
       Input::Feed::PointerDown(position_);
       return;
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID || fingerHeld_) return;
-      position_ = glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) * pointsToPixels;
+      position_ =
+          glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) *
+          pointsToPixels;
       Input::Feed::PointerMove(position_);
       return;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
       if (!mouseHeld_) return;
-      position_ = glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) * pointsToPixels;
+      position_ =
+          glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) *
+          pointsToPixels;
       mouseHeld_ = false;
       Input::Feed::PointerUp(position_);
       return;
@@ -93,7 +116,8 @@ void InputBridge::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

@@ -124,7 +124,7 @@ constexpr float kCasterTop = 6.0f;
 constexpr float kFloorSize = 400.0f;
 
 struct Frustum {
-  std::array<glm::vec4, 6> planes;
+  std::array<glm::vec4, 6> planes{};
   explicit Frustum(const glm::mat4& m) {
     const glm::mat4 t = glm::transpose(m);
     planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
@@ -137,7 +137,9 @@ struct Frustum {
   }
 };
 
-glm::vec3 Encode(glm::vec3 c) { return glm::pow(glm::clamp(c, 0.0f, 1.0f), glm::vec3(1.0f / 2.2f)); }
+glm::vec3 Encode(glm::vec3 c) {
+  return glm::pow(glm::clamp(c, 0.0f, 1.0f), glm::vec3(1.0f / 2.2f));
+}
 
 }  // namespace
 
@@ -247,12 +249,13 @@ void MeshPass::Upload(Geometry& geometry, const MeshData& mesh) {
                mesh.vertices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+                        BufferOffset(offsetof(MeshVertex, position)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+                        BufferOffset(offsetof(MeshVertex, normal)));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry.indices.get());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
                mesh.indices.data(), GL_STATIC_DRAW);
   for (GLuint location = 2; location <= 9; ++location) {
     glEnableVertexAttribArray(location);
@@ -264,7 +267,7 @@ void MeshPass::Upload(Geometry& geometry, const MeshData& mesh) {
 glm::mat4 MeshPass::FitShadow(const CameraView& camera, float aspect) {
   (void)aspect;
   const glm::mat4 inverse = glm::inverse(camera.projection * camera.view);
-  std::array<glm::vec3, 8> points;
+  std::array<glm::vec3, 8> points{};
   std::size_t count = 0;
   for (float y : {-1.0f, 1.0f}) {
     for (float x : {-1.0f, 1.0f}) {
@@ -330,7 +333,8 @@ void MeshPass::BuildLists(const FrameData& frame, glm::ivec2 size) {
                            s != static_cast<std::size_t>(MeshShape::Plane);
     opaque_[s].first = instances_.size();
     for (const GatheredMesh& mesh : meshes)
-      if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius) && !(hasCoarse && small(mesh)))
+      if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius) &&
+          !(hasCoarse && small(mesh)))
         instances_.push_back(mesh.instance);
     opaque_[s].count = instances_.size() - opaque_[s].first;
     opaqueCoarse_[s].first = instances_.size();
@@ -346,7 +350,8 @@ void MeshPass::BuildLists(const FrameData& frame, glm::ivec2 size) {
       if (mesh.transparent && frustum.Sees(mesh.center, mesh.radius)) sorting_.push_back(&mesh);
     const glm::vec3 eye = camera.position;
     std::sort(sorting_.begin(), sorting_.end(), [&](const GatheredMesh* a, const GatheredMesh* b) {
-      return glm::dot(a->center - eye, a->center - eye) > glm::dot(b->center - eye, b->center - eye);
+      return glm::dot(a->center - eye, a->center - eye) >
+             glm::dot(b->center - eye, b->center - eye);
     });
     transparent_[s].first = instances_.size();
     for (const GatheredMesh* mesh : sorting_) instances_.push_back(mesh->instance);
@@ -359,7 +364,8 @@ void MeshPass::BuildLists(const FrameData& frame, glm::ivec2 size) {
     for (const GatheredMesh& mesh : frame.meshes[s]) {
       if (!mesh.castsShadow) continue;
       glm::vec4 clip = lightViewProjection_ * glm::vec4(mesh.center, 1.0f);
-      float r = mesh.radius * 2.0f / (shadowTexelWorld_ * static_cast<float>(settings_.shadowMapSize));
+      float r =
+          mesh.radius * 2.0f / (shadowTexelWorld_ * static_cast<float>(settings_.shadowMapSize));
       if (std::abs(clip.x) > 1.0f + r || std::abs(clip.y) > 1.0f + r) continue;
       instances_.push_back(mesh.instance);
     }
@@ -370,10 +376,12 @@ void MeshPass::BuildLists(const FrameData& frame, glm::ivec2 size) {
   if (settings_.drawFloor) {
     // Under the point the camera looks at; the tiles are laid out in world space.
     glm::vec3 centre = camera.position;
-    if (camera.forward.y < -1e-3f) centre += camera.forward * (-camera.position.y / camera.forward.y);
-    MeshInstance floor;
-    floor.model = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(centre.x, settings_.floorHeight, centre.z)),
-                             glm::vec3(kFloorSize, 1.0f, kFloorSize));
+    if (camera.forward.y < -1e-3f)
+      centre += camera.forward * (-camera.position.y / camera.forward.y);
+    MeshInstance floor{};
+    floor.model = glm::scale(
+        glm::translate(glm::mat4(1.0f), glm::vec3(centre.x, settings_.floorHeight, centre.z)),
+        glm::vec3(kFloorSize, 1.0f, kFloorSize));
     floor.normal0 = glm::vec3(1.0f / kFloorSize, 0.0f, 0.0f);
     floor.normal1 = glm::vec3(0.0f, 1.0f, 0.0f);
     floor.normal2 = glm::vec3(0.0f, 0.0f, 1.0f / kFloorSize);
@@ -396,13 +404,14 @@ void MeshPass::UploadInstances() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(MeshInstance)),
                  nullptr, GL_STREAM_DRAW);
   }
-  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+  if (bytes > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 }
 
 void MeshPass::BindInstances(std::size_t first) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
   const std::size_t base = first * sizeof(MeshInstance);
-  auto at = [&](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  auto at = [&](std::size_t offset) { return BufferOffset(base + offset); };
   const auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
   for (GLuint column = 0; column < 4; ++column)
     glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,

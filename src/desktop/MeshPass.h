@@ -19,23 +19,23 @@ namespace sweetshop::desktop {
 
 struct LightSettings {
   glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.5f));  // world, unit
-  glm::vec3 sun{0.95f, 0.9f, 0.8f};      // linear radiance on a surface facing the light
-  glm::vec3 sky{0.42f, 0.47f, 0.56f};    // ambient from above
-  glm::vec3 ground{0.24f, 0.21f, 0.19f}; // ambient from below
-  glm::vec3 rim{0.16f, 0.17f, 0.2f};     // added at grazing view angles
+  glm::vec3 sun{0.95f, 0.9f, 0.8f};       // linear radiance on a surface facing the light
+  glm::vec3 sky{0.42f, 0.47f, 0.56f};     // ambient from above
+  glm::vec3 ground{0.24f, 0.21f, 0.19f};  // ambient from below
+  glm::vec3 rim{0.16f, 0.17f, 0.2f};      // added at grazing view angles
 };
 
 struct MeshPassSettings {
   LightSettings light;
-  int shadowMapSize = 0;   // texels per side; 0 picks 2048, or 1024 on software GL, where
-                           // the shadow map's texels cost as much as the screen's pixels
+  int shadowMapSize = 0;            // texels per side; 0 picks 2048, or 1024 on software GL, where
+                                    // the shadow map's texels cost as much as the screen's pixels
   float coarseBelowPixels = 24.0f;  // shapes whose bounding radius is smaller on screen use
                                     // the coarse mesh (a facet then deviates < 1 pixel)
-  float shadowDistance = 60.0f;  // world units of view covered by shadows
+  float shadowDistance = 60.0f;     // world units of view covered by shadows
   bool drawFloor = true;
   glm::vec4 floorColor{0.62f, 0.5f, 0.38f, 1.0f};  // linear
-  float floorTile = 1.5f;   // world units per tile
-  float floorHeight = -0.01f;  // just under y = 0, so a level's own floor wins
+  float floorTile = 1.5f;                          // world units per tile
+  float floorHeight = -0.01f;                      // just under y = 0, so a level's own floor wins
 };
 
 struct MeshPassStats {

@@ -30,8 +30,10 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(glm::ivec2 size, int sa
   glBindFramebuffer(GL_FRAMEBUFFER, out->framebuffer_.get());
   storage(out->color_, GL_RGBA8, out->samples_);
   storage(out->depth_, GL_DEPTH24_STENCIL8, out->samples_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, out->color_.get());
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, out->depth_.get());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            out->color_.get());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            out->depth_.get());
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete && out->samples_ > 1) {
     out->resolve_ = MakeFramebuffer();
@@ -50,14 +52,17 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(glm::ivec2 size, int sa
   return out;
 }
 
-void OffscreenTarget::Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get()); }
+void OffscreenTarget::Bind() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
+}
 
 void OffscreenTarget::Present(GLuint framebuffer, glm::ivec2 size) const {
   GLuint source = framebuffer_.get();
   if (samples_ > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.get());
-    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     source = resolve_.get();
   }
   // A single-sampled copy may change format (the window's may lack alpha) and size.
@@ -76,7 +81,8 @@ RgbaImage OffscreenTarget::Read() const {
   if (samples_ > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.get());
-    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     source = resolve_.get();
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -130,6 +136,8 @@ void OffscreenRenderer::Render(const Scene& scene) {
   renderer_->Render(scene, target_->size());
 }
 
-void OffscreenRenderer::Finish() { glFinish(); }
+void OffscreenRenderer::Finish() {
+  glFinish();
+}
 
 }  // namespace sweetshop::desktop

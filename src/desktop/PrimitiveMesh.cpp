@@ -108,7 +108,8 @@ void BuildCylinder(Builder& b) {
 void BuildSphere(Builder& b) {
   std::vector<std::uint16_t> grid;
   for (int ring = 0; ring <= b.segments.rings; ++ring) {
-    float polar = glm::pi<float>() * static_cast<float>(ring) / static_cast<float>(b.segments.rings);
+    float polar =
+        glm::pi<float>() * static_cast<float>(ring) / static_cast<float>(b.segments.rings);
     for (int i = 0; i < b.segments.round; ++i) {
       float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(b.segments.round);
       glm::vec3 n(std::sin(polar) * std::cos(a), std::cos(polar), std::sin(polar) * std::sin(a));
@@ -116,7 +117,10 @@ void BuildSphere(Builder& b) {
     }
   }
   const int round = b.segments.round;
-  auto at = [&](int ring, int i) { return grid[static_cast<std::size_t>(ring * round + i % round)]; };
+  auto at = [&](int ring, int i) {
+    return grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(round) +
+                static_cast<std::size_t>(i % round)];
+  };
   for (int ring = 0; ring < b.segments.rings; ++ring) {
     for (int i = 0; i < b.segments.round; ++i) {
       if (ring == 0) {
@@ -135,7 +139,8 @@ void BuildCone(Builder& b) {
   for (int i = 0; i < b.segments.round; ++i) {
     glm::vec3 n0 = Ring(b, i, 1.0f, 0.5f);
     glm::vec3 n1 = Ring(b, i + 1, 1.0f, 0.5f);
-    float aMid = glm::two_pi<float>() * (static_cast<float>(i) + 0.5f) / static_cast<float>(b.segments.round);
+    float aMid = glm::two_pi<float>() * (static_cast<float>(i) + 0.5f) /
+                 static_cast<float>(b.segments.round);
     glm::vec3 apexNormal(std::cos(aMid), 0.5f, std::sin(aMid));
     std::uint16_t apex = b.Vertex({0, 0.5f, 0}, apexNormal);
     std::uint16_t v0 = b.Vertex(Ring(b, i, 0.5f, -0.5f), n0);
@@ -155,11 +160,16 @@ void BuildPlane(Builder& b) {
 
 std::string_view MeshShapeName(MeshShape shape) {
   switch (shape) {
-    case MeshShape::Box: return "Box";
-    case MeshShape::Cylinder: return "Cylinder";
-    case MeshShape::Sphere: return "Sphere";
-    case MeshShape::Cone: return "Cone";
-    case MeshShape::Plane: return "Plane";
+    case MeshShape::Box:
+      return "Box";
+    case MeshShape::Cylinder:
+      return "Cylinder";
+    case MeshShape::Sphere:
+      return "Sphere";
+    case MeshShape::Cone:
+      return "Cone";
+    case MeshShape::Plane:
+      return "Plane";
   }
   return "?";
 }
@@ -168,10 +178,18 @@ MeshData BuildMesh(MeshShape shape, MeshDetail detail) {
   MeshData mesh;
   Builder b(mesh, detail == MeshDetail::Full ? kFull : kCoarse);
   switch (shape) {
-    case MeshShape::Box: BuildBox(b); break;
-    case MeshShape::Cylinder: BuildCylinder(b); break;
-    case MeshShape::Sphere: BuildSphere(b); break;
-    case MeshShape::Cone: BuildCone(b); break;
+    case MeshShape::Box:
+      BuildBox(b);
+      break;
+    case MeshShape::Cylinder:
+      BuildCylinder(b);
+      break;
+    case MeshShape::Sphere:
+      BuildSphere(b);
+      break;
+    case MeshShape::Cone:
+      BuildCone(b);
+      break;
     case MeshShape::Plane:
       BuildPlane(b);
       mesh.closed = false;

@@ -6,8 +6,7 @@
 
 namespace sweetshop::desktop {
 
-Renderer::Renderer(const RenderSettings& settings)
-    : meshPass_(settings.mesh), composer_(font_) {
+Renderer::Renderer(const RenderSettings& settings) : meshPass_(settings.mesh), composer_(font_) {
   font_.Load(settings.font);
 }
 

@@ -29,10 +29,10 @@ struct RenderSettings {
 
 struct RenderStats {
   std::size_t meshRenderers = 0;
-  std::size_t instances = 0;      // gathered (before culling)
-  int instancesDrawn = 0;         // after culling, main pass
+  std::size_t instances = 0;  // gathered (before culling)
+  int instancesDrawn = 0;     // after culling, main pass
   int shadowCasters = 0;
-  int drawCalls = 0;              // 3D and interface together
+  int drawCalls = 0;  // 3D and interface together
   std::size_t widgets = 0;
   std::size_t interfaceQuads = 0;
 };

@@ -17,9 +17,9 @@ class Scene;
 namespace sweetshop::desktop {
 
 struct SampleShopOptions {
-  int goods = 300;      // small boxes stacked on machines, cabinets and the player
+  int goods = 300;  // small boxes stacked on machines, cabinets and the player
   int customers = 8;
-  int plants = 12;      // potted plants along the walls (two renderers each)
+  int plants = 12;  // potted plants along the walls (two renderers each)
   bool showJoystick = true;
   bool showIconRow = true;  // a row of every goods and shop icon on the screen layer
 };

@@ -24,8 +24,8 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open() {
   want.callback = &SdlAudioBackend::Mix;
   want.userdata = out.get();
   SDL_AudioSpec have{};
-  out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  out->device_ = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (out->device_ == 0) {
     Log::Warning("desktop: no audio device: {}", SDL_GetError());
     return nullptr;  // the destructor quits the audio subsystem

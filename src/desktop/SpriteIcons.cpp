@@ -14,12 +14,48 @@ namespace sweetshop::desktop {
 namespace {
 
 enum class Sprite {
-  Plain, Rect, Circle, Ring, Bar, Shadow,
-  JoystickBase, JoystickKnob, Close, Plus, Check, Lock, Ads, Speed, Capacity,
-  ArrowDown, ArrowUp, ArrowLeft, ArrowRight,
-  Money, Coin, Counter, Table, Bag, Trash, Staff, Robot, Machine, Happy, Star, Heart,
-  Bread, StrawberryBread, Croissant, Croffle, IceCream, Cake, PinkCake, Macaron, SpecialMacaron,
-  Pudding, Donut,
+  Plain,
+  Rect,
+  Circle,
+  Ring,
+  Bar,
+  Shadow,
+  JoystickBase,
+  JoystickKnob,
+  Close,
+  Plus,
+  Check,
+  Lock,
+  Ads,
+  Speed,
+  Capacity,
+  ArrowDown,
+  ArrowUp,
+  ArrowLeft,
+  ArrowRight,
+  Money,
+  Coin,
+  Counter,
+  Table,
+  Bag,
+  Trash,
+  Staff,
+  Robot,
+  Machine,
+  Happy,
+  Star,
+  Heart,
+  Bread,
+  StrawberryBread,
+  Croissant,
+  Croffle,
+  IceCream,
+  Cake,
+  PinkCake,
+  Macaron,
+  SpecialMacaron,
+  Pudding,
+  Donut,
   Unknown
 };
 
@@ -30,30 +66,70 @@ struct Name {
 
 // Longer keys first where one contains another ("pinkcake" before "cake").
 constexpr Name kNames[] = {
-    {"strawberrybread", Sprite::StrawberryBread}, {"specialmacaron", Sprite::SpecialMacaron},
-    {"joystickknob", Sprite::JoystickKnob}, {"joystickbase", Sprite::JoystickBase},
-    {"joystickbg", Sprite::JoystickBase}, {"joystick", Sprite::JoystickBase},
-    {"roundrect", Sprite::Plain}, {"arrowright", Sprite::ArrowRight},
-    {"arrowleft", Sprite::ArrowLeft}, {"arrowdown", Sprite::ArrowDown},
-    {"arrowup", Sprite::ArrowUp}, {"croissant", Sprite::Croissant},
-    {"croassant", Sprite::Croissant}, {"icecream", Sprite::IceCream},
-    {"capacity", Sprite::Capacity}, {"captical", Sprite::Capacity},
-    {"checkout", Sprite::Counter}, {"register", Sprite::Counter}, {"counter", Sprite::Counter},
-    {"pinkcake", Sprite::PinkCake}, {"macaron", Sprite::Macaron}, {"machine", Sprite::Machine},
-    {"pudding", Sprite::Pudding}, {"croffle", Sprite::Croffle}, {"cleaner", Sprite::Robot},
-    {"shadow", Sprite::Shadow}, {"circle", Sprite::Circle}, {"button", Sprite::Plain},
-    {"worker", Sprite::Staff}, {"staff", Sprite::Staff}, {"robot", Sprite::Robot},
-    {"happy", Sprite::Happy}, {"smile", Sprite::Happy}, {"close", Sprite::Close},
-    {"check", Sprite::Check}, {"speed", Sprite::Speed}, {"money", Sprite::Money},
-    {"dollar", Sprite::Money}, {"table", Sprite::Table}, {"trash", Sprite::Trash},
-    {"bread", Sprite::Bread}, {"donut", Sprite::Donut}, {"heart", Sprite::Heart},
-    {"panel", Sprite::Plain}, {"arrow", Sprite::ArrowDown}, {"video", Sprite::Ads},
-    {"plus", Sprite::Plus}, {"lock", Sprite::Lock}, {"cash", Sprite::Money},
-    {"coin", Sprite::Coin}, {"cake", Sprite::Cake}, {"star", Sprite::Star},
-    {"ring", Sprite::Ring}, {"rect", Sprite::Rect}, {"knob", Sprite::JoystickKnob},
-    {"oven", Sprite::Machine}, {"play", Sprite::Ads}, {"ads", Sprite::Ads},
-    {"bag", Sprite::Bag}, {"bin", Sprite::Trash}, {"bar", Sprite::Bar}, {"dot", Sprite::Circle},
-    {"add", Sprite::Plus}, {"ad", Sprite::Ads},
+    {"strawberrybread", Sprite::StrawberryBread},
+    {"specialmacaron", Sprite::SpecialMacaron},
+    {"joystickknob", Sprite::JoystickKnob},
+    {"joystickbase", Sprite::JoystickBase},
+    {"joystickbg", Sprite::JoystickBase},
+    {"joystick", Sprite::JoystickBase},
+    {"roundrect", Sprite::Plain},
+    {"arrowright", Sprite::ArrowRight},
+    {"arrowleft", Sprite::ArrowLeft},
+    {"arrowdown", Sprite::ArrowDown},
+    {"arrowup", Sprite::ArrowUp},
+    {"croissant", Sprite::Croissant},
+    {"croassant", Sprite::Croissant},
+    {"icecream", Sprite::IceCream},
+    {"capacity", Sprite::Capacity},
+    {"captical", Sprite::Capacity},
+    {"checkout", Sprite::Counter},
+    {"register", Sprite::Counter},
+    {"counter", Sprite::Counter},
+    {"pinkcake", Sprite::PinkCake},
+    {"macaron", Sprite::Macaron},
+    {"machine", Sprite::Machine},
+    {"pudding", Sprite::Pudding},
+    {"croffle", Sprite::Croffle},
+    {"cleaner", Sprite::Robot},
+    {"shadow", Sprite::Shadow},
+    {"circle", Sprite::Circle},
+    {"button", Sprite::Plain},
+    {"worker", Sprite::Staff},
+    {"staff", Sprite::Staff},
+    {"robot", Sprite::Robot},
+    {"happy", Sprite::Happy},
+    {"smile", Sprite::Happy},
+    {"close", Sprite::Close},
+    {"check", Sprite::Check},
+    {"speed", Sprite::Speed},
+    {"money", Sprite::Money},
+    {"dollar", Sprite::Money},
+    {"table", Sprite::Table},
+    {"trash", Sprite::Trash},
+    {"bread", Sprite::Bread},
+    {"donut", Sprite::Donut},
+    {"heart", Sprite::Heart},
+    {"panel", Sprite::Plain},
+    {"arrow", Sprite::ArrowDown},
+    {"video", Sprite::Ads},
+    {"plus", Sprite::Plus},
+    {"lock", Sprite::Lock},
+    {"cash", Sprite::Money},
+    {"coin", Sprite::Coin},
+    {"cake", Sprite::Cake},
+    {"star", Sprite::Star},
+    {"ring", Sprite::Ring},
+    {"rect", Sprite::Rect},
+    {"knob", Sprite::JoystickKnob},
+    {"oven", Sprite::Machine},
+    {"play", Sprite::Ads},
+    {"ads", Sprite::Ads},
+    {"bag", Sprite::Bag},
+    {"bin", Sprite::Trash},
+    {"bar", Sprite::Bar},
+    {"dot", Sprite::Circle},
+    {"add", Sprite::Plus},
+    {"ad", Sprite::Ads},
 };
 
 std::string Normalise(std::string_view name) {
@@ -77,7 +153,9 @@ Sprite Lookup(std::string_view name) {
   return Sprite::Unknown;
 }
 
-float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float Linear(float c) {
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
 
 // Pictures are drawn in a square of unit half-size centred on the image: x right, y down,
 // -1..1. Colours are written as sRGB hex, as a painter picks them.
@@ -129,8 +207,8 @@ class Canvas {
   void Bar(glm::vec2 from, glm::vec2 to, float width, std::uint32_t rgb) {
     glm::vec2 d = to - from;
     float length = std::sqrt(glm::dot(d, d));
-    Box((from + to) * 0.5f, {length * 0.5f + width * 0.5f, width * 0.5f}, width * 0.5f, rgb,
-        1.0f, std::atan2(d.y, d.x));
+    Box((from + to) * 0.5f, {length * 0.5f + width * 0.5f, width * 0.5f}, width * 0.5f, rgb, 1.0f,
+        std::atan2(d.y, d.x));
   }
   void Label(std::string_view text, glm::vec2 at, float size, std::uint32_t rgb) {
     TextStyle style;
@@ -158,7 +236,8 @@ void Loaf(Canvas& c, std::uint32_t crust, std::uint32_t top) {
   c.Box({0.0f, 0.15f}, {0.85f, 0.5f}, 0.45f, 0x8a5a2b);
   c.Box({0.0f, 0.08f}, {0.8f, 0.45f}, 0.42f, crust);
   c.Box({0.0f, -0.05f}, {0.7f, 0.28f}, 0.28f, top);
-  for (float x : {-0.4f, 0.0f, 0.4f}) c.Box({x, -0.05f}, {0.06f, 0.22f}, 0.06f, 0x9c6a35, 1.0f, 0.5f);
+  for (float x : {-0.4f, 0.0f, 0.4f})
+    c.Box({x, -0.05f}, {0.06f, 0.22f}, 0.06f, 0x9c6a35, 1.0f, 0.5f);
 }
 
 void MacaronShape(Canvas& c, std::uint32_t shell, std::uint32_t cream) {
@@ -203,8 +282,12 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
       batch.Add(s, fill);
       return;
     }
-    case Sprite::Circle: c.Disc({0, 0}, 1.0f, 0xffffff); return;
-    case Sprite::Ring: c.Ring({0, 0}, 0.95f, 0.12f, 0xffffff); return;
+    case Sprite::Circle:
+      c.Disc({0, 0}, 1.0f, 0xffffff);
+      return;
+    case Sprite::Ring:
+      c.Ring({0, 0}, 0.95f, 0.12f, 0xffffff);
+      return;
     case Sprite::JoystickBase:
       c.Disc({0, 0}, 1.0f, 0x20242c, 0.28f);
       c.Ring({0, 0}, 0.98f, 0.06f, 0xffffff, 0.75f);
@@ -259,13 +342,14 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
     case Sprite::ArrowUp:
     case Sprite::ArrowLeft:
     case Sprite::ArrowRight: {
-      float turn = sprite == Sprite::ArrowDown ? kPi
-                   : sprite == Sprite::ArrowUp ? 0.0f
+      float turn = sprite == Sprite::ArrowDown   ? kPi
+                   : sprite == Sprite::ArrowUp   ? 0.0f
                    : sprite == Sprite::ArrowLeft ? -kPi * 0.5f
                                                  : kPi * 0.5f;
       glm::vec2 dir(std::sin(turn), -std::cos(turn));  // where the tip points
-      c.Box(-dir * 0.35f, {std::abs(dir.x) > 0.5f ? 0.45f : 0.22f, std::abs(dir.x) > 0.5f ? 0.22f : 0.45f},
-            0.08f, 0xff9800);
+      c.Box(-dir * 0.35f,
+            {std::abs(dir.x) > 0.5f ? 0.45f : 0.22f, std::abs(dir.x) > 0.5f ? 0.22f : 0.45f}, 0.08f,
+            0xff9800);
       c.Tri(dir * 0.35f, {0.75f, 0.5f}, 0xff9800, turn, 0.06f);
       return;
     }
@@ -338,10 +422,13 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
       c.Disc({0.36f, -0.25f}, 0.45f, 0xe5484d);
       c.Tri({0.0f, 0.33f}, {0.8f, 0.5f}, 0xe5484d, kPi, 0.05f);
       return;
-    case Sprite::Bread: Loaf(c, 0xd9964a, 0xe8b06a); return;
+    case Sprite::Bread:
+      Loaf(c, 0xd9964a, 0xe8b06a);
+      return;
     case Sprite::StrawberryBread:
       Loaf(c, 0xf0a8b8, 0xf7c6d0);
-      for (float x : {-0.45f, 0.0f, 0.45f}) c.Tri({x, -0.38f}, {0.16f, 0.16f}, 0xd81b3c, kPi, 0.04f);
+      for (float x : {-0.45f, 0.0f, 0.45f})
+        c.Tri({x, -0.38f}, {0.16f, 0.16f}, 0xd81b3c, kPi, 0.04f);
       return;
     case Sprite::Croissant:
       c.Box({0.0f, 0.05f}, {0.32f, 0.42f}, 0.3f, 0xd9964a);
@@ -363,9 +450,15 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
       c.Disc({0.25f, -0.25f}, 0.36f, 0xfff3c4);
       c.Disc({0.0f, -0.55f}, 0.34f, 0x9be3c6);
       return;
-    case Sprite::Cake: CakeShape(c, 0xf0d39a, 0xfff8e8, 0xfff8e8); return;
-    case Sprite::PinkCake: CakeShape(c, 0xf7c6d0, 0xffffff, 0xf48fb1); return;
-    case Sprite::Macaron: MacaronShape(c, 0x9be3c6, 0xfff8e8); return;
+    case Sprite::Cake:
+      CakeShape(c, 0xf0d39a, 0xfff8e8, 0xfff8e8);
+      return;
+    case Sprite::PinkCake:
+      CakeShape(c, 0xf7c6d0, 0xffffff, 0xf48fb1);
+      return;
+    case Sprite::Macaron:
+      MacaronShape(c, 0x9be3c6, 0xfff8e8);
+      return;
     case Sprite::SpecialMacaron:
       MacaronShape(c, 0xb39ddb, 0xffe082);
       c.Tri({0.62f, -0.62f}, {0.2f, 0.3f}, 0xffc629);
@@ -390,7 +483,9 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
 
 }  // namespace
 
-bool SpritePainter::Knows(std::string_view sprite) { return Lookup(sprite) != Sprite::Unknown; }
+bool SpritePainter::Knows(std::string_view sprite) {
+  return Lookup(sprite) != Sprite::Unknown;
+}
 
 bool SpritePainter::Draw(std::string_view sprite, const Rect& rect, glm::vec4 tint,
                          const UiFill& fill, float pixelsPerUnit) {

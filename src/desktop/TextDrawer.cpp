@@ -7,7 +7,9 @@ namespace sweetshop::desktop {
 
 namespace {
 
-bool Drawable(char32_t c) { return c >= 0x20 && c != 0x7F; }
+bool Drawable(char32_t c) {
+  return c >= 0x20 && c != 0x7F;
+}
 
 }  // namespace
 

@@ -17,7 +17,7 @@ namespace sweetshop::desktop {
 struct TextStyle {
   float fontSize = 24.0f;  // layer pixels per line
   TextAlignment alignment = TextAlignment::Center;
-  glm::vec4 color{1.0f};   // display-encoded
+  glm::vec4 color{1.0f};  // display-encoded
   float pixelsPerUnit = 1.0f;
 };
 

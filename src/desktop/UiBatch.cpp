@@ -48,8 +48,13 @@ void UiBatch::Add(const UiShape& s, const UiFill& fill) {
     glm::vec2 local = signs[i] * grown;
     glm::vec2 turned(local.x * c - local.y * sn, local.x * sn + local.y * c);
     glm::vec2 position = s.center + turned;
-    corners[i] = UiVertex{position, local, s.half, glm::vec2(0.0f), s.color,
-                          glm::vec4(s.radius, s.border, kind, s.softness), FillCoord(position, fill)};
+    corners[i] = UiVertex{position,
+                          local,
+                          s.half,
+                          glm::vec2(0.0f),
+                          s.color,
+                          glm::vec4(s.radius, s.border, kind, s.softness),
+                          FillCoord(position, fill)};
   }
   Quad(corners);
 }
@@ -63,8 +68,13 @@ void UiBatch::AddGlyph(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 
   const float kind = static_cast<float>(UiShapeKind::Glyph);
   UiVertex corners[4];
   for (int i = 0; i < 4; ++i) {
-    corners[i] = UiVertex{p[i], p[i] - (min + half), half, uv[i], color,
-                          glm::vec4(0.0f, 0.0f, kind, 0.0f), FillCoord(p[i], fill)};
+    corners[i] = UiVertex{p[i],
+                          p[i] - (min + half),
+                          half,
+                          uv[i],
+                          color,
+                          glm::vec4(0.0f, 0.0f, kind, 0.0f),
+                          FillCoord(p[i], fill)};
   }
   Quad(corners);
 }

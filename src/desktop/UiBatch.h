@@ -30,9 +30,9 @@ struct UiVertex {
 
 // The clip of an image's fill (same numbers as platform FillMethod).
 struct UiFill {
-  glm::vec2 min{0.0f};   // the image rectangle the fill is measured in
+  glm::vec2 min{0.0f};  // the image rectangle the fill is measured in
   glm::vec2 size{1.0f};
-  float method = 0.0f;   // 0 none, 1 horizontal, 2 vertical, 3 radial
+  float method = 0.0f;  // 0 none, 1 horizontal, 2 vertical, 3 radial
   float amount = 1.0f;
 };
 

@@ -15,7 +15,8 @@ namespace {
 glm::vec4 ButtonTint(const Widget& widget, glm::vec4 color) {
   const Button* button = widget.gameObject().GetComponent<Button>();
   if (button == nullptr || button == &widget || !button->enabled()) return color;
-  if (!button->interactable) return {color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a * 0.75f};
+  if (!button->interactable)
+    return {color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a * 0.75f};
   if (button->isPressed()) return {color.r * 0.72f, color.g * 0.72f, color.b * 0.72f, color.a};
   return color;
 }
@@ -42,7 +43,8 @@ float TextScale(const Widget& widget) {
 
 }  // namespace
 
-UiComposer::UiComposer(FontAtlas& font) : font_(font), text_(font), batch_(), sprites_(batch_, text_) {}
+UiComposer::UiComposer(FontAtlas& font)
+    : font_(font), text_(font), batch_(), sprites_(batch_, text_) {}
 
 void UiComposer::CloseLayer(UiLayer layer, std::uint32_t firstIndex) {
   const auto end = static_cast<std::uint32_t>(batch_.indices().size());
@@ -64,8 +66,8 @@ void UiComposer::DrawWidget(const WidgetDraw& draw, float pixelsPerUnit) {
     return;
   }
   if (const auto* image = dynamic_cast<const Image*>(&widget)) {
-    sprites_.Draw(image->sprite, draw.rect, ButtonTint(widget, image->color), FillOf(*image, draw.rect),
-                  pixelsPerUnit);
+    sprites_.Draw(image->sprite, draw.rect, ButtonTint(widget, image->color),
+                  FillOf(*image, draw.rect), pixelsPerUnit);
     return;
   }
   if (dynamic_cast<const Panel*>(&widget) != nullptr) {
@@ -121,9 +123,11 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
       glm::mat4 pixelToLocal(1.0f);
       pixelToLocal[0][0] = upp;
       pixelToLocal[1][1] = -upp;
-      pixelToLocal[3] = glm::vec4(-canvas.width * 0.5f * upp, canvas.height * 0.5f * upp, 0.0f, 1.0f);
+      pixelToLocal[3] =
+          glm::vec4(-canvas.width * 0.5f * upp, canvas.height * 0.5f * upp, 0.0f, 1.0f);
       const glm::mat4 toWorld = world * pixelToLocal;
-      const glm::vec3 centre(toWorld * glm::vec4(canvas.width * 0.5f, canvas.height * 0.5f, 0.0f, 1.0f));
+      const glm::vec3 centre(toWorld *
+                             glm::vec4(canvas.width * 0.5f, canvas.height * 0.5f, 0.0f, 1.0f));
       group.depth = glm::dot(centre - camera.position, camera.forward);
       if (!(group.depth > camera.nearPlane)) continue;  // behind the camera
       const float worldPerPixel = glm::length(glm::vec3(toWorld[0]));
@@ -152,7 +156,8 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
   for (const WidgetDraw& draw : draws)
     if (draw.canvas == nullptr) DrawWidget(draw, 1.0f);
   UiLayer screen;
-  screen.toClip = glm::ortho(0.0f, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, -1.0f, 1.0f);
+  screen.toClip =
+      glm::ortho(0.0f, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, -1.0f, 1.0f);
   CloseLayer(screen, first);
 }
 

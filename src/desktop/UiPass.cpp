@@ -125,7 +125,7 @@ UiPass::UiPass() {
   for (GLuint i = 0; i < 7; ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(attributes[i].offset));
+                          BufferOffset(attributes[i].offset));
   }
   glBindVertexArray(0);
 
@@ -164,14 +164,17 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font) {
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.get());
   const std::size_t vertexBytes = batch.vertices().size() * sizeof(UiVertex);
   if (batch.vertices().size() > vertexCapacity_) vertexCapacity_ = batch.vertices().size() * 3 / 2;
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_ * sizeof(UiVertex)), nullptr,
-               GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), batch.vertices().data());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_ * sizeof(UiVertex)),
+               nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes),
+                  batch.vertices().data());
   const std::size_t indexBytes = batch.indices().size() * sizeof(std::uint32_t);
   if (batch.indices().size() > indexCapacity_) indexCapacity_ = batch.indices().size() * 3 / 2;
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCapacity_ * sizeof(std::uint32_t)),
-               nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), batch.indices().data());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indexCapacity_ * sizeof(std::uint32_t)), nullptr,
+               GL_STREAM_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes),
+                  batch.indices().data());
 
   program_.Use();
   glUniform1i(atlasUniform_, 0);
@@ -189,8 +192,9 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font) {
       glDisable(GL_DEPTH_TEST);
     }
     glUniformMatrix4fv(toClip_, 1, GL_FALSE, glm::value_ptr(layer.toClip));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(layer.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::size_t>(layer.firstIndex) * sizeof(std::uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(layer.indexCount), GL_UNSIGNED_INT,
+        BufferOffset(static_cast<std::size_t>(layer.firstIndex) * sizeof(std::uint32_t)));
     ++drawCalls_;
   }
   glDepthMask(GL_TRUE);

@@ -3,6 +3,7 @@
 #include "framework/FrameworkComponents.h"
 #include "goods/GoodsCatalogueComponents.h"
 #include "goods/GoodsComponents.h"
+#include "guide/GuideComponents.h"
 #include "platform/PlatformComponents.h"
 #include "player/PlayerComponents.h"
 #include "shop/ShopComponents.h"
@@ -10,11 +11,6 @@
 #include "state/StateComponents.h"
 #include "stations/StationComponents.h"
 #include "util/UtilComponents.h"
-
-#if __has_include("guide/GuideComponents.h")
-#include "guide/GuideComponents.h"
-#define SWEETSHOP_HAS_GUIDE 1
-#endif
 
 namespace sweetshop {
 
@@ -29,9 +25,7 @@ void RegisterGameComponents() {
   RegisterStaffComponents();
   RegisterPlayerComponents();
   RegisterUtilComponents();
-#ifdef SWEETSHOP_HAS_GUIDE
   RegisterGuideComponents();
-#endif
 }
 
 }  // namespace sweetshop

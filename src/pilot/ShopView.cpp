@@ -113,11 +113,13 @@ bool ShopView::PadUsable(const Area& pad) {
   if (node == nullptr || !pad.isActiveAndEnabled()) return false;
   if (node->currentLevel >= node->maxLevel) return false;
   if (pad.isAdsUnlock) return true;
-  return node->currentMoney > 0 && pad.RemainingPrice() > 0;
+  // A price paid in full whose level did not follow (a quit right after paying) is finished by
+  // standing on the pad again with some money in hand.
+  return node->currentMoney > 0;
 }
 
 std::int64_t ShopView::PadPrice(const Area& pad) {
-  return pad.isAdsUnlock ? 0 : pad.RemainingPrice();
+  return pad.isAdsUnlock ? 0 : std::max<std::int64_t>(0, pad.RemainingPrice());
 }
 
 int ShopView::QueueLength(const CounterController& counter) {

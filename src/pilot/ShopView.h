@@ -65,9 +65,10 @@ class ShopView {
   std::vector<GoodsSink> Sinks() const;
 
   // A pad the player can use now: shown, its node not at the top, and either in advert mode
-  // or asking a positive price.
+  // or selling its level for a positive price (paid in part or in full).
   static bool PadUsable(const Area& pad);
-  // What the pad still asks (0 for an advert pad).
+  // What the pad still asks (0 for an advert pad and for a price paid in full). A pad in money
+  // mode takes steps only while the player has at least 1, even when nothing is owed.
   static std::int64_t PadPrice(const Area& pad);
 
   // Customers in the counter's queue (the taken prefix of its positions).

@@ -12,8 +12,9 @@
 //
 // Paths. SetDestination plans at once: hasPath() is true from then until the agent has come
 // to rest within `stoppingDistance` of the path's end; it brakes at `acceleration` so as to
-// stop there. A destination that cannot be reached (closed in, or off the mesh) is replaced
-// by the reachable point nearest to it (isPathPartial()); the agent walks there and ends with
+// stop there (sent to a spot nearer than it can stop in, it overshoots and walks back). A
+// destination that cannot be reached (closed in, or off the mesh) is replaced by the
+// reachable point nearest to it (isPathPartial()); the agent walks there and ends with
 // hasPath() false as usual. An agent kept from its path's end by other agents (two sent to
 // one spot) for a second, within a few radii of it, also comes to rest there and ends its
 // path, so that nobody waits for ever. remainingDistance() is the length of the rest of the

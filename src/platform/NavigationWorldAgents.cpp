@@ -154,25 +154,27 @@ bool NavigationWorld::Impl::Plan(AgentSlot& s) {
 }
 
 float NavigationWorld::Impl::CorridorLength(const dtCrowdAgent* ag, int* corners, float enough) {
-  // Detour's corners come in path order, so the first few are those of the whole corridor.
-  const bool shortFirst = enough < std::numeric_limits<float>::infinity();
-  for (int capacity = shortFirst ? kFirstCorners : kMaxStraightPoints;;
-       capacity = kMaxStraightPoints) {
-    int count = 0;
-    const dtStatus status = query->findStraightPath(
-        ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
-        straight.data(), straightFlags.data(), straightRefs.data(), &count, capacity, 0);
-    if (corners) *corners = count;
-    if (dtStatusFailed(status) || count == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
-    float length = dtVdist(ag->npos, straight.data());
-    for (int i = 1; i < count; ++i) {
-      const std::size_t k = static_cast<std::size_t>(i) * 3;
-      length += dtVdist(&straight[k - 3], &straight[k]);
-    }
-    if (capacity == kMaxStraightPoints || length >= enough ||
-        !dtStatusDetail(status, DT_BUFFER_TOO_SMALL))
-      return length;
+  // The path runs from where the agent stands to the corridor's target, so it is no shorter
+  // than the straight line between them; when that line alone reaches `enough`, the corners
+  // need not be found.
+  const float* target = ag->corridor.getTarget();
+  const float straightLine = dtVdist(ag->npos, target);
+  if (straightLine >= enough) {
+    if (corners) *corners = kMaxStraightPoints;
+    return straightLine;
   }
+  int count = 0;
+  const dtStatus status = query->findStraightPath(
+      ag->npos, target, ag->corridor.getPath(), ag->corridor.getPathCount(), straight.data(),
+      straightFlags.data(), straightRefs.data(), &count, kMaxStraightPoints, 0);
+  if (corners) *corners = count;
+  if (dtStatusFailed(status) || count == 0) return straightLine;
+  float length = dtVdist(ag->npos, straight.data());
+  for (int i = 1; i < count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i) * 3;
+    length += dtVdist(&straight[k - 3], &straight[k]);
+  }
+  return length;
 }
 
 float NavigationWorld::Impl::Remaining(AgentSlot& s) {
@@ -183,10 +185,19 @@ float NavigationWorld::Impl::Remaining(AgentSlot& s) {
   return glm::distance(ToGlm(ag->npos), s.pathEnd);
 }
 
-void NavigationWorld::Impl::Brake(AgentSlot& s) {
+void NavigationWorld::Impl::Brake(AgentSlot& s, bool arriving) {
   crowd->resetMoveTarget(s.crowd);
   s.phase = Phase::Braking;
+  s.arriving = arriving;
   SetMaxSpeed(s, s.speed);
+}
+
+void NavigationWorld::Impl::ComeToRest(AgentSlot& s) {
+  const float stopAt = StoppingDistanceOf(Owner(s));
+  if (s.arriving && !s.stopped &&
+      glm::distance(ToGlm(CrowdAgent(s)->npos), s.pathEnd) > stopAt + kOvershoot && Plan(s))
+    return;
+  s.phase = Phase::Idle;
 }
 
 void NavigationWorld::Impl::EnterStop(AgentSlot& s) {
@@ -221,7 +232,7 @@ void NavigationWorld::Impl::HoldStill(AgentSlot& s) {
 }
 
 void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
-  const float stopAt = Sanitized(Owner(s).stoppingDistance, 0.0f, 1e6f, 0.0f);
+  const float stopAt = StoppingDistanceOf(Owner(s));
   const float brakeRate = 2.0f * kBrakeFactor * s.acceleration;
   dtCrowdAgent* ag = CrowdAgent(s);
   if (s.phase == Phase::Moving) {
@@ -239,7 +250,11 @@ void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
     int corners = 0;
     const float left = CorridorLength(ag, &corners, decisive);
     if (left <= stopAt + kArrivalTolerance) {
-      if (!s.truncated || !Plan(s)) Brake(s);
+      if (!s.truncated) {
+        Brake(s, /*arriving=*/true);
+      } else if (!Plan(s)) {
+        Brake(s);
+      }
       return;
     }
     if (!(corners <= 2 && left <= stopAt + brakingDistance + 2.0f * s.radius && !s.truncated)) {
@@ -257,7 +272,7 @@ void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
     const glm::vec3 toEnd = s.pathEnd - position;
     const float left = glm::length(toEnd);
     if (left <= stopAt + kArrivalTolerance) {
-      Brake(s);
+      Brake(s, /*arriving=*/true);
       return;
     }
     if (left < s.closestLeft - kBlockedProgress) {
@@ -295,8 +310,7 @@ void NavigationWorld::Impl::Step(float dt) {
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
     if (s.stopped) HoldStill(s);
-    if (s.phase == Phase::Braking && dtVlen(CrowdAgent(s)->vel) <= kRestSpeed)
-      s.phase = Phase::Idle;
+    if (s.phase == Phase::Braking && dtVlen(CrowdAgent(s)->vel) <= kRestSpeed) ComeToRest(s);
   }
 }
 

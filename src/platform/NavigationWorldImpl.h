@@ -31,7 +31,6 @@ namespace navigation_detail {
 inline constexpr int kMaxPathPolys =
     255;  // the crowd's corridors hold 256; setCorridor needs one spare
 inline constexpr int kMaxStraightPoints = 256;
-inline constexpr int kFirstCorners = 4;  // corners looked at before the whole corridor
 inline constexpr int kQueryNodes = 4096;
 inline constexpr int kMaxTiles = 4096;
 inline constexpr int kMaxPolysPerTile =
@@ -49,6 +48,9 @@ inline constexpr int kMaxSubsteps = 16;
 // radii of it, is being kept off it by others (two sent to one spot): it rests where it is.
 inline constexpr float kBlockedSeconds = 1.0f;
 inline constexpr float kBlockedProgress = 0.01f;
+// An agent that braked for its path's end but came to rest farther than this past
+// stoppingDistance (sent to a spot nearer than it could stop in) walks back to it.
+inline constexpr float kOvershoot = 0.1f;
 
 // Placement of agents looks close by; destinations search ever wider so that a point off the
 // mesh still maps to the nearest reachable place.
@@ -97,6 +99,7 @@ struct AgentSlot {
   bool partial = false;
   bool truncated = false;  // the path filled the buffer; planned again at its end
   bool warnedCrowdFull = false;
+  bool arriving = false;  // in Braking: braking for the path's end, not giving up on it
   glm::vec3 destination{0.0f};  // as requested
   glm::vec3 pathEnd{0.0f};      // where the path ends on the mesh
   glm::vec3 written{0.0f};      // the position last written to the transform
@@ -186,6 +189,10 @@ struct NavigationWorld::Impl {
     return navigation_detail::Sanitized(a.height, 0.1f, 100.0f, kAgentHeight);
   }
 
+  static float StoppingDistanceOf(const NavMeshAgent& a) {
+    return navigation_detail::Sanitized(a.stoppingDistance, 0.0f, 1e6f, 0.0f);
+  }
+
   // The crowd parameters from the agent's fields (bad values are clamped to safe ones).
   dtCrowdAgentParams ParamsFor(AgentSlot& s);
 
@@ -209,14 +216,17 @@ struct NavigationWorld::Impl {
   // point nearest it.
   bool Plan(AgentSlot& s);
 
-  // Length of the rest of the corridor, corner to corner. Corners are found in order and the
-  // count stops once their sum reaches `enough` metres: a caller whose decisions are all made
-  // nearer the end than that pays for a few portals, not the whole corridor. `corners` is the
-  // number of corners found (more than two whenever the count stopped early).
+  // Length of the rest of the corridor, corner to corner, and its number of corners. A caller
+  // whose decisions are all made nearer the end than `enough` metres may get, for a longer
+  // path, any length of at least `enough` (then `corners` is kMaxStraightPoints): finding the
+  // corners walks the whole corridor, and far from the end that is most of a frame's cost.
   float CorridorLength(const dtCrowdAgent* ag, int* corners = nullptr,
                        float enough = std::numeric_limits<float>::infinity());
   float Remaining(AgentSlot& s);
-  void Brake(AgentSlot& s);
+  // Slows to rest; `arriving` when that rest should be at the path's end (see kOvershoot).
+  void Brake(AgentSlot& s, bool arriving = false);
+  // A braking agent has come to rest: its path ends, or, past its end, it walks back.
+  void ComeToRest(AgentSlot& s);
   void EnterStop(AgentSlot& s);
   void LeaveStop(AgentSlot& s);
 

@@ -79,6 +79,8 @@ enum FilterGroup : int {
   kAllGroups = 15,
 };
 
+constexpr std::uint32_t kPrefetchAhead = 4;  // records, in the sync loop
+
 // Bullet's default box margin; small boxes get a smaller one so the margin never eats them.
 constexpr float kBoxMargin = 0.04f;
 constexpr float kFriction = 0.8f;  // Bullet multiplies both sides: 0.64 between two colliders
@@ -154,11 +156,18 @@ struct PairFilter final : btOverlapFilterCallback {
   }
 };
 
-// Wakes sleeping dynamic bodies in a box (something under or beside them moved or went away).
+// Wakes sleeping dynamic bodies in either of two boxes (something under or beside them moved
+// or went away). One pass over the broadphase with a box holding both; each body found is
+// woken only when its broadphase volume meets one of the two, the test the broadphase itself
+// applies, so the bodies woken are exactly those two separate queries would find.
 struct WakeCallback final : btBroadphaseAabbCallback {
+  btDbvtVolume first;
+  btDbvtVolume second;
   bool process(const btBroadphaseProxy* proxy) override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!object->isStaticOrKinematicObject() && !object->isActive()) object->activate(true);
+    if (object->isStaticOrKinematicObject() || object->isActive()) return true;
+    const btDbvtVolume& volume = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+    if (Intersect(volume, first) || Intersect(volume, second)) object->activate(true);
     return true;
   }
 };
@@ -446,14 +455,23 @@ struct PhysicsWorld::Impl {
     Build(slot);
   }
 
+  // Wakes sleeping bodies around the object's shape as placed now.
   void WakeAround(const btCollisionObject& object) {
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
-    WakeIn(lo, hi);
+    WakeIn(lo, hi, lo, hi);
   }
-  void WakeIn(btVector3 lo, btVector3 hi) {
+  // Wakes sleeping bodies in either box (a moved collider's bounds before and after).
+  void WakeIn(const btVector3& lo1, const btVector3& hi1, const btVector3& lo2,
+              const btVector3& hi2) {
     const btVector3 margin(0.05f, 0.05f, 0.05f);
     WakeCallback wake;
+    wake.first = btDbvtVolume::FromMM(lo1 - margin, hi1 + margin);
+    wake.second = btDbvtVolume::FromMM(lo2 - margin, hi2 + margin);
+    btVector3 lo = lo1;
+    btVector3 hi = hi1;
+    lo.setMin(lo2);
+    hi.setMax(hi2);
     broadphase.aabbTest(lo - margin, hi + margin, wake);
   }
 
@@ -467,6 +485,15 @@ struct PhysicsWorld::Impl {
 
   void Sync(bool applyForces) {
     for (std::uint32_t slot = 0; slot < records.size(); ++slot) {
+      // The objects a record points at lie all over the heap: asking for those of a record a
+      // few ahead hides most of the wait for memory (most records need only a glance).
+      if (slot + kPrefetchAhead < records.size()) {
+        const Record& ahead = records[slot + kPrefetchAhead];
+        if (ahead.inUse) {
+          __builtin_prefetch(&ahead.object->transform());
+          __builtin_prefetch(&ahead.collider->shape);
+        }
+      }
       Record& r = records[slot];
       if (!r.inUse) continue;
       Collider& c = *r.collider;
@@ -503,8 +530,9 @@ struct PhysicsWorld::Impl {
             object.setWorldTransform(pose);
             object.setInterpolationWorldTransform(pose);
             world.updateSingleAabb(&object);
-            WakeIn(oldLo, oldHi);
-            WakeAround(object);
+            btVector3 lo, hi;
+            object.getCollisionShape()->getAabb(pose, lo, hi);
+            WakeIn(oldLo, oldHi, lo, hi);
             r.awakeSteps = 1;
             break;
           }

@@ -12,8 +12,9 @@
 //   2. step      Bullet advances one step of dt (no substeps, no interpolation).
 //   3. write     dynamic bodies that moved write their placement back into their Transforms.
 //   4. triggers  overlap of every pair of a trigger and another collider, from the narrow
-//                phase of this step (contact points at distance <= 0; box bounds alone never
-//                count). Pairs on the same GameObject are never reported.
+//                phase of this step (contact points at distance <= 0 found by this step;
+//                points kept from earlier steps and box bounds alone never count). Pairs on
+//                the same GameObject are never reported.
 //   5. report    first every Exit, then for each overlapping pair in a stable order its Enter
 //                (when new) and its Stay. Each call goes to every enabled component of both
 //                objects (in an order fixed for the pair), each component

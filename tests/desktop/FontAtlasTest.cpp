@@ -19,12 +19,18 @@ TEST(DecodeUtf8, TurnsEveryBadByteIntoOneReplacementCharacter) {
       {"ascii", "Lv.3", U"Lv.3"},
       {"chinese", "\xE7\x8E\xA9\xE5\xAE\xB6", U"玩家"},
       {"four bytes", "\xF0\x9F\x8D\xB0", U"\U0001F370"},
-      {"lone continuation", "a\x80" "b", U"a\uFFFDb"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       U"a\uFFFDb"},
       {"cut sequence at end", "x\xE7\x8E", U"x\uFFFD\uFFFD"},
       {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
       {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"invalid lead", "\xFF" "A", U"\uFFFDA"},
+      {"invalid lead",
+       "\xFF"
+       "A",
+       U"\uFFFDA"},
   };
   std::vector<char32_t> out;
   for (const Case& c : cases) {
@@ -68,7 +74,8 @@ TEST_F(FontAtlasTest, CharactersTheFontLacksComeBackAsBoxesWithAWideAdvance) {
   TextStyle style;
   drawer.Draw("玩家进入", Rect{{0, 0}, {200, 40}}, style, batch);
   EXPECT_EQ(batch.quadCount(), 4u);  // one hollow box each
-  for (const UiVertex& v : batch.vertices()) EXPECT_GT(v.shape.y, 0.0f) << "a box is drawn as an outline";
+  for (const UiVertex& v : batch.vertices())
+    EXPECT_GT(v.shape.y, 0.0f) << "a box is drawn as an outline";
 }
 
 TEST_F(FontAtlasTest, AFullAtlasRefusesGlyphsUntilTheNextFrameClearsIt) {

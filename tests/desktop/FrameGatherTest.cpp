@@ -33,7 +33,9 @@ class FrameGatherTest : public ::testing::Test {
     mesh->primitive = shape;
     return mesh;
   }
-  std::size_t Count(MeshShape shape) const { return frame.meshes[static_cast<std::size_t>(shape)].size(); }
+  std::size_t Count(MeshShape shape) const {
+    return frame.meshes[static_cast<std::size_t>(shape)].size();
+  }
 
   Scene scene;
   FrameGather gather;
@@ -61,7 +63,8 @@ TEST_F(FrameGatherTest, ACapsuleIsACylinderWithTwoRoundEnds) {
   gather.Gather(scene, frame);
   ASSERT_EQ(Count(MeshShape::Cylinder), 1u);
   ASSERT_EQ(Count(MeshShape::Sphere), 2u);
-  const glm::mat4& body = frame.meshes[static_cast<std::size_t>(MeshShape::Cylinder)][0].instance.model;
+  const glm::mat4& body =
+      frame.meshes[static_cast<std::size_t>(MeshShape::Cylinder)][0].instance.model;
   EXPECT_NEAR(glm::length(glm::vec3(body[1])), 1.4f, 1e-4f);  // 2.0 tall minus two radii
   EXPECT_NEAR(glm::length(glm::vec3(body[0])), 0.6f, 1e-4f);
   float lowest = 1e9f;

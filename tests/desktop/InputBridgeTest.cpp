@@ -82,7 +82,7 @@ TEST_F(InputBridgeTest, MouseIsThePrimaryPointerInDrawablePixels) {
 TEST_F(InputBridgeTest, OnlyTheFirstFingerSteersAndTouchMadeMouseEventsAreDropped) {
   Feed(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f));
   Feed(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID));  // SDL's copy of the touch
-  Feed(Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));                       // a second finger
+  Feed(Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));                        // a second finger
   EXPECT_EQ(Input::mousePosition(), glm::vec2(640.0f, 360.0f));
   Feed(Finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f));
   EXPECT_EQ(Input::mousePosition(), glm::vec2(640.0f, 360.0f));
@@ -103,10 +103,10 @@ TEST_F(InputBridgeTest, KeysGoThroughByScancodeIgnoringRepeats) {
     SDL_Scancode code;
     Key key;
   };
-  const Case cases[] = {{SDL_SCANCODE_W, Key::W},         {SDL_SCANCODE_A, Key::A},
-                        {SDL_SCANCODE_LEFT, Key::Left},   {SDL_SCANCODE_DOWN, Key::Down},
-                        {SDL_SCANCODE_0, Key::Num0},      {SDL_SCANCODE_9, Key::Num9},
-                        {SDL_SCANCODE_F11, Key::F11},     {SDL_SCANCODE_ESCAPE, Key::Escape}};
+  const Case cases[] = {{SDL_SCANCODE_W, Key::W},       {SDL_SCANCODE_A, Key::A},
+                        {SDL_SCANCODE_LEFT, Key::Left}, {SDL_SCANCODE_DOWN, Key::Down},
+                        {SDL_SCANCODE_0, Key::Num0},    {SDL_SCANCODE_9, Key::Num9},
+                        {SDL_SCANCODE_F11, Key::F11},   {SDL_SCANCODE_ESCAPE, Key::Escape}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(KeyName(c.key)));
     EXPECT_EQ(KeyFromScancode(c.code), c.key);

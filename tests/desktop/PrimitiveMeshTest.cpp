@@ -5,8 +5,8 @@
 namespace sweetshop::desktop {
 namespace {
 
-constexpr MeshShape kShapes[] = {MeshShape::Box, MeshShape::Cylinder, MeshShape::Sphere, MeshShape::Cone,
-                                 MeshShape::Plane};
+constexpr MeshShape kShapes[] = {MeshShape::Box, MeshShape::Cylinder, MeshShape::Sphere,
+                                 MeshShape::Cone, MeshShape::Plane};
 
 TEST(PrimitiveMesh, EveryShapeFillsTheUnitBoxExactly) {
   for (MeshShape shape : kShapes) {

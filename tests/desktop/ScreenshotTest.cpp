@@ -28,14 +28,15 @@
 namespace sweetshop::desktop {
 namespace {
 
-#define SKIP_WITHOUT_DISPLAY()                                                                \
-  do {                                                                                        \
-    if (!DisplayAvailable())                                                                  \
+#define SKIP_WITHOUT_DISPLAY()                                                                 \
+  do {                                                                                         \
+    if (!DisplayAvailable())                                                                   \
       GTEST_SKIP() << "no display (DISPLAY and WAYLAND_DISPLAY unset): run under xvfb-run -a"; \
   } while (false)
 
 std::filesystem::path ShotsDir() {
-  if (const char* dir = std::getenv("SWEETSHOP_SHOTS_DIR"); dir != nullptr && dir[0] != '\0') return dir;
+  if (const char* dir = std::getenv("SWEETSHOP_SHOTS_DIR"); dir != nullptr && dir[0] != '\0')
+    return dir;
   return std::filesystem::temp_directory_path() / "sweetshop-shots";
 }
 
@@ -50,7 +51,8 @@ struct SmallScene {
     cameraObject->AddComponent<Camera>()->backgroundColor = {0.4f, 0.6f, 0.9f, 1.0f};
     Add(PrimitiveType::Box, {-1.5f, 0.5f, 0.0f}, {0.8f, 0.01f, 0.01f, 1.0f});
     Add(PrimitiveType::Sphere, {0.0f, 0.5f, 0.0f}, {0.01f, 0.6f, 0.02f, 1.0f});
-    Add(PrimitiveType::Capsule, {1.5f, 1.0f, 0.0f}, {0.8f, 0.6f, 0.01f, 1.0f})->size = {0.8f, 2.0f, 0.8f};
+    Add(PrimitiveType::Capsule, {1.5f, 1.0f, 0.0f}, {0.8f, 0.6f, 0.01f, 1.0f})->size = {0.8f, 2.0f,
+                                                                                        0.8f};
 
     GameObject* panel = scene.CreateObject("Panel");
     auto* rect = panel->AddComponent<ScreenRect>();
@@ -126,9 +128,12 @@ TEST(Screenshot, ASmallSceneRendersShapesShadowsAndReadableText) {
         if (test(image.At(x, y))) return true;
     return false;
   };
-  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.r > 150 && p.g < 90 && p.b < 90; })) << "red box";
-  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.g > 150 && p.r < 110 && p.b < 120; })) << "green sphere";
-  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.r > 170 && p.g > 150 && p.b < 90; })) << "yellow capsule";
+  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.r > 150 && p.g < 90 && p.b < 90; }))
+      << "red box";
+  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.g > 150 && p.r < 110 && p.b < 120; }))
+      << "green sphere";
+  EXPECT_TRUE(anywhere([](glm::u8vec4 p) { return p.r > 170 && p.g > 150 && p.b < 90; }))
+      << "yellow capsule";
 }
 
 TEST(Screenshot, TextTheFontLacksAndASceneWithoutCameraStillRender) {
@@ -183,18 +188,19 @@ TEST(Window, RunsTicksAndQuitsWithTheAudioDeviceRestoredAfterwards) {
   WindowOptions options;
   options.width = 480;
   options.height = 270;
-  options.maxSeconds = 1.0;
+  options.maxFrames = 5;
   options.vsync = false;
   bool sawDeviceBackend = false;
   int frames = 0;
   options.perFrame = [&](Scene&) {
     ++frames;
-    sawDeviceBackend = sawDeviceBackend || dynamic_cast<SdlAudioBackend*>(&Audio::Backend()) != nullptr;
+    sawDeviceBackend =
+        sawDeviceBackend || dynamic_cast<SdlAudioBackend*>(&Audio::Backend()) != nullptr;
     Audio::Play("money");
   };
   EXPECT_EQ(RunWindowed(world.scene, options), 0);
-  EXPECT_GT(frames, 3);
-  EXPECT_EQ(counter->updates, frames);
+  EXPECT_EQ(frames, 5);
+  EXPECT_EQ(counter->updates, 5);
   EXPECT_EQ(counter->quits, 1);
   EXPECT_TRUE(sawDeviceBackend);
   EXPECT_NE(dynamic_cast<NullAudioBackend*>(&Audio::Backend()), nullptr);

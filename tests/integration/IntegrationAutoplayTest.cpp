@@ -123,6 +123,21 @@ class IntegrationAutoplay : public test::DataDirTest {
     return p;
   }
 
+  // True when the save file holds the money and every node's levels as the game has them.
+  bool SaveFileCurrent() const {
+    const SaveData data = SaveData::ReadSaveData();
+    const Progress now = Read();
+    if (data.playerMoney != now.money || !data.level1.saveNodes) return false;
+    for (const SaveNode& node : *data.level1.saveNodes) {
+      auto found = now.nodes.find(node.stageType);
+      if (found == now.nodes.end() ||
+          found->second != std::tuple(node.level, node.speedLevel, node.capacityLevel,
+                                      node.spentMoney))
+        return false;
+    }
+    return true;
+  }
+
   OfflineRewardPanel* Offer() const { return scene->FindObjectOfType<OfflineRewardPanel>(); }
 
   static void SetLastStart(std::time_t when) {
@@ -207,6 +222,10 @@ TEST_F(IntegrationAutoplay, ARestartFindsTheShopAsItWasAndOffersWhatItEarnedWhil
   Start();
   Fly(5);
   Run(300.0);
+  // A purchase to level 1 reaches the file with the next change of money or levels; quit at a
+  // moment the file is up to date (the pilot finishes a pad paid but not risen on its own).
+  for (int wait = 0; wait < 240 && !SaveFileCurrent(); ++wait) Run(0.5);
+  ASSERT_TRUE(SaveFileCurrent());
   const Progress before = Read();
   ASSERT_GT(before.nodes.size(), 3u);
   ASSERT_GE(std::count_if(before.nodes.begin(), before.nodes.end(),

@@ -120,6 +120,19 @@ TEST_F(AutopilotTest, LeavesAPadThatAppearedUnderItAndComesBackToPay) {
   ExpectMoneyAccountedFor(80);
 }
 
+TEST_F(AutopilotTest, FinishesAPadPaidInFullWhoseLevelWasNotSaved) {
+  // The game quit between the last payment and the level it bought: the price is paid.
+  SaveData data;
+  data.playerMoney = 5;
+  data.level1.levelId = 1;
+  data.level1.saveNodes = std::vector<SaveNode>{SaveNode{StageType::Counter_01, 0, 0, 0, 60}};
+  SaveData::WriteSaveData(data);
+  Build({0.0f, 0.0f, -6.0f}, 0, {});
+  Run(10.0);
+  EXPECT_EQ(node->currentLevel, 1);
+  EXPECT_EQ(game->playerMoney, 5) << "nothing more was charged";
+}
+
 TEST_F(AutopilotTest, LeavesTooDearAPadAlone) {
   Build({0.0f, 0.0f, -6.0f}, 40, {});
   Run(20.0);

@@ -98,7 +98,8 @@ TEST_P(WallSlide, SlidesAlongTheWallAndStaysGrounded) {
   const glm::quat turn = glm::angleAxis(glm::radians(c.wallYaw), glm::vec3(0, 1, 0));
   const glm::vec3 normal = turn * glm::vec3(1, 0, 0);  // from the player towards the wall
   const glm::vec3 along = turn * glm::vec3(0, 0, 1);
-  Collider* wall = Block("Wall", 3.0f * normal + glm::vec3(0, 1, 0), {0.5f, 2, 40});  // face at 2.75
+  Collider* wall =
+      Block("Wall", 3.0f * normal + glm::vec3(0, 1, 0), {0.5f, 2, 40});  // face at 2.75
   wall->transform().SetRotation(turn);
   CharacterMover* player = Player({0, 0, 0});
   const float a = glm::radians(c.approach);

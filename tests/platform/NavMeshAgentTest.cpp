@@ -62,6 +62,9 @@ TEST_P(WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNoth
       });
   ASSERT_GT(took, 0.0f) << "arrives";
   EXPECT_TRUE(shrinking);
+  // Game code counts an agent as there when it has no path or its remaining distance is within
+  // its stopping distance: on the last frame with a path the second already held.
+  EXPECT_LE(previous, stoppingDistance + 0.06f);
   EXPECT_FALSE(enteredWall);
   EXPECT_GT(took, pathLength / agent->speed) << "no faster than its speed";
   EXPECT_LT(took, pathLength / agent->speed + 1.5f) << "no crawling at the end";
@@ -72,6 +75,9 @@ TEST_P(WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNoth
   EXPECT_NEAR(rest.y, 0.0f, 1e-3f);
   EXPECT_EQ(agent->remainingDistance(), 0.0f);
   EXPECT_LT(glm::length(agent->velocity()), 0.11f);
+  test::TickSeconds(scene, 0.5f);
+  EXPECT_FALSE(agent->hasPath()) << "the walk is over for good";
+  EXPECT_LT(glm::distance(agent->transform().position(), rest), 0.01f) << "and it stays put";
 }
 
 INSTANTIATE_TEST_SUITE_P(StoppingDistances, WalkAroundAWall, ::testing::Values(0.0f, 0.5f, 1.5f));
@@ -104,6 +110,138 @@ TEST_F(NavMeshAgentTest, AnUnreachableDestinationTakesTheAgentAsCloseAsItCanGet)
                 0.25f);
     EXPECT_EQ(agent->remainingDistance(), 0.0f);
     scene.Destroy(&agent->gameObject());
+    scene.Tick(kFrame);
+  }
+}
+
+TEST_F(NavMeshAgentTest, AnAgentSentToWhereItStandsHasNoPathWithinAFewFrames) {
+  AddFloor();
+  AddWall("Crate", 4.0f, 0.0f, 2.0f, 2.0f);
+  constexpr int kFewFrames = 3;
+  const glm::vec3 stand(-3.0f, 0.0f, 2.0f);
+  struct Case {
+    const char* what;
+    glm::vec3 target;
+    float stoppingDistance;
+    bool walkThereFirst = false;  // sent again to the place it has just reached
+    bool standAgainstTarget = false;  // it stands at the mesh point nearest the target
+  };
+  const Case cases[] = {
+      {"exactly where it stands", stand, 0.0f},
+      {"where it stands, with a stopping distance", stand, 1.0f},
+      {"a step away, inside its stopping distance", stand + glm::vec3(0.4f, 0.0f, 0.0f), 0.5f},
+      {"a marker's pivot above its feet", stand + glm::vec3(0.0f, 1.5f, 0.0f), 0.0f},
+      {"into the crate it stands against", {4.0f, 0.0f, 0.0f}, 0.0f, false, true},
+      {"where it has just arrived", {0.0f, 0.0f, -4.0f}, 0.0f, true},
+      {"where it has just stopped short", {0.0f, 0.0f, -4.0f}, 0.5f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glm::vec3 start = stand;
+    if (c.standAgainstTarget) ASSERT_TRUE(world().SamplePosition(c.target, 3.0f, &start));
+    NavMeshAgent* agent = AddAgent("Customer", start);
+    agent->stoppingDistance = c.stoppingDistance;
+    if (c.walkThereFirst) {
+      ASSERT_TRUE(agent->SetDestination(c.target));
+      ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 10.0f), 0.0f);
+    }
+    const glm::vec3 before = agent->transform().position();
+    ASSERT_TRUE(agent->SetDestination(c.target));
+    int frames = 0;
+    while (agent->hasPath() && frames <= kFewFrames) {
+      scene.Tick(kFrame);
+      ++frames;
+    }
+    EXPECT_FALSE(agent->hasPath()) << "still walking after " << frames << " frames";
+    EXPECT_EQ(agent->remainingDistance(), 0.0f);
+    test::TickSeconds(scene, 0.5f);
+    EXPECT_FALSE(agent->hasPath()) << "and it does not set out again";
+    EXPECT_LT(glm::distance(agent->transform().position(), before), 0.05f) << "nor wander off";
+    scene.Destroy(&agent->gameObject());
+    scene.Tick(kFrame);
+  }
+}
+
+TEST_F(NavMeshAgentTest, AnAgentSentToItsFeetAtFullSpeedComesBackToThatSpotBeforeItsPathEnds) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Worker", {-6.0f, 0.0f, -6.0f});
+  ASSERT_TRUE(agent->SetDestination({6.0f, 0.0f, -6.0f}));
+  test::TickSeconds(scene, 1.5f);
+  ASSERT_GT(glm::length(agent->velocity()), 0.9f * agent->speed);
+  const glm::vec3 spot = agent->transform().position();
+  ASSERT_TRUE(agent->SetDestination(spot));
+  // At 3.5 m/s and 8 m/s^2 it cannot stop in less than about 0.75 m; it brakes, then walks back.
+  float farthest = 0.0f;
+  ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 5.0f, kFrame,
+                      [&] {
+                        farthest = std::max(farthest, NavigationLevel::FlatDistance(
+                                                          agent->transform().position(), spot));
+                      }),
+            0.0f);
+  EXPECT_GT(farthest, 0.5f);
+  EXPECT_LE(NavigationLevel::FlatDistance(agent->transform().position(), spot),
+            agent->stoppingDistance + 0.1f)
+      << "no path means it is there";
+}
+
+// Agents crossing a line where a counter is bought: planned after it appears, or re-planned
+// when it appears under way, every one walks round it to its own spot.
+TEST_F(NavMeshAgentTest, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) {
+  AddFloor();
+  struct Case {
+    const char* what;
+    glm::vec3 center;
+    glm::vec3 size;
+    float appearsAfter;  // seconds after they set out; negative: before
+  };
+  const Case cases[] = {
+      {"bought before they set out", {0.0f, 1.0f, 0.0f}, {6.0f, 2.0f, 1.0f}, -1.0f},
+      {"bought while they walk, across four tiles", {0.0f, 1.0f, 0.0f}, {6.0f, 2.0f, 1.0f}, 0.6f},
+      {"bought while they walk, inside one tile", {2.0f, 1.0f, 2.0f}, {2.4f, 2.0f, 0.6f}, 0.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* counter =
+        AddBox("Counter", c.center, c.size, NavigationRole::Obstacle, /*active=*/false);
+    if (c.appearsAfter < 0.0f) counter->SetActive(true);
+    std::vector<NavMeshAgent*> agents;
+    std::vector<glm::vec3> targets;
+    for (int i = 0; i < 3; ++i) {
+      const float lane = 0.8f * static_cast<float>(i - 1);
+      agents.push_back(AddAgent("Customer", {c.center.x + lane, 0.0f, c.center.z - 6.0f}));
+      targets.push_back({c.center.x + lane, 0.0f, c.center.z + 6.0f});
+      ASSERT_TRUE(agents.back()->SetDestination(targets.back()));
+    }
+    if (c.appearsAfter >= 0.0f) {
+      test::TickSeconds(scene, c.appearsAfter);
+      for (NavMeshAgent* agent : agents)
+        ASSERT_LT(agent->transform().position().z, c.center.z - c.size.z * 0.5f - 1.0f)
+            << "still short of where the counter goes";
+      counter->SetActive(true);
+      if (c.size.x < 4.0f) {
+        scene.Tick(kFrame);
+        EXPECT_EQ(world().stats().lastRebuiltTiles, 1);
+      }
+    }
+    const glm::vec3 half = c.size * 0.5f + 0.25f;
+    bool entered = false;
+    ASSERT_GT(TickUntil(
+                  [&] {
+                    return std::none_of(agents.begin(), agents.end(),
+                                        [](NavMeshAgent* a) { return a->hasPath(); });
+                  },
+                  15.0f, kFrame,
+                  [&] {
+                    for (NavMeshAgent* agent : agents)
+                      entered = entered || Inside(agent->transform().position(), c.center, half);
+                  }),
+              0.0f);
+    EXPECT_FALSE(entered);
+    for (std::size_t i = 0; i < agents.size(); ++i)
+      EXPECT_LT(NavigationLevel::FlatDistance(agents[i]->transform().position(), targets[i]), 0.2f)
+          << "agent " << i;
+    for (NavMeshAgent* agent : agents) scene.Destroy(&agent->gameObject());
+    scene.Destroy(counter);
     scene.Tick(kFrame);
   }
 }

@@ -325,20 +325,31 @@ TEST_F(Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
   };
   const std::vector<Row> table = {
       {inA, away, away, {"A.Enter(P)", "P.Enter(A)", "A.Stay(P)", "P.Stay(A)"}},
-      {inA, inB, inBoth, {"A.Stay(P)", "P.Stay(A)",                                          //
-                          "B.Enter(Q)", "Q.Enter(B)", "B.Stay(Q)", "Q.Stay(B)",              //
-                          "A.Enter(R)", "R.Enter(A)", "A.Stay(R)", "R.Stay(A)",              //
-                          "B.Enter(R)", "R.Enter(B)", "B.Stay(R)", "R.Stay(B)"}},
-      {inB + glm::vec3(0, 0, 0.3f), inB, inBoth, {"A.Exit(P)", "P.Exit(A)",                  //
-                                                  "B.Enter(P)", "P.Enter(B)", "B.Stay(P)",   //
-                                                  "P.Stay(B)", "B.Stay(Q)", "Q.Stay(B)",     //
-                                                  "A.Stay(R)", "R.Stay(A)", "B.Stay(R)",     //
-                                                  "R.Stay(B)"}},
-      {inB + glm::vec3(0, 0, 0.3f), away, inA, {"B.Stay(P)", "P.Stay(B)",                    //
-                                                "B.Exit(Q)", "Q.Exit(B)",                    //
-                                                "A.Stay(R)", "R.Stay(A)",                    //
-                                                "B.Exit(R)", "R.Exit(B)"}},
-      {away, away + glm::vec3(0, 0, 2), away + glm::vec3(0, 0, 4),
+      {inA,
+       inB,
+       inBoth,
+       {"A.Stay(P)", "P.Stay(A)",                              //
+        "B.Enter(Q)", "Q.Enter(B)", "B.Stay(Q)", "Q.Stay(B)",  //
+        "A.Enter(R)", "R.Enter(A)", "A.Stay(R)", "R.Stay(A)",  //
+        "B.Enter(R)", "R.Enter(B)", "B.Stay(R)", "R.Stay(B)"}},
+      {inB + glm::vec3(0, 0, 0.3f),
+       inB,
+       inBoth,
+       {"A.Exit(P)", "P.Exit(A)",                              //
+        "B.Enter(P)", "P.Enter(B)", "B.Stay(P)", "P.Stay(B)",  //
+        "B.Stay(Q)", "Q.Stay(B)",                              //
+        "A.Stay(R)", "R.Stay(A)",                              //
+        "B.Stay(R)", "R.Stay(B)"}},
+      {inB + glm::vec3(0, 0, 0.3f),
+       away,
+       inA,
+       {"B.Stay(P)", "P.Stay(B)",  //
+        "B.Exit(Q)", "Q.Exit(B)",  //
+        "A.Stay(R)", "R.Stay(A)",  //
+        "B.Exit(R)", "R.Exit(B)"}},
+      {away,
+       away + glm::vec3(0, 0, 2),
+       away + glm::vec3(0, 0, 4),
        {"B.Exit(P)", "P.Exit(B)", "A.Exit(R)", "R.Exit(A)"}},
       {away, away + glm::vec3(0, 0, 2), away + glm::vec3(0, 0, 4), {}},
   };
@@ -352,7 +363,8 @@ TEST_F(Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
     bool enteredOrStayed = false;
     for (std::string& entry : heard) {
       const bool exit = entry.find(".Exit(") != std::string::npos;
-      EXPECT_FALSE(exit && enteredOrStayed) << "step " << i << ": " << entry << " after an Enter or Stay";
+      EXPECT_FALSE(exit && enteredOrStayed)
+          << "step " << i << ": " << entry << " after an Enter or Stay";
       enteredOrStayed = enteredOrStayed || !exit;
       ASSERT_TRUE(entry.ends_with(at)) << entry;
       entry.resize(entry.size() - at.size());

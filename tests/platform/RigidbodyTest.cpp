@@ -195,8 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"sidewaysForceAsItFalls", 2.0f, 1.0f, ForceMode::Force, {150, 0, 0}, {1, 0, 0}},
         DropCase{"impulseOnAHeavyCrate", 1.5f, 4.0f, ForceMode::Impulse, {8, 0, -8}, {1, 0, -1}},
         DropCase{"tossedUpAndAway", 0.5f, 1.0f, ForceMode::VelocityChange, {0, 4, 2}, {0, 0, 1}},
-        DropCase{"pushedWhileFallingWithAnAcceleration", 3.0f, 2.0f, ForceMode::Acceleration,
-                 {-100, 0, 0}, {-1, 0, 0}},
+        DropCase{"pushedWhileFallingWithAnAcceleration",
+                 3.0f,
+                 2.0f,
+                 ForceMode::Acceleration,
+                 {-100, 0, 0},
+                 {-1, 0, 0}},
         DropCase{"thrownDownHard", 1.2f, 1.0f, ForceMode::VelocityChange, {0, -150, 0}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
