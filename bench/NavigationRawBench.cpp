@@ -137,9 +137,9 @@ RawTile BuildRawTile(rcContext& ctx, const RawGeometry& g, int tileX, int tileZ)
   for (const Aabb& b : g.obstacles) {
     if (!touches(b)) continue;
     const int spanMin = std::max(0, static_cast<int>(std::floor((b.min.y - cfg.bmin[1]) / cfg.ch)));
-    const int spanMax = std::max(spanMin + 1,
-                                 std::min(RC_SPAN_MAX_HEIGHT,
-                                          static_cast<int>(std::ceil((b.max.y - cfg.bmin[1]) / cfg.ch))));
+    const int spanMax = std::max(
+        spanMin + 1, std::min(RC_SPAN_MAX_HEIGHT,
+                              static_cast<int>(std::ceil((b.max.y - cfg.bmin[1]) / cfg.ch))));
     for (int z = 0; z < cfg.height; ++z) {
       const float cz = cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs;
       if (cz < b.min.z || cz > b.max.z) continue;
@@ -162,8 +162,8 @@ RawTile BuildRawTile(rcContext& ctx, const RawGeometry& g, int tileX, int tileZ)
   rcPolyMesh* polys = rcAllocPolyMesh();
   rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
   if (contours->nconts > 0 && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polys) &&
-      rcBuildPolyMeshDetail(&ctx, *polys, *compact, cfg.detailSampleDist,
-                            cfg.detailSampleMaxError, *detail) &&
+      rcBuildPolyMeshDetail(&ctx, *polys, *compact, cfg.detailSampleDist, cfg.detailSampleMaxError,
+                            *detail) &&
       polys->npolys > 0) {
     for (int i = 0; i < polys->npolys; ++i)
       polys->flags[i] = polys->areas[i] == RC_WALKABLE_AREA ? 1 : 0;

@@ -183,11 +183,6 @@ void BM_ShopFloorStepGoodsAwake(benchmark::State& state) {
 void BM_ShopFloorStep300x40(benchmark::State& state) {
   RunShop(state, k300Colliders40Triggers);
 }
-void BM_ShopFloorStep300x40GoodsAwake(benchmark::State& state) {
-  Layout layout = k300Colliders40Triggers;
-  layout.keepGoodsAwake = true;
-  RunShop(state, layout);
-}
 
 // The 20 character moves of a frame alone (sweeps and overlap tests), without the step.
 void BM_ShopFloorCharacterMoves(benchmark::State& state) {
@@ -205,7 +200,6 @@ BENCHMARK(BM_ShopFloorStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShopFloorCharacterMoves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShopFloorStepGoodsAwake)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShopFloorStep300x40)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShopFloorStep300x40GoodsAwake)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sweetshop

@@ -8,7 +8,8 @@
 //                    gets every held key and the pointer released; regaining focus resumes
 //                    with SendApplicationPause(false). Closing the window sends
 //                    SendApplicationQuit() and returns 0.
-//   RenderScreenshot renders `frames` frames at a fixed 1/60 s step into an offscreen target
+//   RenderScreenshot ticks and draws `frames` frames at a fixed 1/60 s step into an offscreen
+//   target
 //                    of width x height pixels and writes the last one as a PNG. Works under
 //                    Xvfb with software GL. Audio stays on the null backend.
 //

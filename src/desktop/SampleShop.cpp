@@ -328,11 +328,12 @@ SampleShopCounts BuildSampleShop(Scene& scene, const SampleShopOptions& options)
       "Staff",   "Robot",           "Counter",   "Table",   "Machine",  "Star", "Heart"};
   GameObject* shelf = b.Object("Icons", glm::vec3(0.0f), &hud->transform());
   b.Rect(shelf, {1.0f, 0.0f}, {-130.0f, 24.0f}, {44.0f * 7.0f, 44.0f * 3.0f}, {1.0f, 0.0f});
-  for (std::size_t i = 0; i < std::size(icons); ++i)
-    b.Picture(
-        &shelf->transform(), icons[i], {0.0f, 0.0f},
-        {22.0f + 44.0f * static_cast<float>(i % 7), 22.0f + 44.0f * static_cast<float>(i / 7u)},
-        {40.0f, 40.0f});
+  glm::vec2 cell(22.0f, 22.0f);
+  for (const char* icon : icons) {
+    b.Picture(&shelf->transform(), icon, {0.0f, 0.0f}, cell, {40.0f, 40.0f});
+    cell.x += 44.0f;
+    if (cell.x > 44.0f * 7.0f) cell = {22.0f, cell.y + 44.0f};  // seven to a row
+  }
   return b.counts;
 }
 

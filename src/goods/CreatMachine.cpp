@@ -8,6 +8,7 @@
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"
+#include "state/GameStats.h"
 
 namespace sweetshop {
 
@@ -48,7 +49,10 @@ void CreatMachine::SpeedLevelUp(int level) {
 void CreatMachine::Produce() {
   std::erase_if(itemStack, [](const Ref<GameObject>& good) { return !good; });
   if (static_cast<std::int64_t>(itemStack.size()) < currentMaxNum) {
-    if (GameObject* good = CreatItem()) itemStack.emplace_back(good);
+    if (GameObject* good = CreatItem()) {
+      itemStack.emplace_back(good);
+      ++GameStats::Current().goodsMade;
+    }
   }
   currentNum = static_cast<std::int32_t>(itemStack.size());
 }

@@ -7,6 +7,7 @@
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"
+#include "state/GameStats.h"
 
 namespace sweetshop {
 
@@ -56,6 +57,7 @@ void CreatMachineNoGravity::Produce() {
   if (currentNum >= currentMaxNum) return;
   if (GameObject* good = CreatItem()) {
     itemStack.emplace_back(good);
+    ++GameStats::Current().goodsMade;
     currentNum = static_cast<std::int32_t>(itemStack.size());
   }
 }

@@ -10,6 +10,7 @@
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"
+#include "state/GameStats.h"
 
 namespace sweetshop {
 namespace {
@@ -110,6 +111,7 @@ GameObject* MixedMachine::ProductItem() {
       Settings::GetItemDistance(productType) * static_cast<float>(productStack.size());
   made->transform().SetPosition(made->transform().position() + glm::vec3(0.0f, rise, 0.0f));
   productStack.emplace_back(made);
+  ++GameStats::Current().goodsMade;
   return made;
 }
 

@@ -52,7 +52,9 @@ class StageNode;
 class Autopilot : public Component {
  public:
   static constexpr int kExecutionOrder = 10000;
-  static constexpr double kRefreshSeconds = 2.0;        // station lists gathered again
+  // Station lists are gathered again after every purchase (stations and pads appear only
+  // then) and at least this often.
+  static constexpr double kRefreshSeconds = 10.0;
   static constexpr double kLookUpSeconds = 0.5;         // a long task checks for better ones
   static constexpr double kPlayerStepSeconds = 45.0;    // between two free player steps
   static constexpr std::int32_t kPlayerLevelCap = 5;    // free player levels it takes

@@ -99,7 +99,7 @@ struct AgentSlot {
   bool partial = false;
   bool truncated = false;  // the path filled the buffer; planned again at its end
   bool warnedCrowdFull = false;
-  bool arriving = false;  // in Braking: braking for the path's end, not giving up on it
+  bool arriving = false;        // in Braking: braking for the path's end, not giving up on it
   glm::vec3 destination{0.0f};  // as requested
   glm::vec3 pathEnd{0.0f};      // where the path ends on the mesh
   glm::vec3 written{0.0f};      // the position last written to the transform

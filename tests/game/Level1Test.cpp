@@ -7,6 +7,7 @@
 #include "game/Level.h"
 #include "goods/CarryItemCtrl.h"
 #include "platform/Camera.h"
+#include "platform/Collider.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/NavigationWorld.h"
@@ -299,7 +300,7 @@ TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
   }
   const std::vector<std::string> expected = {
       "Counter_01", "Counter_01+", "Machine1", "SalesCabinets1", "TrashBox1", "Table1", "Machine2", "SalesCabinets2",
-      "Staff1", "Table2", "MixMachine1", "SalesCabinets3", "Staff2", "Table3", "Cleaner", "Counter_02",
+      "Staff1", "Table2", "SalesCabinets3", "MixMachine1", "Staff2", "Table3", "Cleaner", "Counter_02",
       "Counter_02+", "Staff3"};
   EXPECT_EQ(bought, expected);
   for (StageNode* node : scene_->FindObjectsOfType<StageNode>()) {
@@ -310,11 +311,38 @@ TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
   std::int64_t total = 0;
   for (StageNode* node : scene_->FindObjectsOfType<StageNode>())
     for (const NodeLevel& step : node->nodeLevels) total += step.needMoney > 0 ? step.needMoney : 0;
-  EXPECT_EQ(total, 7600);
-  EXPECT_EQ(Game().playerMoney, 20000 - 7600);
+  EXPECT_EQ(total, 7000);
+  EXPECT_EQ(Game().playerMoney, 20000 - 7000);
   Tick(20.0f);  // the whole shop runs: staff, cleaner, two counters
   for (const auto& entry : log_.entries())
     EXPECT_NE(entry.level, LogLevel::Error) << entry.message;
+}
+
+TEST_F(Level1, PadsAndMoneyPilesNeverOverlap) {
+  // A player collecting money must not pay into a pad by the way, nor buy two things at once.
+  Start();
+  struct Volume {
+    std::string name;
+    Bounds bounds;
+  };
+  std::vector<Volume> volumes;
+  for (Area* pad : scene_->FindObjectsOfType<Area>(true))
+    volumes.push_back({pad->gameObject().Path(), pad->GetComponent<Collider>()->WorldBounds()});
+  for (MoneyArea* pile : scene_->FindObjectsOfType<MoneyArea>(true))
+    volumes.push_back({pile->gameObject().Path(), pile->GetComponent<Collider>()->WorldBounds()});
+  ASSERT_EQ(volumes.size(), 18u + 6u);  // 16 unlock pads, 2 upgrade pads; 6 piles
+  // The first counter's pad lies behind it, where the player will sell (2 x 2 units).
+  const Bounds first = Obj("Shop/Counter_01/Pad")->GetComponent<Collider>()->WorldBounds();
+  EXPECT_NEAR(first.Center().x, -12.6f, 0.01f);
+  EXPECT_NEAR(first.Size().z, 2.0f, 0.01f);
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    for (std::size_t j = i + 1; j < volumes.size(); ++j) {
+      const Bounds& a = volumes[i].bounds;
+      const Bounds& b = volumes[j].bounds;
+      const bool overlap = a.min.x < b.max.x && b.min.x < a.max.x && a.min.z < b.max.z && b.min.z < a.max.z;
+      EXPECT_FALSE(overlap) << volumes[i].name << " and " << volumes[j].name;
+    }
+  }
 }
 
 TEST_F(Level1, ProgressSurvivesARestart) {

@@ -1,5 +1,6 @@
-// Agents on the navigation mesh: paths, arrival, partial paths, the crowd, the stopped flag,
-// enabling and destruction, obstacles appearing under way, frame-rate independence and facing.
+// Agents on the navigation mesh: paths, arrival (also at their own feet), partial paths, the
+// crowd, the stopped flag, enabling and destruction, obstacles appearing under way, frame-rate
+// independence and facing.
 
 #include "NavigationTestLevel.h"
 
@@ -123,7 +124,7 @@ TEST_F(NavMeshAgentTest, AnAgentSentToWhereItStandsHasNoPathWithinAFewFrames) {
     const char* what;
     glm::vec3 target;
     float stoppingDistance;
-    bool walkThereFirst = false;  // sent again to the place it has just reached
+    bool walkThereFirst = false;      // sent again to the place it has just reached
     bool standAgainstTarget = false;  // it stands at the mesh point nearest the target
   };
   const Case cases[] = {
@@ -138,7 +139,9 @@ TEST_F(NavMeshAgentTest, AnAgentSentToWhereItStandsHasNoPathWithinAFewFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     glm::vec3 start = stand;
-    if (c.standAgainstTarget) ASSERT_TRUE(world().SamplePosition(c.target, 3.0f, &start));
+    if (c.standAgainstTarget) {
+      ASSERT_TRUE(world().SamplePosition(c.target, 3.0f, &start));
+    }
     NavMeshAgent* agent = AddAgent("Customer", start);
     agent->stoppingDistance = c.stoppingDistance;
     if (c.walkThereFirst) {
@@ -193,11 +196,13 @@ TEST_F(NavMeshAgentTest, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) {
     glm::vec3 center;
     glm::vec3 size;
     float appearsAfter;  // seconds after they set out; negative: before
+    int tiles;           // tiles rebuilt when it appears under way
   };
   const Case cases[] = {
-      {"bought before they set out", {0.0f, 1.0f, 0.0f}, {6.0f, 2.0f, 1.0f}, -1.0f},
-      {"bought while they walk, across four tiles", {0.0f, 1.0f, 0.0f}, {6.0f, 2.0f, 1.0f}, 0.6f},
-      {"bought while they walk, inside one tile", {2.0f, 1.0f, 2.0f}, {2.4f, 2.0f, 0.6f}, 0.6f},
+      {"bought before they set out", {0.0f, 1.0f, 0.0f}, {6.0f, 2.0f, 1.0f}, -1.0f, 0},
+      {"bought under way, across four tiles", {0.0f, 1.0f, 0.0f}, {6.0f, 2.0f, 1.0f}, 0.6f, 4},
+      // Its ends stop 10 cm short of tile edges: the tiles beyond must keep clear of it too.
+      {"bought under way, inside one tile", {2.0f, 1.0f, 2.0f}, {3.8f, 2.0f, 0.6f}, 0.6f, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,10 +223,8 @@ TEST_F(NavMeshAgentTest, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) {
         ASSERT_LT(agent->transform().position().z, c.center.z - c.size.z * 0.5f - 1.0f)
             << "still short of where the counter goes";
       counter->SetActive(true);
-      if (c.size.x < 4.0f) {
-        scene.Tick(kFrame);
-        EXPECT_EQ(world().stats().lastRebuiltTiles, 1);
-      }
+      scene.Tick(kFrame);
+      EXPECT_EQ(world().stats().lastRebuiltTiles, c.tiles);
     }
     const glm::vec3 half = c.size * 0.5f + 0.25f;
     bool entered = false;
