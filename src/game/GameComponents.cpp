@@ -1,6 +1,7 @@
 #include "game/GameComponents.h"
 
 #include "framework/FrameworkComponents.h"
+#include "game/Level.h"
 #include "goods/GoodsCatalogueComponents.h"
 #include "goods/GoodsComponents.h"
 #include "guide/GuideComponents.h"
@@ -26,6 +27,7 @@ void RegisterGameComponents() {
   RegisterPlayerComponents();
   RegisterUtilComponents();
   RegisterGuideComponents();
+  RegisterLevelComponents();
 }
 
 }  // namespace sweetshop
