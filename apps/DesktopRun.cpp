@@ -34,6 +34,7 @@ int RunDesktop(const RunOptions& options) {
   MaybeAttachAutopilot(scene, options);
   desktop::WindowOptions window;
   window.fullscreen = options.fullscreen;
+  if (options.framesGiven) window.maxFrames = options.frames;
   return desktop::RunWindowed(scene, window);
 }
 

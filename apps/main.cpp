@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--autoplay", options.autoplay, "Let the autopilot play (through the input path)");
   cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");
   cli.add_option("--screenshot", options.screenshot, "Render --frames frames to this PNG and quit");
-  cli.add_option("--frames", options.frames, "Frames to render before the screenshot")
+  auto* frames = cli.add_option("--frames", options.frames,
+                                "Frames to render before the screenshot (or to play in the window)")
       ->check(CLI::Range(1, 1000000));
   cli.add_option("--width", options.width, "Screenshot width in pixels")->check(CLI::Range(16, 8192));
   cli.add_option("--height", options.height, "Screenshot height in pixels")
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     return cli.exit(e);  // --help prints and returns 0; a bad value explains itself and fails
   }
   options.secondsGiven = seconds->count() > 0;
+  options.framesGiven = frames->count() > 0;
 
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
