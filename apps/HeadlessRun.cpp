@@ -17,8 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
 #include <random>
+#include <string_view>
 
 namespace sweetshop::app {
 namespace {
@@ -110,7 +110,8 @@ int RunHeadless(const RunOptions& options) {
   figures.seed = options.seed ? *options.seed : std::random_device{}();
   Autopilot* pilot = options.autoplay ? AttachAutopilot(scene, figures.seed) : nullptr;
   // SWEETSHOP_PILOT_TRACE=1 logs the pilot's every task, for tuning the level with it.
-  if (const char* trace = std::getenv("SWEETSHOP_PILOT_TRACE"); pilot != nullptr && trace != nullptr)
+  if (const char* trace = std::getenv("SWEETSHOP_PILOT_TRACE");
+      pilot != nullptr && trace != nullptr)
     pilot->trace = std::string_view(trace) == "1";
   const Ref<Autopilot> pilotRef(pilot);
 

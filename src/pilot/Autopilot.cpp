@@ -54,17 +54,28 @@ glm::vec3 VolumeCentre(const Collider& volume) {
 
 std::string_view Autopilot::TaskName(Task task) {
   switch (task) {
-    case Task::None: return "none";
-    case Task::Buy: return "buy";
-    case Task::Upgrade: return "upgrade";
-    case Task::Sell: return "sell";
-    case Task::Fetch: return "fetch";
-    case Task::Stock: return "stock";
-    case Task::Collect: return "collect";
-    case Task::ClearTrash: return "clear trash";
-    case Task::DumpTrash: return "dump trash";
-    case Task::Wait: return "wait";
-    case Task::Claim: return "claim";
+    case Task::None:
+      return "none";
+    case Task::Buy:
+      return "buy";
+    case Task::Upgrade:
+      return "upgrade";
+    case Task::Sell:
+      return "sell";
+    case Task::Fetch:
+      return "fetch";
+    case Task::Stock:
+      return "stock";
+    case Task::Collect:
+      return "collect";
+    case Task::ClearTrash:
+      return "clear trash";
+    case Task::DumpTrash:
+      return "dump trash";
+    case Task::Wait:
+      return "wait";
+    case Task::Claim:
+      return "claim";
   }
   return "?";
 }
@@ -112,7 +123,8 @@ std::int64_t Autopilot::CheapestPadPrice() const {
   std::int64_t cheapest = std::numeric_limits<std::int64_t>::max();
   for (const Ref<Area>& ref : view_.pads) {
     const Area* pad = ref.Get();
-    if (pad != nullptr && ShopView::PadUsable(*pad)) cheapest = std::min(cheapest, ShopView::PadPrice(*pad));
+    if (pad != nullptr && ShopView::PadUsable(*pad))
+      cheapest = std::min(cheapest, ShopView::PadPrice(*pad));
   }
   return cheapest;
 }
@@ -158,9 +170,10 @@ Autopilot::Job Autopilot::Decide() {
   std::erase_if(unreachable_, [&](const auto& entry) { return entry.second <= Now(); });
   std::erase_if(deadButtons_, [&](const auto& entry) { return entry.second <= Now(); });
   Job job;
-  if (TryClaim(job) || TryDumpTrash(job) || TryBuy(job) || TryCollectForPad(job) || TryUpgrade(job) ||
-      TrySell(job, false) || TryStock(job) || TryFetch(job) || TryCollect(job, kPileWorthTaking) ||
-      TryClearTrash(job) || TryCollect(job, 1) || TryWait(job)) {
+  if (TryClaim(job) || TryDumpTrash(job) || TryBuy(job) || TryCollectForPad(job) ||
+      TryUpgrade(job) || TrySell(job, false) || TryStock(job) || TryFetch(job) ||
+      TryCollect(job, kPileWorthTaking) || TryClearTrash(job) || TryCollect(job, 1) ||
+      TryWait(job)) {
     return job;
   }
   job.task = Task::Wait;
@@ -408,27 +421,27 @@ bool Autopilot::BetterThanWaiting(bool waiting) {
   if (TryDumpTrash(scratch) || TryBuy(scratch) || TryCollectForPad(scratch)) return true;
   if (!waiting) return false;
   scratch = Job{};
-  return TryUpgrade(scratch) || TrySell(scratch, false) || TryStock(scratch) ||
-         TryFetch(scratch) || TryCollect(scratch, kPileWorthTaking) || TryClearTrash(scratch);
+  return TryUpgrade(scratch) || TrySell(scratch, false) || TryStock(scratch) || TryFetch(scratch) ||
+         TryCollect(scratch, kPileWorthTaking) || TryClearTrash(scratch);
 }
 
 // ---- Doing ----------------------------------------------------------------------------------
 
-void Autopilot::Begin(Job job) {
-  job.started = Now();
+void Autopilot::Begin(const Job& job) {
+  job_ = job;
+  job_.started = Now();
   // Pads, piles and trash boxes act when the player enters them: one already standing inside
   // walks out and back in.
   const bool entersCount =
-      job.task == Task::Buy || job.task == Task::Collect || job.task == Task::DumpTrash;
-  if (entersCount && job.volume && PlayerInside(*job.volume)) job.mustExitFirst = true;
-  job_ = std::move(job);
+      job_.task == Task::Buy || job_.task == Task::Collect || job_.task == Task::DumpTrash;
+  if (entersCount && job_.volume && PlayerInside(*job_.volume)) job_.mustExitFirst = true;
   route_.Clear();
   nextLookUp_ = Now() + kLookUpSeconds;
   if (trace) {
     const Component* station = job_.station.Get();
     const Button* button = job_.button.Get();
     Log::Info("pilot: {:.2f} {} {} money {} carry {}", Now(), TaskName(job_.task),
-              station != nullptr   ? station->gameObject().Path()
+              station != nullptr  ? station->gameObject().Path()
               : button != nullptr ? button->gameObject().Path()
                                   : std::string("-"),
               Money(), Carrier() != nullptr ? Carrier()->carryCount : 0);

@@ -59,7 +59,7 @@ class Autopilot : public Component {
   static constexpr double kPlayerStepSeconds = 45.0;    // between two free player steps
   static constexpr std::int32_t kPlayerLevelCap = 5;    // free player levels it takes
   static constexpr std::int32_t kPileWorthTaking = 15;  // money a pile must hold to be a task
-  static constexpr int kMaxUpgradesPerVisit = 4;         // steps bought per opening of the panel
+  static constexpr int kMaxUpgradesPerVisit = 4;        // steps bought per opening of the panel
 
   std::uint64_t seed = 0;
   bool trace = false;  // log every task as it begins and ends (info level, "pilot: ...")
@@ -100,14 +100,14 @@ class Autopilot : public Component {
     Ref<Component> station;  // the pad, pile, counter, source, sink, table or box
     Ref<Collider> volume;    // where to stand
     ItemType type = ItemType::Nothing;
-    std::int32_t amount = 0;    // fetch: goods wanted
+    std::int32_t amount = 0;      // fetch: goods wanted
     std::int32_t startValue = 0;  // buy: node level; fetch/stock: goods carried at the start
     double started = 0.0;
     double deadline = 0.0;
-    double arrivedAt = 0.0;     // when the player last came to stand in the volume
-    double quietSince = -1.0;   // since when nothing has happened at the station
+    double arrivedAt = 0.0;       // when the player last came to stand in the volume
+    double quietSince = -1.0;     // since when nothing has happened at the station
     std::int32_t lastCount = -1;  // goods carried at the last look
-    bool mustExitFirst = false;  // standing in the volume already: leave, then come back
+    bool mustExitFirst = false;   // standing in the volume already: leave, then come back
     bool inside = false;
     // Upgrade: the button to press, and how far the panel sequence has come.
     Ref<Button> button;
@@ -136,7 +136,7 @@ class Autopilot : public Component {
   bool BetterThanWaiting(bool waiting);
 
   // Doing.
-  void Begin(Job job);
+  void Begin(const Job& job);
   void RunJob();
   void Finish(bool succeeded);
   // Walks into the job's volume; true once inside (and standing still).

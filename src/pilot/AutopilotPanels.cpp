@@ -98,7 +98,8 @@ bool Autopilot::ChooseUpgrade(Job& job) {
       if (level < 0 || static_cast<std::size_t>(level) >= list.size()) return;
       const std::int64_t price = list[static_cast<std::size_t>(level)].needMoney;
       consider(speed ? row.speedUpBtn : row.capticalUpBtn,
-               speed ? row.speedAdsBtn : row.capticalAdsBtn, node, speed, std::max<std::int64_t>(0, price));
+               speed ? row.speedAdsBtn : row.capticalAdsBtn, node, speed,
+               std::max<std::int64_t>(0, price));
     };
     step(node->capacityLevel, node->currentCapacityLevel, false);
     step(node->speedLevel, node->currentSpeedLevel, true);

@@ -38,19 +38,17 @@ glm::vec2 PilotInput::FindPressSpot() {
   const auto width = static_cast<float>(Screen::width());
   const auto height = static_cast<float>(Screen::height());
   // Lower middle of the screen first, where a thumb rests; then a coarse search.
-  constexpr std::array<glm::vec2, 6> kFractions{{{0.5f, 0.78f},
-                                                 {0.35f, 0.78f},
-                                                 {0.65f, 0.78f},
-                                                 {0.5f, 0.6f},
-                                                 {0.25f, 0.6f},
-                                                 {0.75f, 0.6f}}};
+  constexpr std::array<glm::vec2, 6> kFractions{
+      {{0.5f, 0.78f}, {0.35f, 0.78f}, {0.65f, 0.78f}, {0.5f, 0.6f}, {0.25f, 0.6f}, {0.75f, 0.6f}}};
   for (const glm::vec2& f : kFractions) {
     const glm::vec2 spot(f.x * width, f.y * height);
     if (Widgets::ButtonAt(spot) == nullptr) return spot;
   }
-  for (float y = 0.95f; y > 0.05f; y -= 0.1f) {
-    for (float x = 0.05f; x < 1.0f; x += 0.1f) {
-      const glm::vec2 spot(x * width, y * height);
+  constexpr int kCells = 10;
+  for (int row = kCells - 1; row > 0; --row) {
+    for (int column = 0; column < kCells; ++column) {
+      const glm::vec2 spot((static_cast<float>(column) + 0.5f) / kCells * width,
+                           (static_cast<float>(row) + 0.5f) / kCells * height);
       if (Widgets::ButtonAt(spot) == nullptr) return spot;
     }
   }

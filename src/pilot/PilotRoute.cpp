@@ -88,9 +88,10 @@ bool PilotRoute::ChooseApproach(Scene& scene, glm::vec3 from) {
     }
   }
   // Nearest first, so the usual case costs one path query.
-  std::stable_sort(candidates.begin(), candidates.end(), [&](const glm::vec3& a, const glm::vec3& b) {
-    return glm::distance(Ground(a), Ground(from)) < glm::distance(Ground(b), Ground(from));
-  });
+  std::stable_sort(
+      candidates.begin(), candidates.end(), [&](const glm::vec3& a, const glm::vec3& b) {
+        return glm::distance(Ground(a), Ground(from)) < glm::distance(Ground(b), Ground(from));
+      });
   int queries = 0;
   for (const glm::vec3& candidate : candidates) {
     glm::vec3 onMesh;
@@ -144,8 +145,8 @@ std::optional<glm::vec2> PilotRoute::Steer(Scene& scene, glm::vec3 position, dou
     checkTime_ = now;
     checkPosition_ = position;
   } else if (now - checkTime_ >= kStuckSeconds) {
-    const bool stuck = glm::distance(Ground(checkPosition_), here) < kStuckDistance &&
-                       now >= sidestepUntil_;
+    const bool stuck =
+        glm::distance(Ground(checkPosition_), here) < kStuckDistance && now >= sidestepUntil_;
     checkTime_ = now;
     checkPosition_ = position;
     if (stuck) {
@@ -157,8 +158,8 @@ std::optional<glm::vec2> PilotRoute::Steer(Scene& scene, glm::vec3 position, dou
       glm::vec2 ahead = Ground(next_ < corners_.size() ? corners_[next_] : approach_) - here;
       if (glm::length(ahead) < 1e-3f) ahead = glm::vec2(1.0f, 0.0f);
       ahead = glm::normalize(ahead);
-      const glm::vec2 side = (stuck_ % 2 == 1) ? glm::vec2(-ahead.y, ahead.x)
-                                                : glm::vec2(ahead.y, -ahead.x);
+      const glm::vec2 side =
+          (stuck_ % 2 == 1) ? glm::vec2(-ahead.y, ahead.x) : glm::vec2(ahead.y, -ahead.x);
       sidestep_ = glm::normalize(side - ahead * 0.5f);
       sidestepUntil_ = now + kSidestepSeconds;
     }
@@ -169,8 +170,7 @@ std::optional<glm::vec2> PilotRoute::Steer(Scene& scene, glm::vec3 position, dou
     Replan(scene, position);
   }
 
-  while (next_ < corners_.size() &&
-         glm::distance(Ground(corners_[next_]), here) < kCornerReach) {
+  while (next_ < corners_.size() && glm::distance(Ground(corners_[next_]), here) < kCornerReach) {
     ++next_;
   }
   glm::vec2 target;

@@ -43,8 +43,8 @@ struct StandArea {
 
 class PilotRoute {
  public:
-  static constexpr float kInsideMargin = 0.35f;   // metres kept from the volume's edge
-  static constexpr float kCornerReach = 0.2f;     // a corner this close counts as passed
+  static constexpr float kInsideMargin = 0.35f;  // metres kept from the volume's edge
+  static constexpr float kCornerReach = 0.2f;    // a corner this close counts as passed
   static constexpr float kStuckSeconds = 0.6f;
   static constexpr float kStuckDistance = 0.15f;
   static constexpr int kMaxStuck = 5;

@@ -91,8 +91,8 @@ std::vector<GoodsSink> ShopView::Sinks() const {
     Collider* volume = VolumeOf(cabinet->gameObject());
     if (volume == nullptr) continue;
     const int slots = std::min<int>(cabinet->maxNum, static_cast<int>(cabinet->foodPos.size()));
-    out.push_back(GoodsSink{cabinet, volume, cabinet->type, std::max(0, slots - cabinet->currentNum),
-                            cabinet->currentNum, true});
+    out.push_back(GoodsSink{cabinet, volume, cabinet->type,
+                            std::max(0, slots - cabinet->currentNum), cabinet->currentNum, true});
   }
   for (const Ref<MixedMachine>& ref : mixers) {
     MixedMachine* mixer = ref.Get();
@@ -101,8 +101,8 @@ std::vector<GoodsSink> ShopView::Sinks() const {
     if (volume == nullptr) continue;
     for (const RawsInfo& input : mixer->rawsInfos) {
       const int held = StackSize(input.itemStack);
-      out.push_back(GoodsSink{mixer, volume, input.type, std::max(0, mixer->maxRawNum - held), held,
-                              false});
+      out.push_back(
+          GoodsSink{mixer, volume, input.type, std::max(0, mixer->maxRawNum - held), held, false});
     }
   }
   return out;

@@ -9,9 +9,9 @@
 // read live from the components whenever asked. Main thread only.
 
 #include "framework/GameTypes.h"
+#include "pilot/PilotRoute.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
-#include "pilot/PilotRoute.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,8 +48,8 @@ struct GoodsSink {
   Ref<Collider> volume;
   ItemType type = ItemType::Nothing;
   std::int32_t room = 0;
-  std::int32_t held = 0;     // goods already there
-  bool cabinet = false;      // customers take goods here
+  std::int32_t held = 0;  // goods already there
+  bool cabinet = false;   // customers take goods here
 };
 
 class ShopView {

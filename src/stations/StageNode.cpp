@@ -116,10 +116,9 @@ void StageNode::AreaUnlock() {
   UnlockStage();
   if (INodeBase* component = child()) component->LevelUp(currentLevel);
   if (StageManager* manager = StageManager::instance.Get()) manager->RefreshStageArea();
-  // The first purchase is written by the next money or level change.
-  if (currentLevel != 1) {
-    if (GameManager* game = GameManager::instance.Get()) game->SaveGameData();
-  }
+  // Every purchase is written at once, the first one too: left to the next money change, a
+  // first station bought with the last coin was lost when the game stopped.
+  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData();
 }
 
 void StageNode::SpeedLevelUp() {

@@ -131,8 +131,8 @@ class IntegrationAutoplay : public test::DataDirTest {
     for (const SaveNode& node : *data.level1.saveNodes) {
       auto found = now.nodes.find(node.stageType);
       if (found == now.nodes.end() ||
-          found->second != std::tuple(node.level, node.speedLevel, node.capacityLevel,
-                                      node.spentMoney))
+          found->second !=
+              std::tuple(node.level, node.speedLevel, node.capacityLevel, node.spentMoney))
         return false;
     }
     return true;

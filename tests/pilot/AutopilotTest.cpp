@@ -54,9 +54,9 @@ class AutopilotTest : public test::PilotWorld {
 
     if (pileMoney > 0) {
       GameObject* place = scene.CreateObject("StartMoney");
-      GameObject* pileObject = AddBox("Pile", kPileAt + glm::vec3(0.0f, 0.25f, 0.0f),
-                                      {2.0f, 0.5f, 2.0f}, NavigationRole::None, true,
-                                      &place->transform());
+      GameObject* pileObject =
+          AddBox("Pile", kPileAt + glm::vec3(0.0f, 0.25f, 0.0f), {2.0f, 0.5f, 2.0f},
+                 NavigationRole::None, true, &place->transform());
       pile = pileObject->AddComponent<MoneyArea>();
       pile->startMoneyCount = pileMoney;
     }
@@ -144,8 +144,8 @@ TEST_F(AutopilotTest, LeavesTooDearAPadAlone) {
 
 TEST_F(AutopilotTest, ThrowsCarriedTrashIntoTheTrashBox) {
   Build({0.0f, 0.0f, -6.0f}, 0, {});
-  GameObject* box = AddBox("TrashBox", {-6.0f, 0.5f, -6.0f}, {1.2f, 1.0f, 1.2f},
-                           NavigationRole::None, true);
+  GameObject* box =
+      AddBox("TrashBox", {-6.0f, 0.5f, -6.0f}, {1.2f, 1.0f, 1.2f}, NavigationRole::None, true);
   box->SetTag("TrashBox");
   box->AddComponent<TrashBox>()->transhBoxType = TranshBoxType::OnlyTrash;
   GameObject* trash = scene.CreateObject("Trash");

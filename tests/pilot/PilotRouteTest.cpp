@@ -63,12 +63,13 @@ class PilotRouteTest : public test::PilotWorld {
 
 TEST_F(PilotRouteTest, WalksAroundAWallIntoTheVolumeBehindIt) {
   AddBox("Wall", {0.0f, 1.0f, 0.0f}, {12.0f, 2.0f, 0.6f}, NavigationRole::Obstacle);
-  GameObject* goal = AddBox("Goal", {0.0f, 0.4f, 6.0f}, {2.0f, 0.8f, 2.0f}, NavigationRole::None, true);
+  GameObject* goal =
+      AddBox("Goal", {0.0f, 0.4f, 6.0f}, {2.0f, 0.8f, 2.0f}, NavigationRole::None, true);
   BuildNavigation();
   walker->route.Plan(scene, player->transform().position(), VolumeArea(goal));
   const double used = WalkFor(20.0);
-  ASSERT_TRUE(walker->route.arrived()) << "after " << used << " s at " << PlayerGround().x << ","
-                                       << PlayerGround().y;
+  ASSERT_TRUE(walker->route.arrived())
+      << "after " << used << " s at " << PlayerGround().x << "," << PlayerGround().y;
   EXPECT_TRUE(VolumeArea(goal).Contains(PlayerGround()));
   // 14 m straight would be blocked; around the wall's end is about 8 + 8 m at 6 m/s.
   EXPECT_LT(used, 5.0);
@@ -92,7 +93,8 @@ TEST_F(PilotRouteTest, EndsInsideAVolumeWrappedAroundASolidStation) {
 }
 
 TEST_F(PilotRouteTest, WalksOutOfTheVolumeItStandsIn) {
-  GameObject* pad = AddBox("Pad", {0.0f, 0.4f, -8.0f}, {2.0f, 0.8f, 2.0f}, NavigationRole::None, true);
+  GameObject* pad =
+      AddBox("Pad", {0.0f, 0.4f, -8.0f}, {2.0f, 0.8f, 2.0f}, NavigationRole::None, true);
   BuildNavigation();
   ASSERT_TRUE(VolumeArea(pad).Contains(PlayerGround()));
   walker->route.PlanExit(scene, player->transform().position(), VolumeArea(pad));

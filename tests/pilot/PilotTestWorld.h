@@ -50,7 +50,9 @@ class PilotWorld : public DataDirTest {
   }
 
   // A 30 x 30 floor whose top is at y = 0.
-  void AddFloor() { AddBox("Floor", {0.0f, -0.5f, 0.0f}, {30.0f, 1.0f, 30.0f}, NavigationRole::Floor); }
+  void AddFloor() {
+    AddBox("Floor", {0.0f, -0.5f, 0.0f}, {30.0f, 1.0f, 30.0f}, NavigationRole::Floor);
+  }
 
   // The player as the level's prefab makes it, at `at`.
   PlayerController* AddPlayer(glm::vec3 at, float rotateAngle = -45.0f) {

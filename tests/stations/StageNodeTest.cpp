@@ -172,18 +172,17 @@ TEST_F(StageNodeTest, AStationComponentHearsItsLevelsInOrderAndLevelUpTwiceWhenB
   EXPECT_EQ(journal, (Journal{"SpeedLevelUp 3", "CapticalLevelUp 4"}));
 }
 
-TEST_F(StageNodeTest, TheFirstPurchaseDoesNotWriteTheSaveFileAndASecondDoes) {
+TEST_F(StageNodeTest, EveryPurchaseIsWrittenAtOnceTheFirstOneToo) {
   AddGameManager(1);
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 20, 30}});
   Tick();  // the game manager starts: the file exists from here on
-  const std::string before = ReadBytes(SaveFile());
-  machine.node->AreaUnlock();
-  EXPECT_EQ(ReadBytes(SaveFile()), before);
-  machine.node->AreaUnlock();
-  const SaveData data = SaveData::ReadSaveData();
-  ASSERT_TRUE(data.level1.saveNodes.has_value());
-  ASSERT_EQ(data.level1.saveNodes->size(), 1u);
-  EXPECT_EQ((*data.level1.saveNodes)[0].level, 2);
+  for (int level = 1; level <= 2; ++level) {
+    machine.node->AreaUnlock();
+    const SaveData data = SaveData::ReadSaveData();
+    ASSERT_TRUE(data.level1.saveNodes.has_value());
+    ASSERT_EQ(data.level1.saveNodes->size(), 1u);
+    EXPECT_EQ((*data.level1.saveNodes)[0].level, level) << "a purchase lost if the game stops now";
+  }
 }
 
 }  // namespace
