@@ -359,15 +359,11 @@ TEST_F(Level1, ProgressSurvivesARestart) {
   // The starting money is not given twice.
   EXPECT_EQ(Obj("Shop/StartMoney/Pile")->GetComponent<MoneyArea>()->moneyCount, 0);
 
-  // A purchase to level 1 is written by the next money change, so the last one of a run that
-  // ends at once comes back paid but not bought. The money left over after the first three
-  // stations lets its pad finish the purchase (a pad takes steps only while the player has
-  // money), and the guide points there.
-  EXPECT_FALSE(Node("SalesCabinets1")->isUnlock);
-  EXPECT_EQ(Node("SalesCabinets1")->spentMoney, 30);
-  EXPECT_EQ(Obj("Guide")->GetComponent<FirstMission>()->currentMission(), 2);
-  ASSERT_TRUE(Buy("SalesCabinets1"));
-  EXPECT_EQ(Game().playerMoney, 10);
+  // Every purchase is saved at once, so the last one of a run that ends at once is kept too,
+  // and the guide no longer points at it.
+  EXPECT_TRUE(Node("SalesCabinets1")->isUnlock);
+  EXPECT_EQ(Node("SalesCabinets1")->spentMoney, 0);
+  EXPECT_NE(Obj("Guide")->GetComponent<FirstMission>()->currentMission(), 2);
   EXPECT_TRUE(PadShows("TrashBox1"));
 }
 

@@ -222,10 +222,8 @@ TEST_F(IntegrationAutoplay, ARestartFindsTheShopAsItWasAndOffersWhatItEarnedWhil
   Start();
   Fly(5);
   Run(300.0);
-  // A purchase to level 1 reaches the file with the next change of money or levels; quit at a
-  // moment the file is up to date (the pilot finishes a pad paid but not risen on its own).
-  for (int wait = 0; wait < 240 && !SaveFileCurrent(); ++wait) Run(0.5);
-  ASSERT_TRUE(SaveFileCurrent());
+  // Whenever the game stops, the file already holds everything (every purchase is saved).
+  EXPECT_TRUE(SaveFileCurrent());
   const Progress before = Read();
   ASSERT_GT(before.nodes.size(), 3u);
   ASSERT_GE(std::count_if(before.nodes.begin(), before.nodes.end(),
