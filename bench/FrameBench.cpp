@@ -9,6 +9,8 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 
+#include "support/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -16,92 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t alignment) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const auto align = static_cast<std::size_t>(alignment);
-  const std::size_t rounded = (size + align - 1) / align * align;
-  return std::aligned_alloc(align, rounded == 0 ? align : rounded);
-}
-// Out of line, so the compiler does not pair an inlined free with the operator new it sees.
-[[gnu::noinline]] void CountedFree(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-// The replaced allocation functions (every form, so that each new is counted and each delete
-// matches its new).
-void* operator new(std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAlloc(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAlloc(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  if (void* p = CountedAlignedAlloc(size, alignment)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  if (void* p = CountedAlignedAlloc(size, alignment)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return CountedAlignedAlloc(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return CountedAlignedAlloc(size, alignment);
-}
-void operator delete(void* p) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  CountedFree(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  CountedFree(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  CountedFree(p);
-}
 
 namespace sweetshop {
 namespace {
@@ -168,17 +84,17 @@ void BuildShop(Scene& scene) {
 
 void BM_SceneTick(benchmark::State& state) {
   Log::SetConsoleEnabled(false);
-  const std::uint64_t beforeSetup = gAllocations.load(std::memory_order_relaxed);
+  const std::uint64_t beforeSetup = bench::AllocationCount();
   Scene scene;
   BuildShop(scene);
-  const std::uint64_t setupAllocations = gAllocations.load(std::memory_order_relaxed) - beforeSetup;
+  const std::uint64_t setupAllocations = bench::AllocationCount() - beforeSetup;
   // Ten seconds of frames first: every Start has run, every period has come round and the
   // scheduler's storage has reached its working size.
   for (int i = 0; i < 600; ++i) scene.Tick(kFrame);
 
-  const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = bench::AllocationCount();
   for (auto _ : state) scene.Tick(kFrame);
-  const std::uint64_t allocations = gAllocations.load(std::memory_order_relaxed) - before;
+  const std::uint64_t allocations = bench::AllocationCount() - before;
 
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
@@ -197,9 +113,9 @@ void BM_SceneTickTimeScaleTen(benchmark::State& state) {
   scene.clock().timeScale = 10.0f;
   for (int i = 0; i < 600; ++i) scene.Tick(kFrame);
 
-  const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = bench::AllocationCount();
   for (auto _ : state) scene.Tick(kFrame);
-  const std::uint64_t allocations = gAllocations.load(std::memory_order_relaxed) - before;
+  const std::uint64_t allocations = bench::AllocationCount() - before;
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
@@ -232,9 +148,9 @@ void BM_SceneTickRestartingWork(benchmark::State& state) {
   for (int i = 0; i < kRestarters; ++i) scene.CreateObject("Pad")->AddComponent<Restarter>();
   for (int i = 0; i < 600; ++i) scene.Tick(kFrame);
 
-  const std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = bench::AllocationCount();
   for (auto _ : state) scene.Tick(kFrame);
-  const std::uint64_t allocations = gAllocations.load(std::memory_order_relaxed) - before;
+  const std::uint64_t allocations = bench::AllocationCount() - before;
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["routine_starts_per_frame"] = kRestarters;

@@ -12,6 +12,8 @@
 #include "platform/Rigidbody.h"
 #include "platform/Scene.h"
 
+#include "support/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,23 +22,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-std::uint64_t gNewCalls = 0;  // every operator new in the process (single-threaded here)
-}  // namespace
-
-// Kept out of line: inlined, GCC takes the malloc/free pair for a mismatched new/delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++gNewCalls;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace sweetshop {
 namespace {
@@ -156,14 +141,14 @@ class ShopFloor {
 
 void RunShop(benchmark::State& state, const Layout& layout) {
   ShopFloor shop(layout);
-  const std::uint64_t newsBefore = gNewCalls;
+  const std::uint64_t newsBefore = bench::AllocationCount();
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   const std::uint64_t callsBefore = shop.TriggerCalls();
   for (auto _ : state) shop.Frame();
   const double steps = static_cast<double>(state.iterations());
   // Read before the counters below are stored (their map allocates).
   const double allocations = static_cast<double>(
-      gNewCalls - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore);
+      bench::AllocationCount() - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore);
   const double calls = static_cast<double>(shop.TriggerCalls() - callsBefore);
   state.counters["colliders"] = static_cast<double>(shop.world->colliderCount());
   state.counters["triggerPairs"] = static_cast<double>(shop.world->overlappingPairCount());
@@ -187,11 +172,11 @@ void BM_ShopFloorStep300x40(benchmark::State& state) {
 // The 20 character moves of a frame alone (sweeps and overlap tests), without the step.
 void BM_ShopFloorCharacterMoves(benchmark::State& state) {
   ShopFloor shop(Layout{});
-  const std::uint64_t newsBefore = gNewCalls;
+  const std::uint64_t newsBefore = bench::AllocationCount();
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   for (auto _ : state) shop.MoveCharacters();
   const auto allocations =
-      gNewCalls - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore;
+      bench::AllocationCount() - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore;
   if (allocations > 0) state.SkipWithError("character moves allocated memory");
   state.counters["movesPerIteration"] = 20;
 }

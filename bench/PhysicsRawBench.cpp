@@ -22,6 +22,8 @@
 #include "platform/Rigidbody.h"
 #include "platform/Scene.h"
 
+#include "support/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -33,23 +35,6 @@
 #include <new>
 #include <utility>
 #include <vector>
-
-namespace {
-std::uint64_t gNewCalls = 0;  // every operator new in the process (single-threaded here)
-}  // namespace
-
-// Kept out of line: inlined, GCC takes the malloc/free pair for a mismatched new/delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++gNewCalls;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace sweetshop {
 namespace {
@@ -393,12 +378,12 @@ void Report(benchmark::State& state, std::size_t pairs, std::uint64_t calls, int
 
 void BM_Step300Colliders40Triggers_Engine(benchmark::State& state) {
   EngineFloor floor(state.range(0) != 0);
-  const std::uint64_t newsBefore = gNewCalls;
+  const std::uint64_t newsBefore = bench::AllocationCount();
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   const std::uint64_t callsBefore = floor.TriggerCalls();
   for (auto _ : state) floor.Step();
   const std::uint64_t allocations =
-      gNewCalls - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore;
+      bench::AllocationCount() - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore;
   Report(state, floor.world->overlappingPairCount(), floor.TriggerCalls() - callsBefore,
          floor.AwakeGoods());
   state.counters["colliders"] = static_cast<double>(floor.world->colliderCount());

@@ -6,33 +6,14 @@
 #include "platform/Scene.h"
 #include "platform/Tween.h"
 
+#include "support/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counts every allocation of the process, so a benchmark can report the ones in its loop.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that the matching operator new above uses malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace sweetshop {
 namespace {
@@ -63,13 +44,13 @@ struct JumpingGoods {
 void BM_FrameUpdate2000JumpTweens(benchmark::State& state) {
   JumpingGoods world;
   TweenSystem& tweens = world.scene.System<TweenSystem>();
-  long before = gAllocations.load();
+  const auto before = static_cast<long>(bench::AllocationCount());
   std::int64_t frames = 0;
   for (auto _ : state) {
     tweens.FrameUpdate(1.0f / 60.0f);
     ++frames;
   }
-  long allocations = gAllocations.load() - before;
+  long allocations = static_cast<long>(bench::AllocationCount()) - before;
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(frames);
   state.counters["tweens"] = static_cast<double>(tweens.activeCount());
@@ -81,7 +62,7 @@ BENCHMARK(BM_FrameUpdate2000JumpTweens);
 void BM_RestartJumpAmong2000(benchmark::State& state) {
   JumpingGoods world;
   std::size_t next = 0;
-  long before = gAllocations.load();
+  const auto before = static_cast<long>(bench::AllocationCount());
   std::int64_t starts = 0;
   for (auto _ : state) {
     Transform& t = world.goods[next]->transform();
@@ -90,7 +71,7 @@ void BM_RestartJumpAmong2000(benchmark::State& state) {
     ++starts;
   }
   state.counters["allocs_per_start"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(starts);
+      static_cast<double>(static_cast<long>(bench::AllocationCount()) - before) / static_cast<double>(starts);
 }
 BENCHMARK(BM_RestartJumpAmong2000);
 
