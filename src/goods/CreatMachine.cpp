@@ -1,5 +1,6 @@
 #include "goods/CreatMachine.h"
 
+#include "goods/MachineHandOver.h"
 #include "goods/MachineLevels.h"
 #include "platform/Collider.h"
 #include "platform/Log.h"
@@ -80,16 +81,7 @@ void CreatMachine::SetWork() {
 }
 
 RoutineHandle CreatMachine::CoolDown() {
-  return StartRoutine("CoolDown", CoolDownSteps());
-}
-
-Routine CreatMachine::CoolDownSteps() {
-  coolDown = kHandOverCoolDown;
-  while (coolDown > 0.0f) {
-    coolDown -= Time::deltaTime();
-    co_await NextFrame();
-  }
-  coolDown = 0.0f;
+  return StartRoutine("CoolDown", CountDownHandOver(coolDown));
 }
 
 bool CreatMachine::HandOver(CarryItemCtrl& carrier) {
@@ -101,19 +93,13 @@ bool CreatMachine::HandOver(CarryItemCtrl& carrier) {
 
 void CreatMachine::OnTriggerStay(Collider& other) {
   if (coolDown != 0.0f || currentNum < 1) return;
-  if (other.CompareTag("Player")) {
-    if (CarryItemCtrl* carrier = other.GetComponentInParent<CarryItemCtrl>()) HandOver(*carrier);
-    return;
-  }
-  if (!other.CompareTag("Worker")) return;
-  StaffController* worker = other.GetComponentInParent<StaffController>();
-  CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
-  if (carrier == nullptr || !worker->canCarry) return;
-  HandOver(*carrier);
+  const HandOverTarget target = FindHandOverTarget(other);
+  if (target.carrier == nullptr) return;
+  HandOver(*target.carrier);
   // One full worker is sent on until a worker leaves the volume.
-  if (carrier->isMax() && !staffIsLeave) {
+  if (target.worker != nullptr && target.carrier->isMax() && !staffIsLeave) {
     staffIsLeave = true;
-    worker->SetNextPos();
+    target.worker->SetNextPos();
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "framework/GameTypes.h"
 #include "goods/CarryItemCtrl.h"
+#include "goods/MachineHandOver.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "staff/AITargetInfo.h"
@@ -34,7 +35,7 @@ class Collider;
 
 class CreatMachine : public Component, public INodeBase {
  public:
-  static constexpr float kHandOverCoolDown = 0.05f;  // seconds between two hand-overs
+  static constexpr float kHandOverCoolDown = kMachineHandOverCoolDown;  // seconds between two hand-overs
   static constexpr float kSetWorkPeriod = 3.0f;      // seconds between announcements
   static constexpr float kMinInterval = 0.05f;       // seconds; floor for bad scene values
 
@@ -90,7 +91,6 @@ class CreatMachine : public Component, public INodeBase {
   RoutineHandle CoolDown();
 
  private:
-  Routine CoolDownSteps();
   // Hands the top good to `carrier`; true when it took one.
   bool HandOver(CarryItemCtrl& carrier);
 };

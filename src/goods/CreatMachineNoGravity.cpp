@@ -1,5 +1,6 @@
 #include "goods/CreatMachineNoGravity.h"
 
+#include "goods/MachineHandOver.h"
 #include "goods/MachineLevels.h"
 #include "platform/Collider.h"
 #include "platform/Log.h"
@@ -81,16 +82,7 @@ void CreatMachineNoGravity::SetWork() {
 }
 
 RoutineHandle CreatMachineNoGravity::CoolDown() {
-  return StartRoutine("CoolDown", CoolDownSteps());
-}
-
-Routine CreatMachineNoGravity::CoolDownSteps() {
-  coolDown = kHandOverCoolDown;
-  while (coolDown > 0.0f) {
-    coolDown -= Time::deltaTime();
-    co_await NextFrame();
-  }
-  coolDown = 0.0f;
+  return StartRoutine("CoolDown", CountDownHandOver(coolDown));
 }
 
 bool CreatMachineNoGravity::HandOver(CarryItemCtrl& carrier) {
@@ -102,16 +94,9 @@ bool CreatMachineNoGravity::HandOver(CarryItemCtrl& carrier) {
 
 void CreatMachineNoGravity::OnTriggerStay(Collider& other) {
   if (coolDown != 0.0f || currentNum < 1) return;
-  if (other.CompareTag("Player")) {
-    if (CarryItemCtrl* carrier = other.GetComponentInParent<CarryItemCtrl>()) HandOver(*carrier);
-    return;
-  }
-  if (!other.CompareTag("Worker")) return;
-  StaffController* worker = other.GetComponentInParent<StaffController>();
-  CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
-  if (carrier == nullptr || !worker->canCarry) return;
-  HandOver(*carrier);
-  if (carrier->isMax()) worker->SetNextPos();
+  const HandOverTarget target = FindHandOverTarget(other);
+  if (target.carrier == nullptr) return;
+  HandOver(*target.carrier);
+  if (target.worker != nullptr && target.carrier->isMax()) target.worker->SetNextPos();
 }
-
 }  // namespace sweetshop

@@ -11,6 +11,7 @@
 
 #include "framework/GameTypes.h"
 #include "goods/CarryItemCtrl.h"
+#include "goods/MachineHandOver.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "staff/AITargetInfo.h"
@@ -26,7 +27,7 @@ class Collider;
 
 class CreatMachineNoGravity : public Component, public INodeBase {
  public:
-  static constexpr float kHandOverCoolDown = 0.05f;
+  static constexpr float kHandOverCoolDown = kMachineHandOverCoolDown;
   static constexpr float kSetWorkPeriod = 3.0f;
   static constexpr float kMinInterval = 0.05f;
 
@@ -74,7 +75,6 @@ class CreatMachineNoGravity : public Component, public INodeBase {
   RoutineHandle CoolDown();
 
  private:
-  Routine CoolDownSteps();
   bool HandOver(CarryItemCtrl& carrier);
 };
 

@@ -1,0 +1,28 @@
+#include "goods/MachineHandOver.h"
+
+#include "goods/CarryItemCtrl.h"
+#include "platform/Clock.h"
+#include "platform/Collider.h"
+#include "staff/StaffController.h"
+
+namespace sweetshop {
+
+Routine CountDownHandOver(float& coolDown) {
+  coolDown = kMachineHandOverCoolDown;
+  while (coolDown > 0.0f) {
+    coolDown -= Time::deltaTime();
+    co_await NextFrame();
+  }
+  coolDown = 0.0f;
+}
+
+HandOverTarget FindHandOverTarget(Collider& other) {
+  if (other.CompareTag("Player")) return {other.GetComponentInParent<CarryItemCtrl>(), nullptr};
+  if (!other.CompareTag("Worker")) return {};
+  StaffController* worker = other.GetComponentInParent<StaffController>();
+  CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
+  if (carrier == nullptr || !worker->canCarry) return {};
+  return {carrier, worker};
+}
+
+}  // namespace sweetshop
