@@ -3,11 +3,13 @@
 // level's accumulated time.
 
 #include "platform/GameObject.h"
+#include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"
+#include "state/StartTime.h"
 #include "state/StateTestSupport.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/UIManager.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -35,6 +38,9 @@ class OfflineRewardPanelTest : public test::DataDirTest {
     record->offlineTime = seconds;
     record->offlineMoneyLevel = moneyLevel;
     SaveData::WriteSaveData(data);
+    // The start adds the wall-clock time since the last start: make that (nearly) nothing, so
+    // the offline time is the one given here.
+    Prefs::Instance().SetString(GameManager::LAST_Start_TIME, FormatStartTime(std::time(nullptr)));
   }
 
   // The shop's start: a game manager, the upgrade panel (the money label), a player and the
@@ -119,8 +125,9 @@ TEST_F(OfflineRewardPanelTest, SaysWhenTheLevelsMaximumCappedTheMoney) {
 }
 
 TEST_F(OfflineRewardPanelTest, StaysHiddenWithoutOfflineMoney) {
-  // A first start, less than a whole minute away, and a level that was never saved.
-  for (std::int32_t seconds : {-1, 0, 59}) {
+  // A first start, less than a whole minute away, and a level that was never saved. The start
+  // time is kept to the second, so the start may add one second to the time away.
+  for (std::int32_t seconds : {-1, 0, 58}) {
     SCOPED_TRACE(seconds);
     if (seconds >= 0) SaveAway(1, seconds);
     Scene scene;
