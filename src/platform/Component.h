@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sweetshop {
@@ -36,6 +37,16 @@ class GameObject;
 class Scene;
 class Transform;
 struct ComponentInfo;
+
+// The frame hooks a class overrides. The scene calls Update and LateUpdate, and the physics
+// world delivers trigger reports, only to components whose class overrides them, so the many
+// components that never do (colliders, renderers, labels) cost nothing per frame.
+enum ComponentHook : std::uint8_t {
+  kHookUpdate = 1,
+  kHookLateUpdate = 2,
+  kHookTrigger = 4,
+  kAllHooks = kHookUpdate | kHookLateUpdate | kHookTrigger,
+};
 
 class Component : public Object {
  public:
@@ -57,6 +68,7 @@ class Component : public Object {
   int executionOrder() const { return executionOrder_; }
   std::uint64_t creationIndex() const { return creationIndex_; }
   const ComponentInfo* info() const { return info_; }
+  std::uint8_t hooks() const { return hooks_; }  // ComponentHook bits of its class
   std::string_view typeName() const;
 
   template <typename T>
@@ -106,6 +118,7 @@ class Component : public Object {
   GameObject* gameObject_ = nullptr;
   const ComponentInfo* info_ = nullptr;
   int executionOrder_ = 0;
+  std::uint8_t hooks_ = kAllHooks;
   std::uint64_t creationIndex_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -114,9 +127,26 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroying_ = false;
   std::size_t registryIndex_ = 0;                // in Scene::allComponents_
-  std::size_t behaviourIndex_ = SIZE_MAX;        // in Scene::behaviours_; SIZE_MAX until merged
+  // In Scene::updaters_ / lateUpdaters_; SIZE_MAX until merged or when the class lacks the hook.
+  std::size_t updateIndex_ = SIZE_MAX;
+  std::size_t lateUpdateIndex_ = SIZE_MAX;
   mutable std::vector<TaskRef> tasks_;
 };
+
+// ComponentHook bits of class T.
+template <typename T>
+constexpr std::uint8_t HooksOf() {
+  std::uint8_t hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+    hooks |= kHookLateUpdate;
+  using TriggerHook = void (Component::*)(Collider&);
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
+                !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
+                !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
+    hooks |= kHookTrigger;
+  return hooks;
+}
 
 // A class's execution order: T::kExecutionOrder when declared, else 0.
 template <typename T>

@@ -18,6 +18,7 @@ struct ComponentInfo {
   std::string name;
   std::type_index type = typeid(void);
   int executionOrder = 0;
+  std::uint8_t hooks = kAllHooks;  // ComponentHook bits
   std::unique_ptr<Component> (*create)() = nullptr;
   // Throws FieldError for a wrong type or an unresolved reference; unknown keys are the
   // caller's check (FieldReader::RejectUnknown).
@@ -39,6 +40,7 @@ void Register(std::string name) {
   info.name = std::move(name);
   info.type = typeid(T);
   info.executionOrder = ExecutionOrderOf<T>();
+  info.hooks = HooksOf<T>();
   info.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
   if constexpr (Describable<T>) {
     info.read = [](Component& c, FieldReader& r) { static_cast<T&>(c).Describe(r); };

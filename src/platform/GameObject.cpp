@@ -24,16 +24,19 @@ const ComponentInfo* GameObject::LookUpInfo(const std::type_info& type) {
 Component* GameObject::AddComponent(std::unique_ptr<Component> component, int executionOrder,
                                     const ComponentInfo* info) {
   Component* raw = component.get();
-  Attach(std::move(component), executionOrder, info);
+  Attach(std::move(component), executionOrder, info,
+         info ? info->hooks : static_cast<std::uint8_t>(kAllHooks));
   return raw;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component, int executionOrder,
-                        const ComponentInfo* info) {
+                        const ComponentInfo* info, std::uint8_t hooks) {
   Component& c = *component;
   c.gameObject_ = this;
   c.executionOrder_ = info ? info->executionOrder : executionOrder;
   c.info_ = info;
+  c.hooks_ = hooks;
+  if (hooks & kHookTrigger) ++triggerListeners_;
   components_.push_back(std::move(component));
   scene_->RegisterComponent(c);
   if (activeInHierarchy_ && scene_->batchDepth_ > 0) {

@@ -48,14 +48,17 @@ class GameObject final : public Object {
   T* AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
-    Attach(std::move(component), ExecutionOrderOf<T>(), LookUpInfo(typeid(T)));
+    Attach(std::move(component), ExecutionOrderOf<T>(), LookUpInfo(typeid(T)), HooksOf<T>());
     return raw;
   }
-  // Adds a component made elsewhere (the registry's factories).
+  // Adds a component made elsewhere (the registry's factories); its hooks are the info's, or
+  // all of them without one.
   Component* AddComponent(std::unique_ptr<Component> component, int executionOrder,
                           const ComponentInfo* info);
 
   std::span<const std::unique_ptr<Component>> components() const { return components_; }
+  // Whether a component here overrides a trigger hook (the physics world skips the others).
+  bool hasTriggerListener() const { return triggerListeners_ > 0; }
 
   template <typename T>
   T* GetComponent() const {
@@ -117,7 +120,8 @@ class GameObject final : public Object {
   friend class Component;
   GameObject(Scene& scene, std::string name);
   static const ComponentInfo* LookUpInfo(const std::type_info& type);
-  void Attach(std::unique_ptr<Component> component, int executionOrder, const ComponentInfo* info);
+  void Attach(std::unique_ptr<Component> component, int executionOrder, const ComponentInfo* info,
+              std::uint8_t hooks);
   // Recomputes activeInHierarchy for this subtree and collects the objects that changed.
   void RefreshActive(std::vector<GameObject*>& changed);
 
@@ -130,6 +134,7 @@ class GameObject final : public Object {
   bool destroying_ = false;
   bool survivesSceneLoad_ = false;
   std::size_t storageIndex_ = 0;  // in Scene::objects_
+  std::uint32_t triggerListeners_ = 0;  // components with kHookTrigger
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

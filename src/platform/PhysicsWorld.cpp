@@ -666,7 +666,7 @@ struct PhysicsWorld::Impl {
   }
 
   void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot) {
-    if (!PairLive(e.pair)) return;
+    if (!PairLive(e.pair) || !records[listenerSlot].object->hasTriggerListener()) return;
     listeners.clear();
     for (const auto& component : records[listenerSlot].object->components())
       listeners.emplace_back(component.get());

@@ -26,7 +26,8 @@ void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
 
 Scene::Scene() : timeline_(clock_) {
   gCurrentScene = this;
-  behaviours_.reserve(1024);
+  updaters_.reserve(1024);
+  lateUpdaters_.reserve(256);
   allComponents_.reserve(1024);
   pendingStart_.reserve(256);
   startBatch_.reserve(256);
@@ -170,9 +171,10 @@ void Scene::RemoveRoot(GameObject& object) {
 void Scene::RegisterComponent(Component& component) {
   component.creationIndex_ = nextCreationIndex_++;
   component.registryIndex_ = allComponents_.size();
-  component.behaviourIndex_ = SIZE_MAX;
+  component.updateIndex_ = SIZE_MAX;
+  component.lateUpdateIndex_ = SIZE_MAX;
   allComponents_.push_back(&component);
-  newBehaviours_.push_back(&component);
+  if (component.hooks_ & (kHookUpdate | kHookLateUpdate)) newBehaviours_.push_back(&component);
 }
 
 void Scene::EndActivationBatch(bool run) {
@@ -245,19 +247,31 @@ void Scene::MergeNewBehaviours() {
   std::erase(newBehaviours_, nullptr);
   std::sort(newBehaviours_.begin(), newBehaviours_.end(), RunsBefore);
   // The merge needs a prefix without tombstones.
-  if (deletedSlots_ > 0) std::erase(behaviours_, nullptr);
-  std::size_t middle = behaviours_.size();
-  behaviours_.insert(behaviours_.end(), newBehaviours_.begin(), newBehaviours_.end());
+  if (deletedSlots_ > 0) {
+    std::erase(updaters_, nullptr);
+    std::erase(lateUpdaters_, nullptr);
+  }
+  auto merge = [this](std::vector<Component*>& list, std::uint8_t hook,
+                      std::size_t Component::*index) {
+    const std::size_t middle = list.size();
+    for (Component* c : newBehaviours_)
+      if (c->hooks_ & hook) list.push_back(c);
+    if (list.size() == middle) return;
+    std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(middle), list.end(),
+                       RunsBefore);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->*index = i;
+  };
+  merge(updaters_, kHookUpdate, &Component::updateIndex_);
+  merge(lateUpdaters_, kHookLateUpdate, &Component::lateUpdateIndex_);
   newBehaviours_.clear();
-  std::inplace_merge(behaviours_.begin(), behaviours_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     behaviours_.end(), RunsBefore);
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->behaviourIndex_ = i;
 }
 
 void Scene::CompactBehaviours() {
   if (deletedSlots_ == 0) return;
-  std::erase(behaviours_, nullptr);
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->behaviourIndex_ = i;
+  std::erase(updaters_, nullptr);
+  for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->updateIndex_ = i;
+  std::erase(lateUpdaters_, nullptr);
+  for (std::size_t i = 0; i < lateUpdaters_.size(); ++i) lateUpdaters_[i]->lateUpdateIndex_ = i;
   std::erase(allComponents_, nullptr);
   for (std::size_t i = 0; i < allComponents_.size(); ++i) allComponents_[i]->registryIndex_ = i;
   deletedSlots_ = 0;
@@ -337,11 +351,12 @@ void Scene::DeleteComponent(Component& c) {
     c.OnDestroy();
   }
   allComponents_[c.registryIndex_] = nullptr;
-  if (c.behaviourIndex_ != SIZE_MAX) {
-    behaviours_[c.behaviourIndex_] = nullptr;
-  } else {
+  if (c.updateIndex_ != SIZE_MAX) updaters_[c.updateIndex_] = nullptr;
+  if (c.lateUpdateIndex_ != SIZE_MAX) lateUpdaters_[c.lateUpdateIndex_] = nullptr;
+  if ((c.hooks_ & (kHookUpdate | kHookLateUpdate)) && c.updateIndex_ == SIZE_MAX &&
+      c.lateUpdateIndex_ == SIZE_MAX)
     std::replace(newBehaviours_.begin(), newBehaviours_.end(), &c, static_cast<Component*>(nullptr));
-  }
+  if (c.hooks_ & kHookTrigger) --c.gameObject_->triggerListeners_;
   ++deletedSlots_;
   auto& list = c.gameObject_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
@@ -490,8 +505,8 @@ void Scene::Tick(float realDeltaSeconds) {
   }
 
   // 4. update
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
+  for (std::size_t i = 0; i < updaters_.size(); ++i) {
+    Component* c = updaters_[i];
     if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_)
       c->Update();
   }
@@ -501,8 +516,8 @@ void Scene::Tick(float realDeltaSeconds) {
   timeline_.Run(clock_.time);
 
   // 6. late
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
+  for (std::size_t i = 0; i < lateUpdaters_.size(); ++i) {
+    Component* c = lateUpdaters_[i];
     if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_)
       c->LateUpdate();
   }

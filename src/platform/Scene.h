@@ -191,8 +191,11 @@ class Scene {
   std::uint64_t nextCreationIndex_ = 1;
 
   std::vector<Component*> allComponents_;  // creation order; null where deleted
-  std::vector<Component*> behaviours_;     // by (execution order, creation); null where deleted
-  std::vector<Component*> newBehaviours_;  // created since the last merge
+  // Components whose class overrides Update / LateUpdate, by (execution order, creation); null
+  // where deleted.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
+  std::vector<Component*> newBehaviours_;  // created since the last merge, with either hook
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> startBatch_;
   std::size_t deletedSlots_ = 0;

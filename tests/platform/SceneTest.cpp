@@ -130,6 +130,62 @@ TEST(Frame, ExecutionOrderOrdersStartUpdateAndLateUpdateThenCreationOrder) {
                               "Update-10", "Update0", "Update5", "Late-10", "Late0", "Late5"}));
 }
 
+// Update and LateUpdate reach only classes that override them; the lists they are kept in
+// must still honour execution order across classes with different hooks, hooks inherited
+// from a base class, and components made without class information.
+struct Noter : Component {
+  Journal* journal = nullptr;
+  std::string label;
+  void Note(const char* hook) { journal->push_back(label + "." + hook); }
+};
+struct UpdateOnly : Noter {
+  void Update() override { Note("Update"); }
+};
+struct LateOnly : Noter {
+  static constexpr int kExecutionOrder = -5;
+  void LateUpdate() override { Note("Late"); }
+};
+struct Both : UpdateOnly {  // Update inherited
+  static constexpr int kExecutionOrder = 3;
+  void LateUpdate() override { Note("Late"); }
+};
+struct Neither : Noter {};
+
+static_assert(HooksOf<UpdateOnly>() == kHookUpdate);
+static_assert(HooksOf<LateOnly>() == kHookLateUpdate);
+static_assert(HooksOf<Both>() == (kHookUpdate | kHookLateUpdate));
+static_assert(HooksOf<Neither>() == 0);
+static_assert(HooksOf<test::Probe>() == (kHookUpdate | kHookLateUpdate));
+
+TEST(Frame, UpdateAndLateUpdateReachEveryOverridingClassInExecutionOrder) {
+  Journal journal;
+  Scene scene;
+  GameObject* object = scene.CreateObject("o");
+  auto add = [&](Noter* n, std::string label) {
+    n->journal = &journal;
+    n->label = std::move(label);
+  };
+  add(object->AddComponent<Both>(), "both");
+  add(object->AddComponent<UpdateOnly>(), "update");
+  add(object->AddComponent<Neither>(), "neither");
+  add(object->AddComponent<LateOnly>(), "late");
+  // Made by a factory that knows no class information: it must not lose its hooks.
+  auto made = std::make_unique<UpdateOnly>();
+  add(made.get(), "made");
+  object->AddComponent(std::move(made), -20, nullptr);
+  auto* doomed = object->AddComponent<UpdateOnly>();
+  add(doomed, "doomed");
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"made.Update", "update.Update", "doomed.Update", "both.Update",
+                              "late.Late", "both.Late"}));
+  journal.clear();
+  scene.Destroy(doomed);
+  add(object->AddComponent<LateOnly>(), "late2");
+  scene.Tick(1 / 60.0f);
+  EXPECT_EQ(journal, (Journal{"made.Update", "update.Update", "both.Update", "late.Late",
+                              "late2.Late", "both.Late"}));
+}
+
 TEST(Destruction, HappensAtTheEndOfTheFrameWithOnDestroyOnceAndChildrenToo) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
