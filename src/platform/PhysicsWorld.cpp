@@ -202,12 +202,9 @@ struct PhysicsWorld::Impl {
     bool appliedGravity = true;
     ShapeKey key;
     glm::mat4 lastWorld{0.0f};  // the Transform's world matrix when last synced
-    // The local placement lastWorld was made from, valid while syncedAsRoot: a top-level
-    // object whose local values are unchanged has not moved, without building its matrix.
-    bool syncedAsRoot = false;
-    glm::vec3 syncedPosition{0.0f};
-    glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 syncedScale{1.0f};
+    // Transform::CurrentChangeStamp() when lastWorld was taken: a transform whose chain has no
+    // newer stamp has not moved, and its matrix need not be built.
+    std::uint64_t syncedStamp = 0;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object3d;
     btRigidBody* rigid = nullptr;  // object3d as a body, when it is one
@@ -296,18 +293,14 @@ struct PhysicsWorld::Impl {
   // ---- placement ----
 
   // Keeps `world4` (the Transform's world matrix now) as the record's last synced placement.
-  static void RememberPlacement(Record& r, const Transform& t, const glm::mat4& world4) {
+  static void RememberPlacement(Record& r, const glm::mat4& world4) {
     r.lastWorld = world4;
-    r.syncedAsRoot = t.parent() == nullptr;
-    r.syncedPosition = t.localPosition();
-    r.syncedRotation = t.localRotation();
-    r.syncedScale = t.localScale();
+    r.syncedStamp = Transform::CurrentChangeStamp();
   }
-  // False only when the world matrix is certain to equal lastWorld (same local values of a
-  // top-level object); true means the matrix must be compared.
+  // False only when the world matrix is certain to equal lastWorld; true means the matrix
+  // must be compared.
   static bool MayHaveMoved(const Record& r, const Transform& t) {
-    return !r.syncedAsRoot || t.parent() != nullptr || t.localPosition() != r.syncedPosition ||
-           t.localRotation() != r.syncedRotation || t.localScale() != r.syncedScale;
+    return t.HierarchyChangeStamp() > r.syncedStamp;
   }
 
   // ---- building and releasing ----
@@ -358,7 +351,7 @@ struct PhysicsWorld::Impl {
     r.kind = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
     r.isTrigger = c.isTrigger;
     r.key = FieldsOf(c, t.lossyScale());
-    RememberPlacement(r, t, world4);
+    RememberPlacement(r, world4);
     r.shape = BuildShape(r.key);
     const btTransform pose(ToBt(t.rotation()),
                            ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
@@ -503,7 +496,7 @@ struct PhysicsWorld::Impl {
       if (MayHaveMoved(r, t)) {
         world4 = t.localToWorldMatrix();
         moved = world4 != r.lastWorld;
-        if (!moved) RememberPlacement(r, t, world4);
+        if (!moved) RememberPlacement(r, world4);
       }
       // Field edits made by game code since the last step.
       const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
@@ -519,7 +512,7 @@ struct PhysicsWorld::Impl {
         ApplyBodyFields(r, *rb);
 
       if (moved && !rebuilt) {
-        RememberPlacement(r, t, world4);
+        RememberPlacement(r, world4);
         const btTransform pose(ToBt(t.rotation()),
                                ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
         btCollisionObject& object = *r.object3d;
@@ -583,7 +576,7 @@ struct PhysicsWorld::Impl {
       Transform& t = r.object->transform();
       t.SetPositionAndRotation(position, rotation);
       // Read back, so that rounding in the parent chain is not taken for a move next step.
-      RememberPlacement(r, t, t.localToWorldMatrix());
+      RememberPlacement(r, t.localToWorldMatrix());
     }
   }
 

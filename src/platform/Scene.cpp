@@ -62,6 +62,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent, bool active
   if (parent) {
     object->isTemplate_ = parent->gameObject().isTemplate_;
     object->transform_.parent_ = parent;
+    object->transform_.Touch();
     parent->children_.push_back(&object->transform_);
   }
   if (!object->isTemplate_) {
@@ -113,11 +114,13 @@ GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent
     copy->transform_.localPosition_ = source.transform_.localPosition_;
     copy->transform_.localRotation_ = source.transform_.localRotation_;
     copy->transform_.localScale_ = source.transform_.localScale_;
+    copy->transform_.Touch();
     copy->isTemplate_ = intoTemplate;
     objects_.push_back(std::move(owned));
     if (!intoTemplate) ++liveObjects_;
     if (into) {
       copy->transform_.parent_ = into;
+      copy->transform_.Touch();
       into->children_.push_back(&copy->transform_);
     }
     map[&source] = copy;
@@ -144,6 +147,7 @@ GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent
 
   if (parent) {
     root->transform_.parent_ = parent;
+    root->transform_.Touch();
     parent->children_.push_back(&root->transform_);
   } else {
     AddRoot(*root);

@@ -8,13 +8,24 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
+#include <atomic>
 
 namespace sweetshop {
+
+namespace {
+std::atomic<std::uint64_t> gChangeStamps{0};
+}  // namespace
+
+std::uint64_t Transform::NextChangeStamp() {
+  return gChangeStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+std::uint64_t Transform::CurrentChangeStamp() { return gChangeStamps.load(std::memory_order_relaxed); }
 
 glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   localRotation_ = glm::quat(glm::radians(degrees));
+  Touch();
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
@@ -52,11 +63,13 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
 
 void Transform::SetPosition(const glm::vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Touch();
 }
 
 void Transform::SetRotation(const glm::quat& world) {
   glm::quat r = glm::normalize(world);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : r;
+  Touch();
 }
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(glm::quat(glm::radians(degrees))); }
@@ -93,6 +106,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  Touch();
 }
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
@@ -115,6 +129,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   DetachFromParent();
   if (wasRoot) scene.RemoveRoot(*owner_);
   parent_ = newParent;
+  Touch();
   if (newParent) {
     newParent->children_.push_back(this);
   } else {

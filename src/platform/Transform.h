@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,7 @@ class GameObject;
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  explicit Transform(GameObject& owner) : owner_(&owner), changeStamp_(NextChangeStamp()) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -31,9 +33,18 @@ class Transform {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const glm::quat& r) { localRotation_ = glm::normalize(r); }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(const glm::quat& r) {
+    localRotation_ = glm::normalize(r);
+    Touch();
+  }
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    Touch();
+  }
   // Euler angles in degrees (pitch about X, yaw about Y, roll about Z).
   glm::vec3 localEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
@@ -84,10 +95,22 @@ class Transform {
   Transform* Find(std::string_view path) const;
   bool IsChildOf(const Transform& ancestor) const;  // true for itself too
 
+  // Change stamps, from one counter that only grows: every change of local placement or
+  // parent takes a new one. The world placement cannot have changed since CurrentChangeStamp()
+  // returned s while HierarchyChangeStamp() <= s, so a watcher can skip rebuilding matrices.
+  static std::uint64_t CurrentChangeStamp();
+  std::uint64_t HierarchyChangeStamp() const {
+    std::uint64_t newest = changeStamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) newest = std::max(newest, t->changeStamp_);
+    return newest;
+  }
+
  private:
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
+  static std::uint64_t NextChangeStamp();
+  void Touch() { changeStamp_ = NextChangeStamp(); }
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -95,6 +118,7 @@ class Transform {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  std::uint64_t changeStamp_;
 };
 
 }  // namespace sweetshop

@@ -205,6 +205,28 @@ INSTANTIATE_TEST_SUITE_P(
             "turned box into a face", ColliderShape::Box, {1.1f, 0.0f, 0.0f}, {0, 45, 0}, true}),
     CaseName<NarrowCase>);
 
+// Carried goods are triggers several levels below what moves them (player, stack, slot): a
+// move of the top object alone must carry the collider along.
+TEST_F(Triggers, ATriggerFollowsItsGrandparentAndAReparenting) {
+  Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 0.5f, 2});
+  GameObject* carrier = scene.CreateObject("Carrier");
+  carrier->transform().SetLocalPosition({6, 0, 0});
+  GameObject* hand = scene.CreateObject("Hand", &carrier->transform());
+  GameObject* good = Make("Good", ColliderShape::Box, {0, 0, 0}, true, {0.4f, 0.4f, 0.4f});
+  good->transform().SetParent(&hand->transform(), false);
+  Step();
+  EXPECT_TRUE(Take().empty());
+  carrier->transform().SetLocalPosition({0.5f, 0, 0});
+  Step();
+  EXPECT_EQ(Take(), (Journal{"Pad.Enter(Good)@1", "Good.Enter(Pad)@1", "Pad.Stay(Good)@1",
+                             "Good.Stay(Pad)@1"}));
+  GameObject* away = scene.CreateObject("Away");
+  away->transform().SetLocalPosition({0, 0, 9});
+  hand->transform().SetParent(&away->transform(), false);  // the good's own values unchanged
+  Step();
+  EXPECT_EQ(Take(), (Journal{"Pad.Exit(Good)@2", "Good.Exit(Pad)@2"}));
+}
+
 // Every way a pair can end without an Exit, and the Enter when it forms again.
 struct EndCase {
   const char* name;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace sweetshop {
 namespace {
 
@@ -286,6 +288,41 @@ TEST(TransformHierarchy, SetParentKeepsOrReplacesTheWorldPlacement) {
   EXPECT_NEAR(moved.x, 11, 1e-4);
   EXPECT_NEAR(moved.z, 0, 1e-4);
   EXPECT_EQ(parent->transform().GetChild(0), &item->transform());
+}
+
+// Watchers (the physics world) skip a transform whose chain holds no stamp newer than their
+// last look, so every change that can move a world placement must leave a newer stamp.
+TEST(TransformHierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp) {
+  struct Change {
+    const char* what;
+    std::function<void(Transform& top, Transform& middle, Transform& leaf, Transform& other)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"leaf local position", [](auto&, auto&, Transform& l, auto&) { l.SetLocalPosition({0, 1, 0}); }},
+      {"leaf world position", [](auto&, auto&, Transform& l, auto&) { l.SetPosition({0, 1, 0}); }},
+      {"leaf euler angles", [](auto&, auto&, Transform& l, auto&) { l.SetLocalEulerAngles({0, 9, 0}); }},
+      {"middle rotation", [](auto&, Transform& m, auto&, auto&) { m.SetRotation(glm::quat({0, 1, 0})); }},
+      {"top scale", [](Transform& t, auto&, auto&, auto&) { t.SetLocalScale({2, 2, 2}); }},
+      {"top look-at", [](Transform& t, auto&, auto&, auto&) { t.LookAt({5, 0, 5}); }},
+      {"middle moved to another parent",
+       [](auto&, Transform& m, auto&, Transform& o) { m.SetParent(&o, false); }},
+      {"middle kept in place under another parent",
+       [](auto&, Transform& m, auto&, Transform& o) { m.SetParent(&o, true); }},
+      {"leaf made top level", [](auto&, auto&, Transform& l, auto&) { l.SetParent(nullptr, false); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Scene scene;
+    GameObject* top = scene.CreateObject("Top");
+    GameObject* middle = scene.CreateObject("Middle", &top->transform());
+    GameObject* leaf = scene.CreateObject("Leaf", &middle->transform());
+    GameObject* other = scene.CreateObject("Other");
+    other->transform().SetLocalPosition({3, 0, 0});
+    const std::uint64_t seen = Transform::CurrentChangeStamp();
+    EXPECT_LE(leaf->transform().HierarchyChangeStamp(), seen);
+    change.apply(top->transform(), middle->transform(), leaf->transform(), other->transform());
+    EXPECT_GT(leaf->transform().HierarchyChangeStamp(), seen);
+  }
 }
 
 TEST(TransformHierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
