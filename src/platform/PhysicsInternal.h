@@ -27,6 +27,14 @@ inline glm::quat ToGlm(const btQuaternion& q) {
   return glm::quat(q.w(), q.x(), q.y(), q.z());
 }
 
+// Whether two shapes, placed as given, touch or overlap (what a trigger asks). Boxes by half
+// extents, exactly; any convex shapes by their distance (Bullet's GJK), margins included, so a
+// box passed here should have no margin, which would round its corners.
+bool BoxesMeet(const btVector3& halfA, const btTransform& placeA, const btVector3& halfB,
+               const btTransform& placeB);
+bool ConvexShapesMeet(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
+                      const btTransform& placeB);
+
 // Shapes thinner than this are raised to it (world units): Bullet needs a positive extent.
 inline constexpr float kMinExtent = 1e-3f;
 

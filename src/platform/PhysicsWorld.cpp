@@ -184,6 +184,35 @@ bool IsTriggerObject(const btCollisionObject* object) {
 
 // ---- records --------------------------------------------------------------------------------
 
+// Trigger pairs never reach Bullet's contact generation: a trigger only asks whether two
+// shapes meet, and Bullet would compute full contacts (an expanding-polytope search whenever
+// a capsule stands inside a trigger box) every step. The dispatcher hands them to `measure`
+// instead; solid pairs go the usual way.
+class TriggerAwareDispatcher final : public btCollisionDispatcher {
+ public:
+  using Measure = void (*)(void* owner, const btCollisionObject& a, const btCollisionObject& b);
+  TriggerAwareDispatcher(btCollisionConfiguration* configuration, Measure measure, void* owner)
+      : btCollisionDispatcher(configuration), measure_(measure), owner_(owner) {
+    setNearCallback(&NearCallback);
+  }
+
+ private:
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    const auto& self = static_cast<const TriggerAwareDispatcher&>(dispatcher);
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (IsTriggerObject(a) || IsTriggerObject(b)) {
+      self.measure_(self.owner_, *a, *b);
+      return;
+    }
+    defaultNearCallback(pair, dispatcher, info);
+  }
+
+  Measure measure_;
+  void* owner_;
+};
+
 struct PhysicsWorld::Impl {
   // One registered collider. `collider` and `object` stay valid while `inUse`: a collider
   // always leaves the world (OnDisable/OnDestroy) before it is deleted.
@@ -196,6 +225,10 @@ struct PhysicsWorld::Impl {
     BodyKind kind = BodyKind::Static;
     bool isTrigger = false;
     int awakeSteps = 0;        // a static stays awake for the step after it was added or moved
+    // The last step that must measure this collider's trigger pairs: the step it was built or
+    // moved in, or for a body that moved in a step, the next one. A trigger pair of two
+    // colliders past theirs keeps what it last measured.
+    std::uint64_t measureThrough = 0;
     float appliedMass = 1.0f;  // the Rigidbody fields last applied, as written
     float appliedDrag = 0.0f;
     float appliedAngularDrag = 0.0f;
@@ -206,6 +239,7 @@ struct PhysicsWorld::Impl {
     // newer stamp has not moved, and its matrix need not be built.
     std::uint64_t syncedStamp = 0;
     std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btBoxShape> exactBox;  // a box shape without margin, for trigger overlaps
     std::unique_ptr<btCollisionObject> object3d;
     btRigidBody* rigid = nullptr;  // object3d as a body, when it is one
   };
@@ -231,7 +265,7 @@ struct PhysicsWorld::Impl {
 
   explicit Impl(Scene& owner)
       : scene(owner),
-        dispatcher(&configuration),
+        dispatcher(&configuration, &MeasureTriggerPair, this),
         world(&dispatcher, &broadphase, &solver, &configuration) {
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world.getPairCache()->setOverlapFilterCallback(&filter);
@@ -268,7 +302,7 @@ struct PhysicsWorld::Impl {
 
   // Declared in construction order; destroyed in reverse (world first).
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher;
+  TriggerAwareDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
@@ -291,6 +325,40 @@ struct PhysicsWorld::Impl {
   }
 
   // ---- placement ----
+
+  void MarkMoved(Record& r, std::uint64_t step) { r.measureThrough = std::max(r.measureThrough, step); }
+
+  static const btConvexShape& OverlapShape(const Record& r) {
+    return r.exactBox ? *r.exactBox : static_cast<const btConvexShape&>(*r.shape);
+  }
+  // Called by the dispatcher for each trigger pair whose bounds meet, during the step; adds
+  // the pair to this step's overlaps when its shapes meet. A pair of which neither collider
+  // moved keeps what it had.
+  void MeasurePair(const btCollisionObject& a, const btCollisionObject& b) {
+    const Record* ra = RecordOfSlot(a.getUserIndex());
+    const Record* rb = RecordOfSlot(b.getUserIndex());
+    if (!ra || !rb || (!ra->isTrigger && !rb->isTrigger)) return;
+    if (ra->object3d.get() != &a || rb->object3d.get() != &b) return;
+    if (!Reportable(*ra) || !Reportable(*rb)) return;
+    if (ra > rb) std::swap(ra, rb);
+    const auto slotA = static_cast<std::uint64_t>(ra - records.data());
+    const auto slotB = static_cast<std::uint64_t>(rb - records.data());
+    const Pair pair{slotA << 32 | slotB, ra->serial, rb->serial};
+    bool meet;
+    if (ra->measureThrough < steps && rb->measureThrough < steps) {
+      meet = std::binary_search(pairs.begin(), pairs.end(), pair);
+    } else if (ra->exactBox && rb->exactBox) {
+      meet = BoxesMeet(ra->exactBox->getHalfExtentsWithMargin(), ra->object3d->getWorldTransform(),
+                       rb->exactBox->getHalfExtentsWithMargin(), rb->object3d->getWorldTransform());
+    } else {
+      meet = ConvexShapesMeet(OverlapShape(*ra), ra->object3d->getWorldTransform(), OverlapShape(*rb),
+                        rb->object3d->getWorldTransform());
+    }
+    if (meet) currentPairs.push_back(pair);
+  }
+  static void MeasureTriggerPair(void* self, const btCollisionObject& a, const btCollisionObject& b) {
+    static_cast<Impl*>(self)->MeasurePair(a, b);
+  }
 
   // Keeps `world4` (the Transform's world matrix now) as the record's last synced placement.
   static void RememberPlacement(Record& r, const glm::mat4& world4) {
@@ -352,7 +420,13 @@ struct PhysicsWorld::Impl {
     r.isTrigger = c.isTrigger;
     r.key = FieldsOf(c, t.lossyScale());
     RememberPlacement(r, world4);
+    MarkMoved(r, steps);
     r.shape = BuildShape(r.key);
+    if (r.key.shape == ColliderShape::Box) {
+      const auto& box = static_cast<const btBoxShape&>(*r.shape);
+      r.exactBox = std::make_unique<btBoxShape>(box.getHalfExtentsWithMargin());
+      r.exactBox->setMargin(0.0f);
+    }
     const btTransform pose(ToBt(t.rotation()),
                            ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
 
@@ -439,6 +513,7 @@ struct PhysicsWorld::Impl {
     }
     r.object3d.reset();
     r.shape.reset();
+    r.exactBox.reset();
     r.rigid = nullptr;
     r.body.Reset();
   }
@@ -513,6 +588,7 @@ struct PhysicsWorld::Impl {
 
       if (moved && !rebuilt) {
         RememberPlacement(r, world4);
+        MarkMoved(r, steps);
         const btTransform pose(ToBt(t.rotation()),
                                ToBt(glm::vec3(world4 * glm::vec4(r.key.center, 1.0f))));
         btCollisionObject& object = *r.object3d;
@@ -577,6 +653,7 @@ struct PhysicsWorld::Impl {
       t.SetPositionAndRotation(position, rotation);
       // Read back, so that rounding in the parent chain is not taken for a move next step.
       RememberPlacement(r, t.localToWorldMatrix());
+      MarkMoved(r, steps + 1);
     }
   }
 
@@ -592,47 +669,10 @@ struct PhysicsWorld::Impl {
     return a.serial == p.serialA && b.serial == p.serialB && Reportable(a) && Reportable(b);
   }
 
+  // This step's overlaps, measured during the step (MeasurePair), in order.
   void CollectOverlaps() {
-    currentPairs.clear();
-    const int count = dispatcher.getNumManifolds();
-    for (int i = 0; i < count; ++i) {
-      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      if (m->getNumContacts() == 0) continue;
-      if (!IsTriggerObject(m->getBody0()) && !IsTriggerObject(m->getBody1())) continue;
-      const Record* a = RecordOfSlot(m->getBody0()->getUserIndex());
-      const Record* b = RecordOfSlot(m->getBody1()->getUserIndex());
-      if (!a || !b || (!a->isTrigger && !b->isTrigger)) continue;
-      if (a->object3d.get() != m->getBody0() || b->object3d.get() != m->getBody1()) continue;
-      if (!Reportable(*a) || !Reportable(*b)) continue;
-      bool touching = false;
-      for (int j = 0; j < m->getNumContacts() && !touching; ++j)
-        touching = m->getContactPoint(j).getDistance() <= 0.0f;
-      if (!touching) continue;
-      if (a > b) std::swap(a, b);
-      const auto slotA = static_cast<std::uint64_t>(a - records.data());
-      const auto slotB = static_cast<std::uint64_t>(b - records.data());
-      currentPairs.push_back({slotA << 32 | slotB, a->serial, b->serial});
-    }
     std::sort(currentPairs.begin(), currentPairs.end());
     currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
-  }
-
-  // Bullet keeps a pair's contact points from step to step and re-measures them only along
-  // their old normal, so a point made where a collider entered a trigger can outlive the
-  // overlap by a tenth of a unit or more (until their bounds part), and a collider moved out
-  // at once can stay "inside". Trigger contacts push nothing, so they are dropped before each
-  // step that measures the pair again (one side awake): every report then comes from that
-  // step's narrow phase alone. A pair of two sleeping objects is not measured and keeps its.
-  void DropStaleTriggerContacts() {
-    const int count = dispatcher.getNumManifolds();
-    for (int i = 0; i < count; ++i) {
-      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      if (m->getNumContacts() == 0) continue;
-      const btCollisionObject* a = m->getBody0();
-      const btCollisionObject* b = m->getBody1();
-      if (!IsTriggerObject(a) && !IsTriggerObject(b)) continue;
-      if (a->isActive() || b->isActive()) m->clearManifold();
-    }
   }
 
   // Compares this step's overlaps with the last step's and queues the reports.
@@ -841,7 +881,7 @@ void PhysicsWorld::FixedStep(float dt) {
   // 1. sync
   m.Sync(true);
   // 2. step
-  m.DropStaleTriggerContacts();
+  m.currentPairs.clear();
   m.world.stepSimulation(dt, 0);
   // 3. write
   m.WriteBack();

@@ -598,7 +598,29 @@ TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
                           [](const std::string& s) { return s.find("Exit") != std::string::npos; }),
             0);
   EXPECT_NEAR(bread->transform().position().y, 0.2f, 0.03f);
-  (void)pad;
+  // Asleep on the floor, the pair is no longer measured: it must go on staying.
+  const PhysicsWorld& world = *scene.FindSystem<PhysicsWorld>();
+  const std::uint64_t before = world.stepCount();
+  const int staysBefore = Log(pad)->stays;
+  test::TickSeconds(scene, 4.0f);
+  EXPECT_EQ(static_cast<std::uint64_t>(Log(pad)->stays - staysBefore), world.stepCount() - before);
+  EXPECT_TRUE(std::none_of(journal.begin(), journal.end(), [](const std::string& s) {
+    return s.find("Exit") != std::string::npos;
+  }));
+}
+
+// A kinematic good on a shelf never sleeps but stands still: its pair with the shelf's
+// trigger keeps staying, and a move out of it is heard in that step.
+TEST_F(Triggers, AStillKinematicBodyStaysUntilItIsMovedOut) {
+  GameObject* shelf = Make("Shelf", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
+  GameObject* good = Make("Good", ColliderShape::Box, {0.5f, 0, 0}, true, {0.3f, 0.3f, 0.3f});
+  good->AddComponent<Rigidbody>()->isKinematic = true;
+  Step(100);
+  EXPECT_EQ(Log(shelf)->stays, 100);
+  Take();
+  good->transform().SetPosition({3, 0, 0});
+  Step();
+  EXPECT_EQ(Take(), (Journal{"Shelf.Exit(Good)@100", "Good.Exit(Shelf)@100"}));
 }
 
 }  // namespace
