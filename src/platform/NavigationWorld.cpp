@@ -55,12 +55,13 @@ NavigationWorld::Impl::Impl(Scene& s) : scene(s), builder(MakeConfig()) {
     return;
   }
   crowd->getEditableFilter(0)->setIncludeFlags(1);
-  // Obstacle avoidance: the "good" quality of Detour's samples (45 samples per agent).
+  // Obstacle avoidance: the "medium" quality of Detour's samples (22 per agent and frame);
+  // "good" (45) cost a tenth of a busy shop's frame for a few customers at a time.
   dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
   avoidance.velBias = 0.5f;
-  avoidance.adaptiveDivs = 7;
+  avoidance.adaptiveDivs = 5;
   avoidance.adaptiveRings = 2;
-  avoidance.adaptiveDepth = 3;
+  avoidance.adaptiveDepth = 2;
   crowd->setObstacleAvoidanceParams(0, &avoidance);
 }
 

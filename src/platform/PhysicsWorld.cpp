@@ -61,12 +61,17 @@ void LibraryFree(void* block) {
   gFreeBlocks[header->sizeClass] = block;
 }
 
-void InstallLibraryAllocator() {
-  static const bool installed = [] {
+// Settings of the library that are process-wide in Bullet, made once.
+void ConfigureLibrary() {
+  static const bool configured = [] {
     btAlignedAllocSetCustom(LibraryAlloc, LibraryFree);
+    // A body still for this long goes to sleep (Bullet's default is 2 s). Goods in a heap are
+    // disturbed every few seconds by new arrivals and hands taking from them; with the default
+    // they would hardly ever sleep. Slow enough to count as still: kSleepSpeed, kSleepSpin.
+    gDeactivationTime = 0.5f;
     return true;
   }();
-  (void)installed;
+  (void)configured;
 }
 
 // Broadphase groups. Solid statics never pair with each other or with kinematic bodies, so the
@@ -84,6 +89,8 @@ constexpr std::uint32_t kPrefetchAhead = 4;  // records, in the sync loop
 // Bullet's default box margin; small boxes get a smaller one so the margin never eats them.
 constexpr float kBoxMargin = 0.04f;
 constexpr float kFriction = 0.8f;  // Bullet multiplies both sides: 0.64 between two colliders
+constexpr float kSleepSpeed = 0.25f;  // m/s
+constexpr float kSleepSpin = 0.4f;    // rad/s
 
 enum class BodyKind : std::uint8_t { Static, Dynamic, Kinematic };
 
@@ -463,6 +470,7 @@ struct PhysicsWorld::Impl {
         const float smallest = std::min({extent.x(), extent.y(), extent.z()});
         r.rigid->setCcdMotionThreshold(smallest * 0.5f);
         r.rigid->setCcdSweptSphereRadius(smallest * 0.8f);
+        r.rigid->setSleepingThresholds(kSleepSpeed, kSleepSpin);
       }
       rb->storedVelocity = glm::vec3(0.0f);
       rb->storedAngularVelocity = glm::vec3(0.0f);
@@ -492,13 +500,13 @@ struct PhysicsWorld::Impl {
       object.forceActivationState(ACTIVE_TAG);
       r.awakeSteps = 1;
     }
-    WakeAround(object);
+    if (!r.isTrigger) WakeAround(object);  // a trigger holds up and pushes nothing
   }
 
   // Takes the record's Bullet objects out of the world and frees them; keeps the slot.
   void Release(Record& r) {
     if (!r.object3d) return;
-    WakeAround(*r.object3d);
+    if (!r.isTrigger) WakeAround(*r.object3d);
     if (r.rigid) {
       if (Rigidbody* rb = r.body.Get()) {
         if (r.kind == BodyKind::Dynamic) {
@@ -601,7 +609,7 @@ struct PhysicsWorld::Impl {
             world.updateSingleAabb(&object);
             btVector3 lo, hi;
             object.getCollisionShape()->getAabb(pose, lo, hi);
-            WakeIn(oldLo, oldHi, lo, hi);
+            if (!r.isTrigger) WakeIn(oldLo, oldHi, lo, hi);
             r.awakeSteps = 1;
             break;
           }
@@ -745,7 +753,7 @@ struct PhysicsWorld::Impl {
 // ---- PhysicsWorld -------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Scene& scene) {
-  InstallLibraryAllocator();
+  ConfigureLibrary();
   impl_ = std::make_unique<Impl>(scene);
 }
 
