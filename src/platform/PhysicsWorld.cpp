@@ -231,7 +231,10 @@ struct PhysicsWorld::Impl {
     bool inUse = false;
     BodyKind kind = BodyKind::Static;
     bool isTrigger = false;
-    int awakeSteps = 0;        // a static stays awake for the step after it was added or moved
+    // A static or kinematic collider is awake only for the steps after it was added or moved
+    // (a kinematic one a step longer, in which Bullet sees it stand still); asleep, Bullet
+    // skips its bounds and its pairs with other sleepers.
+    int awakeSteps = 0;
     // The last step that must measure this collider's trigger pairs: the step it was built or
     // moved in, or for a body that moved in a step, the next one. A trigger pair of two
     // colliders past theirs keeps what it last measured.
@@ -451,7 +454,6 @@ struct PhysicsWorld::Impl {
       if (r.kind == BodyKind::Kinematic) {
         r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() |
                                    btCollisionObject::CF_KINEMATIC_OBJECT);
-        r.rigid->forceActivationState(DISABLE_DEACTIVATION);
         group = kKinematicGroup;
       } else {
         r.rigid->setCollisionFlags(r.rigid->getCollisionFlags() &
@@ -494,7 +496,10 @@ struct PhysicsWorld::Impl {
     }
     if (r.rigid) {
       world.addRigidBody(r.rigid, group, mask);
-      if (r.kind == BodyKind::Kinematic) r.rigid->forceActivationState(DISABLE_DEACTIVATION);
+      if (r.kind == BodyKind::Kinematic) {
+        r.rigid->forceActivationState(ACTIVE_TAG);
+        r.awakeSteps = 2;
+      }
     } else {
       world.addCollisionObject(&object, group, mask);
       object.forceActivationState(ACTIVE_TAG);
@@ -617,6 +622,7 @@ struct PhysicsWorld::Impl {
             // The previous pose stays as the interpolation pose: Bullet derives the body's
             // velocity from the two, so it pushes what it moves into.
             object.setWorldTransform(pose);
+            r.awakeSteps = 2;
             break;
           case BodyKind::Dynamic:
             object.setWorldTransform(pose);
@@ -625,7 +631,7 @@ struct PhysicsWorld::Impl {
             break;
         }
       }
-      if (r.kind == BodyKind::Static) {
+      if (r.kind != BodyKind::Dynamic) {
         const int wanted = r.awakeSteps > 0 ? ACTIVE_TAG : ISLAND_SLEEPING;
         if (r.object3d->getActivationState() != wanted) r.object3d->forceActivationState(wanted);
       }
@@ -652,7 +658,7 @@ struct PhysicsWorld::Impl {
   void WriteBack() {
     for (Record& r : records) {
       if (!r.inUse) continue;
-      if (r.kind == BodyKind::Static && r.awakeSteps > 0) --r.awakeSteps;
+      if (r.kind != BodyKind::Dynamic && r.awakeSteps > 0) --r.awakeSteps;
       if (r.kind != BodyKind::Dynamic || !r.rigid->isActive()) continue;
       const btTransform& pose = r.rigid->getWorldTransform();
       const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
@@ -710,7 +716,7 @@ struct PhysicsWorld::Impl {
     if (!PairLive(e.pair) || !records[listenerSlot].object->hasTriggerListener()) return;
     listeners.clear();
     for (const auto& component : records[listenerSlot].object->components())
-      listeners.emplace_back(component.get());
+      if (component->hooks() & kHookTrigger) listeners.emplace_back(component.get());
     for (const Ref<Component>& ref : listeners) {
       // Any earlier call may have ended the pair, or removed or disabled this listener.
       if (!PairLive(e.pair)) return;

@@ -122,14 +122,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Makes the rename itself durable. Best effort: some file systems refuse to sync a directory.
-void SyncDirectory(const fs::path& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 bool PathExists(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
@@ -197,9 +189,12 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes) {
   if (!WriteAll(temporary.fd(), bytes)) return fail(ErrnoText(errno));
   if (::fsync(temporary.fd()) != 0) return fail(ErrnoText(errno));
   if (!temporary.Close()) return fail(ErrnoText(errno));
+  // The content is on disk before the rename, so a crash leaves the old file or the new one.
+  // The folder is not synced after it: that would only make the rename itself durable at once
+  // (after a power cut the last save might read as the one before), at the price of a second
+  // disk flush per save, and the game saves on every money change.
   if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
   temporary.Keep();
-  SyncDirectory(directory);
   return {true, {}};
 }
 
