@@ -55,7 +55,8 @@ NavigationWorld::Impl::Impl(Scene& s) : scene(s), builder(MakeConfig()) {
     return;
   }
   crowd->getEditableFilter(0)->setIncludeFlags(1);
-  // Obstacle avoidance: the "medium" quality of Detour's samples (22 per agent and frame);
+  // Obstacle avoidance: the "medium" quality of Detour's samples (22 per agent and frame, for
+  // agents under way with others near, see Step);
   // "good" (45) cost a tenth of a busy shop's frame for a few customers at a time.
   dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
   avoidance.velBias = 0.5f;

@@ -304,8 +304,19 @@ void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
 }
 
 void NavigationWorld::Impl::Step(float dt) {
-  for (AgentSlot& s : slots)
-    if (s.used && s.crowd >= 0 && !s.stopped) Steer(s, dt);
+  for (AgentSlot& s : slots) {
+    if (!s.used || s.crowd < 0) continue;
+    if (!s.stopped) Steer(s, dt);
+    // Avoidance chooses a velocity around the agents near the way. An agent braking to rest
+    // or at rest has no way to choose, and one with no agent in range (as of the last update)
+    // would choose the velocity it was steered to: neither samples.
+    dtCrowdAgent* ag = CrowdAgent(s);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_NONE && ag->nneis > 0) {
+      ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    } else {
+      ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+    }
+  }
   crowd->update(dt, nullptr);
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
