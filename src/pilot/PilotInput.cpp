@@ -35,6 +35,16 @@ bool PilotInput::Tap(glm::vec2 pixels) {
 }
 
 glm::vec2 PilotInput::FindPressSpot() {
+  // The last free spot nearly always still is: the thumb goes back to where it was.
+  const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  if (lastPressSpot_ && lastPressSpot_->x < screen.x && lastPressSpot_->y < screen.y &&
+      Widgets::ButtonAt(*lastPressSpot_) == nullptr)
+    return *lastPressSpot_;
+  lastPressSpot_ = SearchPressSpot();
+  return *lastPressSpot_;
+}
+
+glm::vec2 PilotInput::SearchPressSpot() {
   const auto width = static_cast<float>(Screen::width());
   const auto height = static_cast<float>(Screen::height());
   // Lower middle of the screen first, where a thumb rests; then a coarse search.

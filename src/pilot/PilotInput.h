@@ -52,12 +52,14 @@ class PilotInput {
   enum class State : std::uint8_t { Up, Pressed, Holding, TapDown };
 
   // A spot for the joystick's base that a press would not give to a button.
-  static glm::vec2 FindPressSpot();
+  glm::vec2 FindPressSpot();
+  static glm::vec2 SearchPressSpot();
 
   State state_ = State::Up;
   bool wantMove_ = false;
   glm::vec2 wantedDrag_{0.0f};
   glm::vec2 base_{0.0f};
+  std::optional<glm::vec2> lastPressSpot_;
   glm::vec2 fedDrag_{0.0f};
   std::optional<glm::vec2> tap_;
   glm::vec2 tapPoint_{0.0f};

@@ -61,6 +61,16 @@ void VisitScene(const Scene& scene, F&& f) {
   for (GameObject* root : scene.rootObjects()) Visit(*root, nullptr, f);
 }
 
+// The same walk over the screen layer only: world canvases and everything under them are
+// passed over whole (the shop's world labels never take pointer hits).
+template <typename F>
+void VisitScreenLayer(GameObject& object, F& f) {
+  if (!object.activeInHierarchy() || object.isDestroying()) return;
+  if (object.GetComponent<WorldCanvas>()) return;
+  f(object);
+  for (Transform* child : object.transform().children()) VisitScreenLayer(child->gameObject(), f);
+}
+
 const Scene* OrCurrent(const Scene* scene) {
   return scene ? scene : Scene::Current();
 }
@@ -169,15 +179,15 @@ Widget* HitTargetAt(glm::vec2 pixels, const Scene* scene) {
   if (!scene) return nullptr;
   // Later in draw order is on top, so the last hit of the walk wins.
   Widget* top = nullptr;
-  VisitScene(*scene, [&](GameObject& object, const WorldCanvas* canvas) {
-    if (canvas) return;
+  auto hit = [&](GameObject& object) {
     for (const auto& component : object.components()) {
       auto* widget = dynamic_cast<Widget*>(component.get());
       if (!widget || !widget->raycastTarget || !widget->enabled() || widget->isDestroying())
         continue;
       if (widget->WorldRect().Contains(pixels)) top = widget;
     }
-  });
+  };
+  for (GameObject* root : scene->rootObjects()) VisitScreenLayer(*root, hit);
   return top;
 }
 
