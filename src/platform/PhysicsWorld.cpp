@@ -235,6 +235,7 @@ struct PhysicsWorld::Impl {
     // (a kinematic one a step longer, in which Bullet sees it stand still); asleep, Bullet
     // skips its bounds and its pairs with other sleepers.
     int awakeSteps = 0;
+    int staticState = ACTIVE_TAG;  // a static's activation state as last set (Bullet leaves it)
     // The last step that must measure this collider's trigger pairs: the step it was built or
     // moved in, or for a body that moved in a step, the next one. A trigger pair of two
     // colliders past theirs keeps what it last measured.
@@ -503,6 +504,7 @@ struct PhysicsWorld::Impl {
     } else {
       world.addCollisionObject(&object, group, mask);
       object.forceActivationState(ACTIVE_TAG);
+      r.staticState = ACTIVE_TAG;
       r.awakeSteps = 1;
     }
     if (!r.isTrigger) WakeAround(object);  // a trigger holds up and pushes nothing
@@ -633,7 +635,14 @@ struct PhysicsWorld::Impl {
       }
       if (r.kind != BodyKind::Dynamic) {
         const int wanted = r.awakeSteps > 0 ? ACTIVE_TAG : ISLAND_SLEEPING;
-        if (r.object3d->getActivationState() != wanted) r.object3d->forceActivationState(wanted);
+        // A static's state is only ever set here, so the record's copy spares a visit to the
+        // Bullet object; a kinematic body's is read, since Bullet puts still ones to sleep.
+        const int current =
+            r.kind == BodyKind::Static ? r.staticState : r.object3d->getActivationState();
+        if (current != wanted) {
+          r.object3d->forceActivationState(wanted);
+          r.staticState = wanted;
+        }
       }
       if (applyForces && rb) {
         if (r.kind == BodyKind::Dynamic) {
