@@ -302,9 +302,9 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
   crowd->getEditableFilter(0)->setIncludeFlags(1);
   dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
   avoidance.velBias = 0.5f;
-  avoidance.adaptiveDivs = 7;
+  avoidance.adaptiveDivs = 5;
   avoidance.adaptiveRings = 2;
-  avoidance.adaptiveDepth = 3;
+  avoidance.adaptiveDepth = 2;
   crowd->setObstacleAvoidanceParams(0, &avoidance);
 
   const float extents[3] = {2.0f, 4.0f, 2.0f};
