@@ -11,14 +11,15 @@
 //                applied here; pending forces are applied to dynamic bodies.
 //   2. step      Bullet advances one step of dt (no substeps, no interpolation).
 //   3. write     dynamic bodies that moved write their placement back into their Transforms.
-//   4. triggers  overlap of every pair of a trigger and another collider, from the narrow
-//                phase of this step (contact points at distance <= 0 found by this step;
-//                points kept from earlier steps and box bounds alone never count). Pairs on
-//                the same GameObject are never reported.
+//   4. triggers  overlap of every pair of a trigger and another collider whose bounds meet,
+//                measured during this step by the shapes themselves (touching counts; box
+//                bounds alone never do): boxes exactly, other shapes by their distance. A pair
+//                of which neither collider was added or moved since it was last measured keeps
+//                that answer. Pairs on the same GameObject are never reported.
 //   5. report    first every Exit, then for each overlapping pair in a stable order its Enter
 //                (when new) and its Stay. Each call goes to every enabled component of both
-//                objects (in an order fixed for the pair), each component
-//                getting the OTHER collider.
+//                objects whose class overrides a trigger hook (in an order fixed for the
+//                pair), each component getting the OTHER collider.
 //
 // Reports are collected first and dispatched after, so a callback may destroy objects,
 // disable colliders or create new ones: before every single call the pair and the listener
