@@ -337,7 +337,9 @@ struct PhysicsWorld::Impl {
 
   // ---- placement ----
 
-  void MarkMoved(Record& r, std::uint64_t step) { r.measureThrough = std::max(r.measureThrough, step); }
+  void MarkMoved(Record& r, std::uint64_t step) {
+    r.measureThrough = std::max(r.measureThrough, step);
+  }
 
   static const btConvexShape& OverlapShape(const Record& r) {
     return r.exactBox ? *r.exactBox : static_cast<const btConvexShape&>(*r.shape);
@@ -362,12 +364,13 @@ struct PhysicsWorld::Impl {
       meet = BoxesMeet(ra->exactBox->getHalfExtentsWithMargin(), ra->object3d->getWorldTransform(),
                        rb->exactBox->getHalfExtentsWithMargin(), rb->object3d->getWorldTransform());
     } else {
-      meet = ConvexShapesMeet(OverlapShape(*ra), ra->object3d->getWorldTransform(), OverlapShape(*rb),
-                        rb->object3d->getWorldTransform());
+      meet = ConvexShapesMeet(OverlapShape(*ra), ra->object3d->getWorldTransform(),
+                              OverlapShape(*rb), rb->object3d->getWorldTransform());
     }
     if (meet) currentPairs.push_back(pair);
   }
-  static void MeasureTriggerPair(void* self, const btCollisionObject& a, const btCollisionObject& b) {
+  static void MeasureTriggerPair(void* self, const btCollisionObject& a,
+                                 const btCollisionObject& b) {
     static_cast<Impl*>(self)->MeasurePair(a, b);
   }
 

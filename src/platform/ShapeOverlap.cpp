@@ -53,7 +53,7 @@ bool BoxesMeet(const btVector3& ha, const btTransform& ta, const btVector3& hb,
 }
 
 bool ConvexShapesMeet(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
-                const btTransform& placeB) {
+                      const btTransform& placeB) {
   btGjkEpaSolver2::sResults result;
   const btVector3 guess = placeB.getOrigin() - placeA.getOrigin();
   // Distance measures the shapes' cores; the margins (sphere and capsule radii) lie around them.

@@ -19,7 +19,9 @@ std::atomic<std::uint64_t> gChangeStamps{0};
 std::uint64_t Transform::NextChangeStamp() {
   return gChangeStamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
-std::uint64_t Transform::CurrentChangeStamp() { return gChangeStamps.load(std::memory_order_relaxed); }
+std::uint64_t Transform::CurrentChangeStamp() {
+  return gChangeStamps.load(std::memory_order_relaxed);
+}
 
 glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
 

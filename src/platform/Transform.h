@@ -101,7 +101,8 @@ class Transform {
   static std::uint64_t CurrentChangeStamp();
   std::uint64_t HierarchyChangeStamp() const {
     std::uint64_t newest = changeStamp_;
-    for (const Transform* t = parent_; t; t = t->parent_) newest = std::max(newest, t->changeStamp_);
+    for (const Transform* t = parent_; t; t = t->parent_)
+      newest = std::max(newest, t->changeStamp_);
     return newest;
   }
 

@@ -298,17 +298,36 @@ TEST(TransformHierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp)
     std::function<void(Transform& top, Transform& middle, Transform& leaf, Transform& other)> apply;
   };
   const std::vector<Change> changes = {
-      {"leaf local position", [](auto&, auto&, Transform& l, auto&) { l.SetLocalPosition({0, 1, 0}); }},
-      {"leaf world position", [](auto&, auto&, Transform& l, auto&) { l.SetPosition({0, 1, 0}); }},
-      {"leaf euler angles", [](auto&, auto&, Transform& l, auto&) { l.SetLocalEulerAngles({0, 9, 0}); }},
-      {"middle rotation", [](auto&, Transform& m, auto&, auto&) { m.SetRotation(glm::quat({0, 1, 0})); }},
-      {"top scale", [](Transform& t, auto&, auto&, auto&) { t.SetLocalScale({2, 2, 2}); }},
-      {"top look-at", [](Transform& t, auto&, auto&, auto&) { t.LookAt({5, 0, 5}); }},
+      {"leaf local position",
+       [](auto&, auto&, Transform& l, auto&) {
+         l.SetLocalPosition({0, 1, 0});
+       }},
+      {"leaf world position",
+       [](auto&, auto&, Transform& l, auto&) {
+         l.SetPosition({0, 1, 0});
+       }},
+      {"leaf euler angles",
+       [](auto&, auto&, Transform& l, auto&) {
+         l.SetLocalEulerAngles({0, 9, 0});
+       }},
+      {"middle rotation",
+       [](auto&, Transform& m, auto&, auto&) {
+         m.SetRotation(glm::quat({0, 1, 0}));
+       }},
+      {"top scale",
+       [](Transform& t, auto&, auto&, auto&) {
+         t.SetLocalScale({2, 2, 2});
+       }},
+      {"top look-at",
+       [](Transform& t, auto&, auto&, auto&) {
+         t.LookAt({5, 0, 5});
+       }},
       {"middle moved to another parent",
        [](auto&, Transform& m, auto&, Transform& o) { m.SetParent(&o, false); }},
       {"middle kept in place under another parent",
        [](auto&, Transform& m, auto&, Transform& o) { m.SetParent(&o, true); }},
-      {"leaf made top level", [](auto&, auto&, Transform& l, auto&) { l.SetParent(nullptr, false); }},
+      {"leaf made top level",
+       [](auto&, auto&, Transform& l, auto&) { l.SetParent(nullptr, false); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);

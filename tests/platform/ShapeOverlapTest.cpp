@@ -123,7 +123,8 @@ TEST(ConvexShapesMeet, RoundShapesAgainstBoxesAtTheirBoundaries) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConvexShapesMeet(c.shape, c.at, c.other, c.otherAt), c.meet) << c.name;
-    EXPECT_EQ(ConvexShapesMeet(c.other, c.otherAt, c.shape, c.at), c.meet) << c.name << " (swapped)";
+    EXPECT_EQ(ConvexShapesMeet(c.other, c.otherAt, c.shape, c.at), c.meet)
+        << c.name << " (swapped)";
   }
 }
 
