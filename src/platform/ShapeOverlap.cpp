@@ -4,7 +4,9 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace sweetshop {
 
@@ -52,8 +54,69 @@ bool BoxesMeet(const btVector3& ha, const btTransform& ta, const btVector3& hb,
   return true;
 }
 
+namespace {
+
+enum class Quick : std::uint8_t { Meet, Apart, Unsure };
+
+// A sphere or capsule is a point or segment core (ends `p0`, `p1`) with a radius around it.
+// Against a box without margin most answers are plain: a core end inside the box meets it; a
+// core beyond one of the box's faces by more than the radius misses it. Only what is near an
+// edge or a corner needs the distance query.
+Quick RoundAgainstBox(const btVector3& p0, const btVector3& p1, btScalar radius,
+                      const btBoxShape& box, const btTransform& placeBox) {
+  const btTransform toBox = placeBox.inverse();
+  const btVector3 a = toBox(p0);
+  const btVector3 b = toBox(p1);
+  const btVector3& h = box.getHalfExtentsWithMargin();
+  auto inside = [&h](const btVector3& p) {
+    return std::abs(p.x()) <= h.x() && std::abs(p.y()) <= h.y() && std::abs(p.z()) <= h.z();
+  };
+  if (inside(a) || inside(b)) return Quick::Meet;
+  for (int i = 0; i < 3; ++i) {
+    if (std::min(a[i], b[i]) > h[i] + radius || std::max(a[i], b[i]) < -h[i] - radius)
+      return Quick::Apart;
+  }
+  return Quick::Unsure;
+}
+
+// The core of a sphere or an upright capsule, placed; false for other shapes.
+bool RoundCore(const btConvexShape& shape, const btTransform& place, btVector3& p0, btVector3& p1,
+               btScalar& radius) {
+  if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    p0 = p1 = place.getOrigin();
+    radius = static_cast<const btSphereShape&>(shape).getRadius();
+    return true;
+  }
+  if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+    btVector3 half(0, 0, 0);
+    half[capsule.getUpAxis()] = capsule.getHalfHeight();
+    p0 = place(half);
+    p1 = place(-half);
+    radius = capsule.getRadius();
+    return true;
+  }
+  return false;
+}
+
+Quick QuickTest(const btConvexShape& round, const btTransform& placeRound,
+                const btConvexShape& other, const btTransform& placeOther) {
+  if (other.getShapeType() != BOX_SHAPE_PROXYTYPE || other.getMargin() != 0.0f)
+    return Quick::Unsure;
+  btVector3 p0;
+  btVector3 p1;
+  btScalar radius = 0;
+  if (!RoundCore(round, placeRound, p0, p1, radius)) return Quick::Unsure;
+  return RoundAgainstBox(p0, p1, radius, static_cast<const btBoxShape&>(other), placeOther);
+}
+
+}  // namespace
+
 bool ConvexShapesMeet(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
                       const btTransform& placeB) {
+  Quick quick = QuickTest(a, placeA, b, placeB);
+  if (quick == Quick::Unsure) quick = QuickTest(b, placeB, a, placeA);
+  if (quick != Quick::Unsure) return quick == Quick::Meet;
   btGjkEpaSolver2::sResults result;
   const btVector3 guess = placeB.getOrigin() - placeA.getOrigin();
   // Distance measures the shapes' cores; the margins (sphere and capsule radii) lie around them.

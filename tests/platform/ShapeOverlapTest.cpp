@@ -4,8 +4,10 @@
 
 #include "platform/PhysicsInternal.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -88,6 +90,53 @@ TEST(BoxesMeet, AgreesWithTheDistanceQueryOnRandomPlacements) {
     ASSERT_EQ(BoxesMeet(ha, ta, hb, tb), grown) << "placement " << i;
   }
   // Both answers must have been tried often.
+  EXPECT_GT(compared, 3900);
+  EXPECT_GT(meeting, 800);
+  EXPECT_LT(meeting, compared - 800);
+}
+
+// Round shapes against boxes are mostly settled without the distance query (a core end inside
+// the box, or the core clear of a face): those answers must be the query's own.
+TEST(ConvexShapesMeet, RoundShapesAgainstBoxesAgreeWithTheDistanceQuery) {
+  std::mt19937 random(1223);
+  std::uniform_real_distribution<float> size(0.05f, 2.0f);
+  std::uniform_real_distribution<float> offset(-2.5f, 2.5f);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+  auto randomTurn = [&] {
+    btVector3 axis(unit(random), unit(random), unit(random));
+    if (axis.length2() < 1e-4f) axis = btVector3(0, 1, 0);
+    return Turn(axis.normalized(), angle(random));
+  };
+  auto reference = [](const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
+                      const btTransform& tb) {
+    btGjkEpaSolver2::sResults result;
+    if (!btGjkEpaSolver2::Distance(&a, ta, &b, tb, btVector3(1, 0, 0), result)) return true;
+    return result.distance <= a.getMargin() + b.getMargin();
+  };
+  constexpr float kHair = 1e-3f;
+  int compared = 0;
+  int meeting = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const float radius = size(random) * 0.5f;
+    const float core = i % 3 == 0 ? 0.0f : size(random);  // every third a sphere
+    ExactBox box(btVector3(size(random), size(random), size(random)));
+    const btTransform boxAt = Place({0, 0, 0}, randomTurn());
+    const btTransform roundAt = Place({offset(random), offset(random), offset(random)}, randomTurn());
+    auto make = [&](float r) -> std::unique_ptr<btConvexShape> {
+      if (core == 0.0f) return std::make_unique<btSphereShape>(r);
+      return std::make_unique<btCapsuleShape>(r, core);
+    };
+    const auto grown = make(radius + kHair);
+    const auto shrunk = make(radius - kHair);
+    const bool wide = reference(*grown, roundAt, box.shape, boxAt);
+    if (wide != reference(*shrunk, roundAt, box.shape, boxAt)) continue;  // on the boundary
+    ++compared;
+    meeting += wide ? 1 : 0;
+    const auto round = make(radius);
+    ASSERT_EQ(ConvexShapesMeet(*round, roundAt, box.shape, boxAt), wide) << "placement " << i;
+    ASSERT_EQ(ConvexShapesMeet(box.shape, boxAt, *round, roundAt), wide) << "placement " << i;
+  }
   EXPECT_GT(compared, 3900);
   EXPECT_GT(meeting, 800);
   EXPECT_LT(meeting, compared - 800);
