@@ -122,7 +122,8 @@ TEST(ConvexShapesMeet, RoundShapesAgainstBoxesAgreeWithTheDistanceQuery) {
     const float core = i % 3 == 0 ? 0.0f : size(random);  // every third a sphere
     ExactBox box(btVector3(size(random), size(random), size(random)));
     const btTransform boxAt = Place({0, 0, 0}, randomTurn());
-    const btTransform roundAt = Place({offset(random), offset(random), offset(random)}, randomTurn());
+    const btTransform roundAt =
+        Place({offset(random), offset(random), offset(random)}, randomTurn());
     auto make = [&](float r) -> std::unique_ptr<btConvexShape> {
       if (core == 0.0f) return std::make_unique<btSphereShape>(r);
       return std::make_unique<btCapsuleShape>(r, core);
