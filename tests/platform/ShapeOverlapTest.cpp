@@ -28,6 +28,24 @@ struct ExactBox {
   btBoxShape shape;
 };
 
+// Sizes, offsets and turns for the random comparisons, from a fixed seed.
+struct RandomPlacements {
+  explicit RandomPlacements(unsigned seed) : engine(seed) {}
+  float Size() { return std::uniform_real_distribution<float>(0.05f, 2.0f)(engine); }
+  btVector3 Offset() {
+    std::uniform_real_distribution<float> offset(-2.5f, 2.5f);
+    return btVector3(offset(engine), offset(engine), offset(engine));
+  }
+  btQuaternion Turn() {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    btVector3 axis(unit(engine), unit(engine), unit(engine));
+    if (axis.length2() < 1e-4f) axis = btVector3(0, 1, 0);
+    return sweetshop::Turn(axis.normalized(),
+                           std::uniform_real_distribution<float>(0, 360)(engine));
+  }
+  std::mt19937 engine;
+};
+
 TEST(BoxesMeet, BoundaryCasesOfFacesAndEdges) {
   const btVector3 cube(0.5f, 0.5f, 0.5f);
   const float diagonal = std::sqrt(2.0f);  // two cubes turned 45 degrees reach this far
@@ -61,24 +79,15 @@ TEST(BoxesMeet, BoundaryCasesOfFacesAndEdges) {
 // Two independent methods (separating axes, Bullet's GJK) must agree wherever the answer is
 // not within a hair of the boundary.
 TEST(BoxesMeet, AgreesWithTheDistanceQueryOnRandomPlacements) {
-  std::mt19937 random(20261223);
-  std::uniform_real_distribution<float> size(0.05f, 2.0f);
-  std::uniform_real_distribution<float> offset(-2.5f, 2.5f);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::uniform_real_distribution<float> angle(0.0f, 360.0f);
-  auto randomTurn = [&] {
-    btVector3 axis(unit(random), unit(random), unit(random));
-    if (axis.length2() < 1e-4f) axis = btVector3(0, 1, 0);
-    return Turn(axis.normalized(), angle(random));
-  };
+  RandomPlacements random(20261223);
   constexpr float kHair = 1e-3f;
   int compared = 0;
   int meeting = 0;
   for (int i = 0; i < 4000; ++i) {
-    const btVector3 ha(size(random), size(random), size(random));
-    const btVector3 hb(size(random), size(random), size(random));
-    const btTransform ta = Place({0, 0, 0}, randomTurn());
-    const btTransform tb = Place({offset(random), offset(random), offset(random)}, randomTurn());
+    const btVector3 ha(random.Size(), random.Size(), random.Size());
+    const btVector3 hb(random.Size(), random.Size(), random.Size());
+    const btTransform ta = Place({0, 0, 0}, random.Turn());
+    const btTransform tb = Place(random.Offset(), random.Turn());
     ExactBox grownA(ha + btVector3(kHair, kHair, kHair));
     ExactBox shrunkA(ha - btVector3(kHair, kHair, kHair));
     ExactBox exactB(hb);
@@ -98,16 +107,7 @@ TEST(BoxesMeet, AgreesWithTheDistanceQueryOnRandomPlacements) {
 // Round shapes against boxes are mostly settled without the distance query (a core end inside
 // the box, or the core clear of a face): those answers must be the query's own.
 TEST(ConvexShapesMeet, RoundShapesAgainstBoxesAgreeWithTheDistanceQuery) {
-  std::mt19937 random(1223);
-  std::uniform_real_distribution<float> size(0.05f, 2.0f);
-  std::uniform_real_distribution<float> offset(-2.5f, 2.5f);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::uniform_real_distribution<float> angle(0.0f, 360.0f);
-  auto randomTurn = [&] {
-    btVector3 axis(unit(random), unit(random), unit(random));
-    if (axis.length2() < 1e-4f) axis = btVector3(0, 1, 0);
-    return Turn(axis.normalized(), angle(random));
-  };
+  RandomPlacements random(1223);
   auto reference = [](const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
                       const btTransform& tb) {
     btGjkEpaSolver2::sResults result;
@@ -118,12 +118,11 @@ TEST(ConvexShapesMeet, RoundShapesAgainstBoxesAgreeWithTheDistanceQuery) {
   int compared = 0;
   int meeting = 0;
   for (int i = 0; i < 4000; ++i) {
-    const float radius = size(random) * 0.5f;
-    const float core = i % 3 == 0 ? 0.0f : size(random);  // every third a sphere
-    ExactBox box(btVector3(size(random), size(random), size(random)));
-    const btTransform boxAt = Place({0, 0, 0}, randomTurn());
-    const btTransform roundAt =
-        Place({offset(random), offset(random), offset(random)}, randomTurn());
+    const float radius = random.Size() * 0.5f;
+    const float core = i % 3 == 0 ? 0.0f : random.Size();  // every third a sphere
+    ExactBox box(btVector3(random.Size(), random.Size(), random.Size()));
+    const btTransform boxAt = Place({0, 0, 0}, random.Turn());
+    const btTransform roundAt = Place(random.Offset(), random.Turn());
     auto make = [&](float r) -> std::unique_ptr<btConvexShape> {
       if (core == 0.0f) return std::make_unique<btSphereShape>(r);
       return std::make_unique<btCapsuleShape>(r, core);
