@@ -46,29 +46,27 @@ WorldCanvas* CanvasOf(const GameObject* object) {
   return nullptr;
 }
 
+// Which layers a walk covers. The screen layer alone passes over world canvases and all under
+// them whole (the shop's world labels never take pointer hits).
+enum class Layers : std::uint8_t { All, ScreenOnly };
+
 // Depth-first over the active, live objects in hierarchy order, with the world canvas each one
 // lives on (nullptr on the screen layer).
-template <typename F>
+template <Layers kLayers, typename F>
 void Visit(GameObject& object, const WorldCanvas* canvas, F& f) {
   if (!object.activeInHierarchy() || object.isDestroying()) return;
-  if (const WorldCanvas* own = object.GetComponent<WorldCanvas>()) canvas = own;
+  if (const WorldCanvas* own = object.GetComponent<WorldCanvas>()) {
+    if constexpr (kLayers == Layers::ScreenOnly) return;
+    canvas = own;
+  }
   f(object, canvas);
-  for (Transform* child : object.transform().children()) Visit(child->gameObject(), canvas, f);
+  for (Transform* child : object.transform().children())
+    Visit<kLayers>(child->gameObject(), canvas, f);
 }
 
-template <typename F>
+template <Layers kLayers = Layers::All, typename F>
 void VisitScene(const Scene& scene, F&& f) {
-  for (GameObject* root : scene.rootObjects()) Visit(*root, nullptr, f);
-}
-
-// The same walk over the screen layer only: world canvases and everything under them are
-// passed over whole (the shop's world labels never take pointer hits).
-template <typename F>
-void VisitScreenLayer(GameObject& object, F& f) {
-  if (!object.activeInHierarchy() || object.isDestroying()) return;
-  if (object.GetComponent<WorldCanvas>()) return;
-  f(object);
-  for (Transform* child : object.transform().children()) VisitScreenLayer(child->gameObject(), f);
+  for (GameObject* root : scene.rootObjects()) Visit<kLayers>(*root, nullptr, f);
 }
 
 const Scene* OrCurrent(const Scene* scene) {
@@ -179,15 +177,14 @@ Widget* HitTargetAt(glm::vec2 pixels, const Scene* scene) {
   if (!scene) return nullptr;
   // Later in draw order is on top, so the last hit of the walk wins.
   Widget* top = nullptr;
-  auto hit = [&](GameObject& object) {
+  VisitScene<Layers::ScreenOnly>(*scene, [&](GameObject& object, const WorldCanvas*) {
     for (const auto& component : object.components()) {
       auto* widget = dynamic_cast<Widget*>(component.get());
       if (!widget || !widget->raycastTarget || !widget->enabled() || widget->isDestroying())
         continue;
       if (widget->WorldRect().Contains(pixels)) top = widget;
     }
-  };
-  for (GameObject* root : scene->rootObjects()) VisitScreenLayer(*root, hit);
+  });
   return top;
 }
 
