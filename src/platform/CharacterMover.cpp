@@ -18,6 +18,8 @@ namespace {
 constexpr float kGrazingDot = 1e-3f;
 constexpr int kMaxSlides = 4;
 constexpr int kMaxRecoveries = 4;
+// Sweeps report hits a hair short of touching; bounds this much apart are passed over.
+const btVector3 kBoundsSlack(1e-3f, 1e-3f, 1e-3f);
 
 CollisionFlags Classify(const btVector3& normal, float minGroundNormalY) {
   if (normal.y() >= minGroundNormalY) return CollisionFlags::Below;
@@ -33,12 +35,25 @@ bool BlocksCharacter(const PhysicsWorld& world, const btCollisionObject* object,
          !view.object->transform().IsChildOf(self);
 }
 
+// The broadphase keeps bounds grown by Bullet's contact threshold (2 cm), more than the skin
+// the capsule keeps above the floor, so the floor it stands on is handed to every query.
+// Shapes whose own bounds do not meet the query's cannot touch the capsule: they are passed
+// over before the costly narrow phase.
+bool BoundsMeet(const btCollisionObject& object, const btVector3& lo, const btVector3& hi) {
+  btVector3 objectLo, objectHi;
+  object.getCollisionShape()->getAabb(object.getWorldTransform(), objectLo, objectHi);
+  return objectLo.x() <= hi.x() && objectHi.x() >= lo.x() && objectLo.y() <= hi.y() &&
+         objectHi.y() >= lo.y() && objectLo.z() <= hi.z() && objectHi.z() >= lo.z();
+}
+
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
-  SweepCallback(const PhysicsWorld& world, const Transform& self, const btVector3& direction)
-      : world_(world), self_(self), direction_(direction) {}
+  // `lo` and `hi` bound the whole sweep.
+  SweepCallback(const PhysicsWorld& world, const Transform& self, const btVector3& direction,
+                const btVector3& lo, const btVector3& hi)
+      : world_(world), self_(self), direction_(direction), lo_(lo), hi_(hi) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return BlocksCharacter(world_, static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                           self_);
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return BoundsMeet(*object, lo_, hi_) && BlocksCharacter(world_, object, self_);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
                            bool normalInWorldSpace) override {
@@ -56,6 +71,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   const PhysicsWorld& world_;
   const Transform& self_;
   btVector3 direction_;
+  btVector3 lo_;
+  btVector3 hi_;
   btVector3 normal{0, 1, 0};
   bool hit = false;
 };
@@ -63,9 +80,15 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 struct ContactCallback final : btCollisionWorld::ContactResultCallback {
   ContactCallback(const PhysicsWorld& world, const Transform& self, const btCollisionObject& probe)
       : world_(world), self_(self), probe_(probe) {}
+  // Only overlaps count (see addSingleResult), and only shapes whose bounds meet the probe's
+  // can overlap it.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return BlocksCharacter(world_, static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                           self_);
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!probeBounds_) {
+      probeBounds_ = true;
+      probe_.getCollisionShape()->getAabb(probe_.getWorldTransform(), lo_, hi_);
+    }
+    return BoundsMeet(*object, lo_, hi_) && BlocksCharacter(world_, object, self_);
   }
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
@@ -86,6 +109,9 @@ struct ContactCallback final : btCollisionWorld::ContactResultCallback {
   const PhysicsWorld& world_;
   const Transform& self_;
   const btCollisionObject& probe_;
+  mutable bool probeBounds_ = false;
+  mutable btVector3 lo_;
+  mutable btVector3 hi_;
   float deepest = 0.0f;
   btVector3 deepestNormal{0, 1, 0};
   btVector3 groundNormal{0, -1, 0};
@@ -113,9 +139,15 @@ struct Mover {
 
   bool Sweep(const btVector3& from, const btVector3& motion, float length, float& fraction,
              btVector3& normal) {
-    SweepCallback sweep(world, self, motion / length);
-    bullet.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), from),
-                           btTransform(btQuaternion::getIdentity(), from + motion), sweep);
+    const btTransform start(btQuaternion::getIdentity(), from);
+    const btTransform end(btQuaternion::getIdentity(), from + motion);
+    btVector3 lo, hi, endLo, endHi;
+    shape.getAabb(start, lo, hi);
+    shape.getAabb(end, endLo, endHi);
+    lo.setMin(endLo);
+    hi.setMax(endHi);
+    SweepCallback sweep(world, self, motion / length, lo - kBoundsSlack, hi + kBoundsSlack);
+    bullet.convexSweepTest(&shape, start, end, sweep);
     fraction = sweep.m_closestHitFraction;
     normal = sweep.normal;
     return sweep.hit;
