@@ -5,7 +5,8 @@
 // Axes: +X right, +Y up, +Z forward (the usual game-editor convention). A yaw of +90 degrees
 // about +Y turns forward (+Z) to right (+X).
 //
-// World values are computed from the parent chain on demand; hierarchies are shallow.
+// World values are computed from the parent chain on demand and kept until this transform or
+// a parent changes (a change marks the transform and all below it; see MarkWorldDirty).
 // A Transform lives inside its GameObject and is never created or destroyed on its own.
 
 #include <glm/glm.hpp>
@@ -111,7 +112,22 @@ class Transform {
   friend class Scene;
   void DetachFromParent();
   static std::uint64_t NextChangeStamp();
-  void Touch() { changeStamp_ = NextChangeStamp(); }
+  void Touch() {
+    changeStamp_ = NextChangeStamp();
+    MarkWorldDirty();
+  }
+  // A dirty transform's descendants are all dirty too, so marking stops at the first one that
+  // already is: moving an object every frame costs one walk of its subtree per read, not per move.
+  void MarkWorldDirty() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Transform* child : children_) child->MarkWorldDirty();
+  }
+  // Brings the world cache up to date (the parent's first).
+  void RefreshWorld() const {
+    if (worldDirty_) RebuildWorld();
+  }
+  void RebuildWorld() const;
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -120,6 +136,12 @@ class Transform {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   std::uint64_t changeStamp_;
+  // World placement as of the last rebuild; valid while !worldDirty_. Main thread only, like
+  // the rest of the scene.
+  mutable bool worldDirty_ = true;
+  mutable glm::mat4 worldMatrix_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 worldScale_{1.0f};
 };
 
 }  // namespace sweetshop

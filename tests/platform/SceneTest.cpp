@@ -6,6 +6,7 @@
 #include "platform/Scene.h"
 #include "support/TestWorld.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -290,8 +291,31 @@ TEST(TransformHierarchy, SetParentKeepsOrReplacesTheWorldPlacement) {
   EXPECT_EQ(parent->transform().GetChild(0), &item->transform());
 }
 
+// The world matrix rebuilt from the local values up the chain, without any cache.
+glm::mat4 FreshWorldMatrix(const Transform& t) {
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), t.localPosition()) *
+                          glm::mat4_cast(t.localRotation()) *
+                          glm::scale(glm::mat4(1.0f), t.localScale());
+  return t.parent() ? FreshWorldMatrix(*t.parent()) * local : local;
+}
+
+void ExpectWorldPlacementIsFresh(const Transform& t) {
+  const glm::mat4 fresh = FreshWorldMatrix(t);
+  const glm::mat4 cached = t.localToWorldMatrix();
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 4; ++row) EXPECT_NEAR(cached[column][row], fresh[column][row], 1e-5f);
+  const glm::vec3 position = t.position();
+  EXPECT_NEAR(glm::distance(position, glm::vec3(fresh[3])), 0.0f, 1e-5f);
+  const glm::vec3 point = t.TransformPoint({1, 2, 3});
+  EXPECT_NEAR(glm::distance(point, glm::vec3(fresh * glm::vec4(1, 2, 3, 1))), 0.0f, 1e-4f);
+  const glm::vec3 forward = t.forward();  // from the cached rotation; no shear in these chains
+  const glm::vec3 freshForward = glm::normalize(glm::vec3(fresh[2]));
+  EXPECT_NEAR(glm::distance(forward, freshForward), 0.0f, 1e-5f);
+}
+
 // Watchers (the physics world) skip a transform whose chain holds no stamp newer than their
-// last look, so every change that can move a world placement must leave a newer stamp.
+// last look, so every change that can move a world placement must leave a newer stamp; and
+// the world placement each transform keeps must follow it.
 TEST(TransformHierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp) {
   struct Change {
     const char* what;
@@ -337,11 +361,39 @@ TEST(TransformHierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp)
     GameObject* leaf = scene.CreateObject("Leaf", &middle->transform());
     GameObject* other = scene.CreateObject("Other");
     other->transform().SetLocalPosition({3, 0, 0});
+    top->transform().SetLocalPosition({1, 0, 2});
+    middle->transform().SetLocalScale({1, 3, 1});
+    leaf->transform().SetLocalPosition({0, 0, 1});
+    ExpectWorldPlacementIsFresh(leaf->transform());  // every level's cache is now warm
     const std::uint64_t seen = Transform::CurrentChangeStamp();
     EXPECT_LE(leaf->transform().HierarchyChangeStamp(), seen);
     change.apply(top->transform(), middle->transform(), leaf->transform(), other->transform());
     EXPECT_GT(leaf->transform().HierarchyChangeStamp(), seen);
+    ExpectWorldPlacementIsFresh(leaf->transform());
+    ExpectWorldPlacementIsFresh(middle->transform());
   }
+}
+
+// Marking stops at a transform that is already out of date; reading a parent in between must
+// not leave a child with a stale placement.
+TEST(TransformHierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads) {
+  Scene scene;
+  GameObject* top = scene.CreateObject("Top");
+  GameObject* middle = scene.CreateObject("Middle", &top->transform());
+  GameObject* leaf = scene.CreateObject("Leaf", &middle->transform());
+  leaf->transform().SetLocalPosition({0, 0, 1});
+  ExpectWorldPlacementIsFresh(leaf->transform());
+  top->transform().SetLocalPosition({5, 0, 0});
+  ExpectWorldPlacementIsFresh(middle->transform());  // the leaf stays unread
+  top->transform().SetLocalEulerAngles({0, 90, 0});
+  middle->transform().SetLocalPosition({0, 2, 0});
+  ExpectWorldPlacementIsFresh(leaf->transform());
+  EXPECT_NEAR(glm::distance(leaf->transform().position(), glm::vec3(6, 2, 0)), 0.0f, 1e-5f);
+
+  // A copy made of a cached object, placed under another, reads from its new chain.
+  GameObject* copy = scene.Instantiate(*leaf, &top->transform());
+  ExpectWorldPlacementIsFresh(copy->transform());
+  EXPECT_NEAR(glm::distance(copy->transform().position(), glm::vec3(6, 0, 0)), 0.0f, 1e-5f);
 }
 
 TEST(TransformHierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
