@@ -6,8 +6,8 @@
 #include "platform/Scene.h"
 #include "support/TestWorld.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <functional>
 
