@@ -22,7 +22,7 @@ Camera* FindViewCamera(const Scene& scene) {
   for (GameObject* object : scene.FindGameObjectsWithTag("MainCamera")) {
     if (!object->activeInHierarchy()) continue;
     for (const auto& component : object->components()) {
-      auto* camera = dynamic_cast<Camera*>(component.get());
+      auto* camera = ComponentCast<Camera>(component.get());
       if (camera != nullptr && camera->enabled() && !camera->isDestroying()) return camera;
     }
   }

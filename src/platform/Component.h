@@ -22,12 +22,14 @@
 #include "platform/Routine.h"
 #include "platform/Timeline.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace sweetshop {
@@ -146,6 +148,48 @@ constexpr std::uint8_t HooksOf() {
                 !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
     hooks |= kHookTrigger;
   return hooks;
+}
+
+namespace component_detail {
+// Whether objects of class `type` are a T, as remembered for T (a small table; a clash only
+// costs a fresh dynamic_cast).
+struct CastAnswer {
+  const std::type_info* type = nullptr;
+  bool is = false;
+};
+template <typename T>
+CastAnswer& RememberedAnswer(const std::type_info& type) {
+  thread_local std::array<CastAnswer, 64> answers{};
+  return answers[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % answers.size()];
+}
+template <typename T, typename C>
+T* Cast(C* component) {
+  if (component == nullptr) return nullptr;
+  if constexpr (std::is_base_of_v<Component, T>) {
+    const std::type_info& type = typeid(*component);
+    CastAnswer& answer = RememberedAnswer<std::remove_cv_t<T>>(type);
+    if (answer.type != &type) {
+      answer.type = &type;
+      answer.is = dynamic_cast<T*>(component) != nullptr;
+    }
+    return answer.is ? static_cast<T*>(component) : nullptr;
+  } else {
+    return dynamic_cast<T*>(component);
+  }
+}
+}  // namespace component_detail
+
+// dynamic_cast<T*>(component), with the answer remembered per class: whether a component is a
+// T depends only on its class, and lookups by type (GetComponent, the widget walks) ask it of
+// every component they pass, many times a frame. Casts to interfaces that are not components
+// (cross-casts) are not remembered.
+template <typename T>
+T* ComponentCast(Component* component) {
+  return component_detail::Cast<T>(component);
+}
+template <typename T>
+const T* ComponentCast(const Component* component) {
+  return component_detail::Cast<const T>(component);
 }
 
 // A class's execution order: T::kExecutionOrder when declared, else 0.

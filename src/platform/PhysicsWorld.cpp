@@ -857,7 +857,7 @@ void PhysicsWorld::BodyChanged(Rigidbody& body) {
   body.physicsSlot = 0;
   if (!wanted) return;
   for (const auto& component : body.gameObject().components()) {
-    auto* collider = dynamic_cast<Collider*>(component.get());
+    auto* collider = ComponentCast<Collider>(component.get());
     if (!collider || collider->isDestroying()) continue;
     if (Impl::Record* r = m.RecordOf(*collider)) {
       m.Rebuild(static_cast<std::uint32_t>(r - m.records.data()));

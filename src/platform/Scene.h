@@ -94,7 +94,7 @@ class Scene {
     std::vector<T*> out;
     ForEachComponent([&](Component* c) {
       if (!includeInactive && !c->gameObject().activeInHierarchy()) return;
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c)) out.push_back(t);
     });
     return out;
   }
@@ -103,7 +103,7 @@ class Scene {
     T* found = nullptr;
     ForEachComponent([&](Component* c) {
       if (found || (!includeInactive && !c->gameObject().activeInHierarchy())) return;
-      found = dynamic_cast<T*>(c);
+      found = ComponentCast<T>(c);
     });
     return found;
   }

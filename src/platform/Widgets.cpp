@@ -164,8 +164,8 @@ void CollectDrawList(const Scene& scene, std::vector<WidgetDraw>& out) {
   out.clear();
   VisitScene(scene, [&](GameObject& object, const WorldCanvas* canvas) {
     for (const auto& component : object.components()) {
-      auto* widget = dynamic_cast<Widget*>(component.get());
-      if (!widget || !widget->enabled() || widget->isDestroying() || dynamic_cast<Button*>(widget))
+      auto* widget = ComponentCast<Widget>(component.get());
+      if (!widget || !widget->enabled() || widget->isDestroying() || ComponentCast<Button>(widget))
         continue;
       out.push_back({widget, widget->WorldRect(), canvas});
     }
@@ -179,7 +179,7 @@ Widget* HitTargetAt(glm::vec2 pixels, const Scene* scene) {
   Widget* top = nullptr;
   VisitScene<Layers::ScreenOnly>(*scene, [&](GameObject& object, const WorldCanvas*) {
     for (const auto& component : object.components()) {
-      auto* widget = dynamic_cast<Widget*>(component.get());
+      auto* widget = ComponentCast<Widget>(component.get());
       if (!widget || !widget->raycastTarget || !widget->enabled() || widget->isDestroying())
         continue;
       if (widget->WorldRect().Contains(pixels)) top = widget;
@@ -193,7 +193,7 @@ Button* ButtonAt(glm::vec2 pixels, const Scene* scene) {
   if (!target) return nullptr;
   for (GameObject* object = &target->gameObject(); object; object = ParentObject(*object)) {
     for (const auto& component : object->components()) {
-      auto* button = dynamic_cast<Button*>(component.get());
+      auto* button = ComponentCast<Button>(component.get());
       if (button && !button->isDestroying() && button->isActiveAndEnabled()) return button;
     }
     if (object->GetComponent<WorldCanvas>()) break;

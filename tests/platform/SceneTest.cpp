@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <functional>
+#include <utility>
 
 namespace sweetshop {
 namespace {
@@ -265,6 +266,67 @@ TEST(Queries, FindByTagPathAndClassSeeActiveObjectsInCreationOrder) {
   EXPECT_EQ(shop->GetComponentInChildren<Probe>(), a);
   EXPECT_EQ(queue->GetComponentInParent<Probe>(), b);
   EXPECT_EQ(scene.CreateObject("x", &queue->transform())->GetComponentInParent<Probe>(), b);
+}
+
+struct BaseKind : Component {};
+struct DerivedKind : BaseKind {};
+struct OtherKind : Component {};
+struct Kinded {
+  virtual ~Kinded() = default;
+  virtual int Kind() const = 0;
+};
+struct WithInterface : Component, Kinded {
+  int Kind() const override { return 7; }
+};
+struct PaddingFirst {
+  virtual ~PaddingFirst() = default;
+  double padding[3] = {};
+};
+// Its Component part does not start the object: a cast must move the pointer.
+struct OffsetKind : PaddingFirst, Component {};
+template <int N>
+struct Numbered : Component {};
+
+// Lookups by type remember per class whether it is the wanted one; the answers must stay
+// those of dynamic_cast for subclasses, interfaces, shifted bases and many classes at once.
+TEST(Queries, LookupsByTypeFindSubclassesInterfacesAndShiftedBases) {
+  Scene scene;
+  GameObject* object = scene.CreateObject("Object");
+  object->AddComponent<OtherKind>();
+  auto* derived = object->AddComponent<DerivedKind>();
+  auto* shifted = object->AddComponent<OffsetKind>();
+  object->AddComponent<WithInterface>();
+  GameObject* plain = scene.CreateObject("Plain");
+  plain->AddComponent<OtherKind>();
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass reads remembered answers
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(object->GetComponent<BaseKind>(), derived);
+    EXPECT_EQ(object->GetComponent<DerivedKind>(), derived);
+    EXPECT_EQ(object->GetComponent<OffsetKind>(), shifted);
+    ASSERT_NE(object->GetComponent<Kinded>(), nullptr);
+    EXPECT_EQ(object->GetComponent<Kinded>()->Kind(), 7);
+    EXPECT_EQ(plain->GetComponent<BaseKind>(), nullptr);
+    EXPECT_EQ(plain->GetComponent<Kinded>(), nullptr);
+    const Component* constDerived = derived;
+    EXPECT_EQ(ComponentCast<BaseKind>(constDerived), derived);
+    EXPECT_EQ(ComponentCast<OtherKind>(constDerived), nullptr);
+  }
+
+  // More classes than the table has places: clashing answers are asked again, never mixed up.
+  GameObject* many = scene.CreateObject("Many");
+  std::vector<Component*> added;
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    (added.push_back(many->AddComponent<Numbered<N>>()), ...);
+  }
+  (std::make_integer_sequence<int, 100>{});
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<Component*> found;
+    [&]<int... N>(std::integer_sequence<int, N...>) {
+      (found.push_back(many->GetComponent<Numbered<N>>()), ...);
+    }
+    (std::make_integer_sequence<int, 100>{});
+    EXPECT_EQ(found, added);
+  }
 }
 
 TEST(TransformHierarchy, SetParentKeepsOrReplacesTheWorldPlacement) {
