@@ -82,7 +82,9 @@ class OfflineRewardPanelTest : public test::DataDirTest {
 };
 
 TEST_F(OfflineRewardPanelTest, OffersTheMoneyEarnedWhileAwayAndPaysItOnce) {
-  SaveAway(1, 20 * 60 + 59);  // 20 whole minutes at 3 a minute
+  // 20 whole minutes at 3 a minute; the half minute over is dropped (and leaves room for the
+  // second or two the start may add to the time away).
+  SaveAway(1, 20 * 60 + 30);
   StartLevel();
   ASSERT_TRUE(window_->activeInHierarchy());
   EXPECT_EQ(amount_->text, "+60");
