@@ -328,7 +328,7 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
     p.height = NavigationWorld::kAgentHeight;
     p.maxAcceleration = 8.0f;
     p.maxSpeed = 3.5f;
-    p.collisionQueryRange = r * 12.0f;
+    p.collisionQueryRange = r * 8.0f;
     p.pathOptimizationRange = r * 30.0f;
     p.separationWeight = 0.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |

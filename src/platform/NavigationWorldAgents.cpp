@@ -31,7 +31,11 @@ dtCrowdAgentParams NavigationWorld::Impl::ParamsFor(AgentSlot& s) {
   p.height = s.agentHeight;
   p.maxAcceleration = s.acceleration;
   p.maxSpeed = s.maxSpeed;
-  p.collisionQueryRange = s.radius * 12.0f;
+  // Agents and walls within this are avoided: 2.4 m for a customer, most of a second ahead at a
+  // walk. Detour's usual 12 radii found twice the mesh and neighbours each frame (the boundary
+  // is checked and the neighbours sampled every frame), a fifth of the crowd's time, for
+  // customers that meet at shelves a step or two apart.
+  p.collisionQueryRange = s.radius * 8.0f;
   p.pathOptimizationRange = s.radius * 30.0f;
   // No separation force: it pushes from every neighbour within the query range and would keep
   // a customer from reaching a stand position beside another. Avoidance steers around agents,
