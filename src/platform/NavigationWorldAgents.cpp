@@ -307,6 +307,40 @@ void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
   }
 }
 
+// Detour updates every agent it holds, and one at rest costs it nearly what a walking one does
+// (its surroundings checked, its neighbours found, its place moved along the mesh). An agent
+// marked as off the mesh is skipped but still seen by the others, who steer around it and push
+// only themselves out of it. So an agent at rest sits an update out while it touches nobody;
+// once another walks into it, it takes part again and is pushed aside as before. A stopped
+// agent is held in place after the update anyway, so it always sits out.
+void NavigationWorld::Impl::ParkResting() {
+  parked.clear();
+  for (AgentSlot& s : slots) {
+    if (!s.used || s.crowd < 0) continue;
+    dtCrowdAgent* ag = CrowdAgent(s);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    if (!s.stopped) {
+      if (s.phase != Phase::Idle || ag->targetState != DT_CROWDAGENT_TARGET_NONE) continue;
+      bool touching = false;
+      for (const AgentSlot& other : slots) {
+        if (&other == &s || !other.used || other.crowd < 0) continue;
+        const dtCrowdAgent* nei = crowd->getAgent(other.crowd);
+        const float reach = ag->params.radius + nei->params.radius + kTouchMargin;
+        if (dtVdist2DSqr(ag->npos, nei->npos) < reach * reach) {
+          touching = true;
+          break;
+        }
+      }
+      if (touching) continue;
+      dtVset(ag->vel, 0.0f, 0.0f, 0.0f);
+      dtVset(ag->nvel, 0.0f, 0.0f, 0.0f);
+      dtVset(ag->dvel, 0.0f, 0.0f, 0.0f);
+    }
+    ag->state = DT_CROWDAGENT_STATE_OFFMESH;
+    parked.push_back(ag);
+  }
+}
+
 void NavigationWorld::Impl::Step(float dt) {
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
@@ -321,7 +355,9 @@ void NavigationWorld::Impl::Step(float dt) {
       ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
     }
   }
+  ParkResting();
   crowd->update(dt, nullptr);
+  for (dtCrowdAgent* ag : parked) ag->state = DT_CROWDAGENT_STATE_WALKING;
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
     if (s.stopped) HoldStill(s);

@@ -44,6 +44,9 @@ inline constexpr float kTeleportDistance =
     1e-3f;                                   // metres a transform may drift before it is a move
 inline constexpr float kBrakeFactor = 0.9f;  // braking is planned a little softer than possible
 inline constexpr int kMaxSubsteps = 16;
+// Agents closer than their radii and this are touching: a resting one takes part in the crowd
+// update (see ParkResting).
+inline constexpr float kTouchMargin = 0.05f;
 // An agent in sight of its path's end that has not got 1 cm closer for this long, within a few
 // radii of it, is being kept off it by others (two sent to one spot): it rests where it is.
 inline constexpr float kBlockedSeconds = 1.0f;
@@ -235,6 +238,9 @@ struct NavigationWorld::Impl {
 
   // Before each crowd slice of `dt` seconds: what each walking agent asks of the crowd.
   void Steer(AgentSlot& s, float dt);
+  // Agents at rest that touch nobody, and stopped agents, sit the next crowd update out (see
+  // the definition); `parked` lists them until they are given back.
+  void ParkResting();
   void Step(float dt);
   void Publish(AgentSlot& s, float dt);
   void FrameUpdate(float dt);
@@ -253,6 +259,7 @@ struct NavigationWorld::Impl {
   std::vector<std::pair<int, int>> dirty;
   std::vector<AgentSlot> slots;
   std::vector<int> freeSlots;
+  std::vector<dtCrowdAgent*> parked;
   std::vector<dtPolyRef> path;
   std::vector<float> straight;
   std::vector<unsigned char> straightFlags;

@@ -268,6 +268,29 @@ TEST_F(NavMeshAgentTest, TwoAgentsPassingHeadOnKeepApart) {
   EXPECT_LT(NavigationLevel::FlatDistance(b->transform().position(), {-6, 0, 0}), 0.3f);
 }
 
+// Agents at rest sit the crowd's update out until someone touches them; one sent through the
+// spot where another rests must still get by, without walking into it, and the resting one
+// stays near its spot.
+TEST_F(NavMeshAgentTest, AnAgentSentThroughOneAtRestGetsByWithoutWalkingIntoIt) {
+  AddFloor();
+  NavMeshAgent* resting = AddAgent("Resting", {0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(resting->SetDestination({0.0f, 0.0f, 0.5f}));
+  ASSERT_GT(TickUntil([&] { return !resting->hasPath(); }, 5.0f), 0.0f);
+  test::TickSeconds(scene, 0.5f, kFrame);
+  const glm::vec3 spot = resting->transform().position();
+  NavMeshAgent* walker = AddAgent("Walker", {0.0f, 0.0f, -5.0f});
+  ASSERT_TRUE(walker->SetDestination({0.02f, 0.0f, 5.0f}));
+  float closest = 100.0f;
+  const float took = TickUntil([&] { return !walker->hasPath(); }, 15.0f, kFrame, [&] {
+    closest = std::min(closest, NavigationLevel::FlatDistance(walker->transform().position(),
+                                                              resting->transform().position()));
+  });
+  ASSERT_GT(took, 0.0f);
+  EXPECT_LT(NavigationLevel::FlatDistance(walker->transform().position(), {0.02f, 0, 5}), 0.3f);
+  EXPECT_GT(closest, 0.8f * (walker->radius + resting->radius));
+  EXPECT_LT(NavigationLevel::FlatDistance(resting->transform().position(), spot), 1.0f);
+}
+
 TEST_F(NavMeshAgentTest, AQueueOfCloseSpotsFillsAndEveryoneArrives) {
   AddFloor();
   std::vector<NavMeshAgent*> queue;
