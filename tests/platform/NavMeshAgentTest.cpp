@@ -281,10 +281,12 @@ TEST_F(NavMeshAgentTest, AnAgentSentThroughOneAtRestGetsByWithoutWalkingIntoIt) 
   NavMeshAgent* walker = AddAgent("Walker", {0.0f, 0.0f, -5.0f});
   ASSERT_TRUE(walker->SetDestination({0.02f, 0.0f, 5.0f}));
   float closest = 100.0f;
-  const float took = TickUntil([&] { return !walker->hasPath(); }, 15.0f, kFrame, [&] {
-    closest = std::min(closest, NavigationLevel::FlatDistance(walker->transform().position(),
-                                                              resting->transform().position()));
-  });
+  const float took = TickUntil(
+      [&] { return !walker->hasPath(); }, 15.0f, kFrame,
+      [&] {
+        closest = std::min(closest, NavigationLevel::FlatDistance(walker->transform().position(),
+                                                                  resting->transform().position()));
+      });
   ASSERT_GT(took, 0.0f);
   EXPECT_LT(NavigationLevel::FlatDistance(walker->transform().position(), {0.02f, 0, 5}), 0.3f);
   EXPECT_GT(closest, 0.8f * (walker->radius + resting->radius));
