@@ -66,9 +66,11 @@ void ConfigureLibrary() {
   static const bool configured = [] {
     btAlignedAllocSetCustom(LibraryAlloc, LibraryFree);
     // A body still for this long goes to sleep (Bullet's default is 2 s). Goods in a heap are
-    // disturbed every few seconds by new arrivals and hands taking from them; with the default
-    // they would hardly ever sleep. Slow enough to count as still: kSleepSpeed, kSleepSpin.
-    gDeactivationTime = 0.5f;
+    // disturbed every few seconds by new arrivals and hands taking from them, mostly a nudge
+    // that settles at once, and a disturbed heap stays awake for at least this long: with the
+    // default it would hardly ever sleep, and the heap is most of the physics' work.
+    // Slow enough to count as still: kSleepSpeed, kSleepSpin.
+    gDeactivationTime = 0.3f;
     return true;
   }();
   (void)configured;
@@ -89,8 +91,11 @@ constexpr std::uint32_t kPrefetchAhead = 4;  // records, in the sync loop
 // Bullet's default box margin; small boxes get a smaller one so the margin never eats them.
 constexpr float kBoxMargin = 0.04f;
 constexpr float kFriction = 0.8f;  // Bullet multiplies both sides: 0.64 between two colliders
-constexpr float kSleepSpeed = 0.25f;  // m/s
-constexpr float kSleepSpin = 0.4f;    // rad/s
+// Below these a body counts as still (Bullet's defaults are 0.8 m/s and 1 rad/s). A body in
+// free flight passes through them in a tenth of a second; one sliding or rolling on a surface
+// is stopped by friction about as fast.
+constexpr float kSleepSpeed = 0.5f;  // m/s
+constexpr float kSleepSpin = 1.0f;   // rad/s
 
 enum class BodyKind : std::uint8_t { Static, Dynamic, Kinematic };
 
