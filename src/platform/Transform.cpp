@@ -44,6 +44,7 @@ void Transform::RebuildWorld() const {
     worldScale_ = localScale_;
   }
   worldDirty_ = false;
+  inverse_ = Inverse::Stale;
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
@@ -74,6 +75,15 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+  RefreshWorld();
+  if (inverse_ == Inverse::Stale) {
+    // A scale of 0 on some axis anywhere up the chain leaves no inverse; such chains keep the
+    // level-by-level form below, which maps that axis to 0.
+    const bool invertible = worldScale_.x != 0.0f && worldScale_.y != 0.0f && worldScale_.z != 0.0f;
+    if (invertible) worldInverse_ = glm::inverse(worldMatrix_);
+    inverse_ = invertible ? Inverse::Valid : Inverse::Singular;
+  }
+  if (inverse_ == Inverse::Valid) return glm::vec3(worldInverse_ * glm::vec4(world, 1.0f));
   glm::vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
   p = glm::inverse(localRotation_) * (p - localPosition_);
   auto safeDivide = [](float v, float s) { return s != 0.0f ? v / s : 0.0f; };

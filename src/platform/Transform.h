@@ -142,6 +142,10 @@ class Transform {
   mutable glm::mat4 worldMatrix_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 worldScale_{1.0f};
+  // The inverse of worldMatrix_, made on the first InverseTransformPoint after a rebuild.
+  enum class Inverse : std::uint8_t { Stale, Valid, Singular };
+  mutable Inverse inverse_ = Inverse::Stale;
+  mutable glm::mat4 worldInverse_{1.0f};
 };
 
 }  // namespace sweetshop

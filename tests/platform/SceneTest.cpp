@@ -370,6 +370,7 @@ void ExpectWorldPlacementIsFresh(const Transform& t) {
   EXPECT_NEAR(glm::distance(position, glm::vec3(fresh[3])), 0.0f, 1e-5f);
   const glm::vec3 point = t.TransformPoint({1, 2, 3});
   EXPECT_NEAR(glm::distance(point, glm::vec3(fresh * glm::vec4(1, 2, 3, 1))), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(t.InverseTransformPoint(point), glm::vec3(1, 2, 3)), 0.0f, 1e-4f);
   const glm::vec3 forward = t.forward();  // from the cached rotation; no shear in these chains
   const glm::vec3 freshForward = glm::normalize(glm::vec3(fresh[2]));
   EXPECT_NEAR(glm::distance(forward, freshForward), 0.0f, 1e-5f);
@@ -456,6 +457,21 @@ TEST(TransformHierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads) 
   GameObject* copy = scene.Instantiate(*leaf, &top->transform());
   ExpectWorldPlacementIsFresh(copy->transform());
   EXPECT_NEAR(glm::distance(copy->transform().position(), glm::vec3(6, 0, 0)), 0.0f, 1e-5f);
+}
+
+// Under a parent squashed flat on one axis there is no inverse: placing a child in world space
+// keeps the other axes and sets the flat one to 0, never to a NaN.
+TEST(TransformHierarchy, WorldPlacementUnderAParentScaledToNothingOnAnAxis) {
+  Scene scene;
+  GameObject* parent = scene.CreateObject("Parent");
+  GameObject* child = scene.CreateObject("Child", &parent->transform());
+  parent->transform().SetLocalPosition({1, 0, 0});
+  child->transform().SetPosition({3, 4, 5});  // the inverse is made here
+  EXPECT_NEAR(glm::distance(child->transform().localPosition(), glm::vec3(2, 4, 5)), 0.0f, 1e-5f);
+  parent->transform().SetLocalScale({0, 2, 1});
+  child->transform().SetPosition({3, 4, 5});
+  EXPECT_EQ(child->transform().localPosition(), glm::vec3(0, 2, 5));
+  EXPECT_NEAR(glm::distance(child->transform().position(), glm::vec3(1, 4, 5)), 0.0f, 1e-5f);
 }
 
 TEST(TransformHierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
