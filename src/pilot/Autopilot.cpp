@@ -144,6 +144,7 @@ void Autopilot::Update() {
   if (now >= nextRefresh_ || bought != boughtSeen_) {
     view_.Refresh(scene());
     nextRefresh_ = now + kRefreshSeconds;
+    if (bought != boughtSeen_) upgradeSpent_ = 0;
     boughtSeen_ = bought;
   }
   if (PlayerController::instance.Get() == nullptr) {

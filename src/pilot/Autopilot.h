@@ -115,6 +115,7 @@ class Autopilot : public Component {
     Ref<Button> button;
     Ref<StageNode> node;
     bool speedStep = false;
+    std::int64_t price = 0;  // of the step to press
     int phase = 0;
     int bought = 0;
   };
@@ -169,6 +170,9 @@ class Autopilot : public Component {
   double nextLookUp_ = 0.0;
   double lastPlayerStep_ = -1.0e9;
   std::size_t boughtSeen_ = 0;
+  // Paid for panel steps since the last station was bought: together they may take only a
+  // share of the next pad's price, so that saving up for it is never put off for long.
+  std::int64_t upgradeSpent_ = 0;
   // Volumes that could not be reached lately, left alone until the time given.
   std::vector<std::pair<Ref<Collider>, double>> unreachable_;
   bool Unreachable(const Collider* volume) const;

@@ -20,8 +20,9 @@ namespace {
 
 // Seconds a visit to a window may take.
 constexpr double kPanelSeconds = 6.0;
-// A paid panel step is bought when it costs at most this share of the cheapest pad in sight:
-// a new player spends spare change on upgrades but saves up for the next station.
+// Paid panel steps are bought while, with what was paid for steps since the last station, they
+// cost at most this share of the cheapest pad in sight: a new player spends spare change on
+// upgrades but saves up for the next station.
 constexpr double kUpgradeShareOfPad = 0.35;
 // A button whose press changed nothing is left alone this long (seconds).
 constexpr double kDeadButtonSeconds = 60.0;
@@ -71,7 +72,8 @@ bool Autopilot::ChooseUpgrade(Job& job) {
     if (!Shown(button) || Dead(button.Get()) || price >= bestPrice) return;
     if (price > 0) {
       if (price > money) return;
-      if (padInSight && static_cast<double>(price) > kUpgradeShareOfPad * static_cast<double>(pad))
+      if (padInSight && static_cast<double>(upgradeSpent_ + price) >
+                            kUpgradeShareOfPad * static_cast<double>(pad))
         return;
     }
     bestButton = button;
@@ -108,6 +110,7 @@ bool Autopilot::ChooseUpgrade(Job& job) {
   job.button = bestButton;
   job.node = bestNode;
   job.speedStep = bestSpeed;
+  job.price = bestPrice;
   if (StageNode* node = bestNode.Get()) {
     job.startValue = bestSpeed ? node->currentSpeedLevel : node->currentCapacityLevel;
   } else {
@@ -200,6 +203,7 @@ bool Autopilot::StepUpgrade() {
       }
       if (levelNow() > job_.startValue) {
         ++counters_.upgradesBought;
+        upgradeSpent_ += job_.price;
         if (job_.node.Get() == nullptr) lastPlayerStep_ = Now();
       } else {
         deadButtons_.emplace_back(job_.button, Now() + kDeadButtonSeconds);
@@ -210,6 +214,7 @@ bool Autopilot::StepUpgrade() {
           job_.button = next.button;
           job_.node = next.node;
           job_.speedStep = next.speedStep;
+          job_.price = next.price;
           job_.startValue = next.startValue;
           job_.phase = 1;
           return false;
