@@ -729,28 +729,44 @@ struct PhysicsWorld::Impl {
     pairs.swap(currentPairs);
   }
 
+  static void Call(Component& listener, TriggerEvent type, Collider& other) {
+    switch (type) {
+      case TriggerEvent::Enter:
+        listener.OnTriggerEnter(other);
+        break;
+      case TriggerEvent::Stay:
+        listener.OnTriggerStay(other);
+        break;
+      case TriggerEvent::Exit:
+        listener.OnTriggerExit(other);
+        break;
+    }
+  }
+
   void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot) {
     if (!PairLive(e.pair) || !records[listenerSlot].object->hasTriggerListener()) return;
+    const auto components = records[listenerSlot].object->components();
+    Component* first = nullptr;
+    int count = 0;
+    for (const auto& component : components) {
+      if (component->hooks() & kHookTrigger) {
+        if (count++ == 0) first = component.get();
+      }
+    }
+    if (count == 1) {  // nothing runs before it: no need to watch it through a handle
+      if (first->enabled() && !first->isDestroying())
+        Call(*first, e.type, *records[otherSlot].collider);
+      return;
+    }
     listeners.clear();
-    for (const auto& component : records[listenerSlot].object->components())
+    for (const auto& component : components)
       if (component->hooks() & kHookTrigger) listeners.emplace_back(component.get());
     for (const Ref<Component>& ref : listeners) {
       // Any earlier call may have ended the pair, or removed or disabled this listener.
       if (!PairLive(e.pair)) return;
       Component* listener = ref.Get();
       if (!listener || !listener->enabled() || listener->isDestroying()) continue;
-      Collider& other = *records[otherSlot].collider;
-      switch (e.type) {
-        case TriggerEvent::Enter:
-          listener->OnTriggerEnter(other);
-          break;
-        case TriggerEvent::Stay:
-          listener->OnTriggerStay(other);
-          break;
-        case TriggerEvent::Exit:
-          listener->OnTriggerExit(other);
-          break;
-      }
+      Call(*listener, e.type, *records[otherSlot].collider);
     }
   }
 
