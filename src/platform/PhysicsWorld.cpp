@@ -286,6 +286,10 @@ struct PhysicsWorld::Impl {
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setForceUpdateAllAabbs(false);  // sleeping statics keep their bounds until moved
+    // A moving collider's broadphase box is grown ahead of it by half its size, so that walking
+    // customers and carried goods leave it every few steps rather than every step (each time
+    // the tree is updated and searched for new pairs).
+    broadphase.setVelocityPrediction(0.5f);
     records.reserve(512);
     freeSlots.reserve(512);
     pairs.reserve(1024);
