@@ -349,6 +349,15 @@ void NavigationWorld::Impl::Step(float dt) {
     // or at rest has no way to choose, and one with no agent in range (as of the last update)
     // would choose the velocity it was steered to: neither samples.
     dtCrowdAgent* ag = CrowdAgent(s);
+    // Shortcuts in the corridor are looked for (a raycast ahead) in every kVisibilityEvery-th
+    // update of an agent, the agents taking turns: a path straightens a few frames later at most.
+    const bool lookAhead =
+        (crowdUpdates + static_cast<std::uint32_t>(s.crowd)) % kVisibilityEvery == 0;
+    if (lookAhead) {
+      ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
+    } else {
+      ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+    }
     if (ag->targetState != DT_CROWDAGENT_TARGET_NONE && ag->nneis > 0) {
       ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     } else {
@@ -357,6 +366,7 @@ void NavigationWorld::Impl::Step(float dt) {
   }
   ParkResting();
   crowd->update(dt, nullptr);
+  ++crowdUpdates;
   for (dtCrowdAgent* ag : parked) ag->state = DT_CROWDAGENT_STATE_WALKING;
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;

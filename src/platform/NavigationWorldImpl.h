@@ -44,6 +44,7 @@ inline constexpr float kTeleportDistance =
     1e-3f;                                   // metres a transform may drift before it is a move
 inline constexpr float kBrakeFactor = 0.9f;  // braking is planned a little softer than possible
 inline constexpr int kMaxSubsteps = 16;
+inline constexpr std::uint32_t kVisibilityEvery = 4;  // crowd updates; see Step
 // Agents closer than their radii and this are touching: a resting one takes part in the crowd
 // update (see ParkResting).
 inline constexpr float kTouchMargin = 0.05f;
@@ -260,6 +261,7 @@ struct NavigationWorld::Impl {
   std::vector<AgentSlot> slots;
   std::vector<int> freeSlots;
   std::vector<dtCrowdAgent*> parked;
+  std::uint32_t crowdUpdates = 0;
   std::vector<dtPolyRef> path;
   std::vector<float> straight;
   std::vector<unsigned char> straightFlags;
