@@ -46,14 +46,61 @@ bool BoundsMeet(const btCollisionObject& object, const btVector3& lo, const btVe
          objectHi.y() >= lo.y() && objectLo.z() <= hi.z() && objectHi.z() >= lo.z();
 }
 
+// A capsule coming straight down onto a box lying flat (turned about the vertical at most) with
+// its lowest point over the flat of the box's top face first touches that face: the hit needs no
+// narrow phase. It is the common case by far, the floor under a walking character every frame.
+// Returns false when the case does not apply; else `fraction` is where along `drop` the face
+// is met (beyond 1 when the sweep ends before it).
+bool LandingOnFlatBox(const btCollisionObject& object, const btVector3& lowest, float drop,
+                      float& fraction) {
+  if (object.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const auto& box = static_cast<const btBoxShape&>(*object.getCollisionShape());
+  const btTransform& place = object.getWorldTransform();
+  const btVector3 up = place.getBasis().getColumn(1);
+  if (std::abs(up.y()) != 1.0f) return false;  // tilted, however little
+  const btVector3 local = place.invXform(lowest);
+  const btVector3& half = box.getHalfExtentsWithMargin();
+  // The margin rounds the box's edges: the top is flat only that far inside them.
+  const btScalar flat = box.getMargin();
+  if (std::abs(local.x()) > half.x() - flat || std::abs(local.z()) > half.z() - flat) return false;
+  const float above = lowest.y() - (place.getOrigin().y() + half.y());
+  if (above < 0.0f) return false;  // starts in or below the top face
+  fraction = above / drop;
+  return true;
+}
+
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
-  // `lo` and `hi` bound the whole sweep.
+  // `lo` and `hi` bound the whole sweep. For a sweep straight down, `lowest` is the capsule's
+  // lowest point at the start and `drop` the length of the sweep (0 otherwise).
   SweepCallback(const PhysicsWorld& world, const Transform& self, const btVector3& direction,
-                const btVector3& lo, const btVector3& hi)
-      : world_(world), self_(self), direction_(direction), lo_(lo), hi_(hi) {}
+                const btVector3& lo, const btVector3& hi, const btVector3& lowest, float drop)
+      : world_(world),
+        self_(self),
+        direction_(direction),
+        lo_(lo),
+        hi_(hi),
+        lowest_(lowest),
+        drop_(drop) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return BoundsMeet(*object, lo_, hi_) && BlocksCharacter(world_, object, self_);
+    if (!BoundsMeet(*object, lo_, hi_) || !BlocksCharacter(world_, object, self_)) return false;
+    float fraction = 1.0f;
+    if (drop_ > 0.0f && LandingOnFlatBox(*object, lowest_, drop_, fraction)) {
+      if (fraction <= 1.0f) {
+        landing = landed ? std::min(landing, fraction) : fraction;
+        landed = true;
+      }
+      return false;
+    }
+    return true;
+  }
+  // The nearest hit of the sweep, from Bullet's casts and the flat landings together.
+  float Fraction() const {
+    return landed ? std::min(landing, m_closestHitFraction) : m_closestHitFraction;
+  }
+  bool Hit() const { return hit || landed; }
+  btVector3 Normal() const {
+    return landed && (!hit || landing <= m_closestHitFraction) ? btVector3(0, 1, 0) : normal;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
                            bool normalInWorldSpace) override {
@@ -73,8 +120,12 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   btVector3 direction_;
   btVector3 lo_;
   btVector3 hi_;
+  btVector3 lowest_;
+  float drop_;
   btVector3 normal{0, 1, 0};
   bool hit = false;
+  mutable float landing = 1.0f;
+  mutable bool landed = false;
 };
 
 struct ContactCallback final : btCollisionWorld::ContactResultCallback {
@@ -146,11 +197,14 @@ struct Mover {
     shape.getAabb(end, endLo, endHi);
     lo.setMin(endLo);
     hi.setMax(endHi);
-    SweepCallback sweep(world, self, motion / length, lo - kBoundsSlack, hi + kBoundsSlack);
+    const bool straightDown = motion.x() == 0.0f && motion.z() == 0.0f && motion.y() < 0.0f;
+    const btVector3 lowest = from - btVector3(0, shape.getHalfHeight() + shape.getRadius(), 0);
+    SweepCallback sweep(world, self, motion / length, lo - kBoundsSlack, hi + kBoundsSlack, lowest,
+                        straightDown ? length : 0.0f);
     bullet.convexSweepTest(&shape, start, end, sweep);
-    fraction = sweep.m_closestHitFraction;
-    normal = sweep.normal;
-    return sweep.hit;
+    fraction = sweep.Fraction();
+    normal = sweep.Normal();
+    return sweep.Hit();
   }
 
   // Moves along `motion`, sliding along what it meets. On the horizontal pass walls stay

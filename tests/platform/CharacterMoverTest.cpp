@@ -177,6 +177,54 @@ TEST_F(Mover, IsGroundedOnAFloorAndNotInTheAir) {
   EXPECT_NEAR(jumper->transform().position().y, 0.0f, 0.02f);
 }
 
+// A fall onto a block lying flat is measured without a narrow phase when the feet are over the
+// flat of its top face; everything else (a tilted block, feet over or past the edge) goes the
+// general way. Each must land where the shapes touch: the capsule's foot sphere has radius 0.5,
+// and the block's 4 cm margin rounds its edges.
+struct LandingCase {
+  const char* name;
+  glm::vec3 turn;      // the block's Euler angles, degrees
+  float feetX;         // where the player falls, the block's centre at x = 0
+  float expectedFeet;  // where the feet rest: the top (0.5) plus the 1 cm skin, or on the edge
+};
+class Landing : public Mover, public ::testing::WithParamInterface<LandingCase> {};
+
+TEST_P(Landing, TheFeetComeToRestWhereTheyTouchTheBlock) {
+  const LandingCase& c = GetParam();
+  GameObject* object = scene.CreateObject("Block", nullptr, false);
+  object->transform().SetPosition({0, 0.25f, 0});  // a 2 x 0.5 x 2 block, top at 0.5
+  object->transform().SetLocalEulerAngles(c.turn);
+  object->AddComponent<Collider>()->size = {2, 0.5f, 2};
+  object->SetActive(true);
+  CharacterMover* player = Player({c.feetX, 1.5f, 0});
+  player->Move({0, -1.5f, 0});
+  EXPECT_TRUE(player->isGrounded());
+  EXPECT_NEAR(player->transform().position().y, c.expectedFeet, 1e-3f);
+}
+
+// Where the feet come to rest over the rounded edge, `past` beyond the flat of the top (which
+// ends 4 cm inside the edge): the foot sphere, grown by the margin, meets the edge's core.
+float OnTheEdge(float past) {
+  const float reach = 0.5f + 0.04f;
+  return 0.46f + std::sqrt(reach * reach - past * past) - 0.5f + 0.01f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Landing,
+    ::testing::Values(LandingCase{"flatOverTheMiddle", {0, 0, 0}, 0.3f, 0.51f},
+                      LandingCase{"turnedAboutTheVertical", {0, 30, 0}, 0.3f, 0.51f},
+                      LandingCase{"feetOverTheFlatNearTheEdge", {0, 0, 0}, 0.95f, 0.51f},
+                      LandingCase{"feetOverTheRoundedEdge", {0, 0, 0}, 0.999f, OnTheEdge(0.039f)},
+                      LandingCase{"feetPastTheEdge", {0, 0, 0}, 1.1f, OnTheEdge(0.14f)},
+                      // The top plane and the sphere's centre both rise by 1/cos(2 degrees).
+                      LandingCase{"tiltedALittle",
+                                  {0, 0, 2},
+                                  0.0f,
+                                  0.75f / std::cos(glm::radians(2.0f)) - 0.24f}),
+    [](const ::testing::TestParamInfo<LandingCase>& param) {
+      return std::string(param.param.name);
+    });
+
 TEST_F(Mover, StaysGroundedWhileWalkingOnAFlatFloor) {
   CharacterMover* player = Player({0, 0, 0});
   for (int i = 0; i < 60; ++i) {
