@@ -9,8 +9,9 @@
 //   1. carrying trash: throw it into a trash box;
 //   2. a pad it can pay for (or a free advert pad): walk onto it and stand still until bought;
 //      money lying in piles that would pay for one: pick it up first;
-//   3. a free upgrade step, or a paid one it can afford that costs at most a third or so of
-//      the cheapest pad in sight (spare change, not the savings for the next station);
+//   3. a free upgrade step, or a paid one it can afford while the paid steps since the last
+//      station cost at most a third or so of the cheapest pad in sight (spare change, not the
+//      savings for the next station);
 //   4. customers waiting at a counter that has no cashier: stand in its selling area;
 //   5. carrying goods: stock a cabinet of their kind or a mixing machine's input;
 //   6. goods wanted somewhere (a cabinet or an input with room) and ready at a machine or a
