@@ -20,7 +20,8 @@
 // every Update (see Scene.h): external moves of agent transforms are picked up (as a Warp that
 // keeps the destination), the crowd steps in slices of at most kMaxCrowdStep seconds, then each
 // agent's position is written to its transform and its yaw turns toward its direction of
-// travel. Paths are planned synchronously in NavMeshAgent::SetDestination.
+// travel. Agents at rest that touch nobody sit the crowd's update out (others still steer
+// around them). Paths are planned synchronously in NavMeshAgent::SetDestination.
 //
 // Main thread only. Recast/Detour stay behind the pimpl; this header is safe for game code.
 
