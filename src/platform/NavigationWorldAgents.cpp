@@ -345,9 +345,6 @@ void NavigationWorld::Impl::Step(float dt) {
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
     if (!s.stopped) Steer(s, dt);
-    // Avoidance chooses a velocity around the agents near the way. An agent braking to rest
-    // or at rest has no way to choose, and one with no agent in range (as of the last update)
-    // would choose the velocity it was steered to: neither samples.
     dtCrowdAgent* ag = CrowdAgent(s);
     // Shortcuts in the corridor are looked for (a raycast ahead) in every kVisibilityEvery-th
     // update of an agent, the agents taking turns: a path straightens a few frames later at most.
@@ -358,6 +355,9 @@ void NavigationWorld::Impl::Step(float dt) {
     } else {
       ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
     }
+    // Avoidance chooses a velocity around the agents near the way. An agent braking to rest
+    // or at rest has no way to choose, and one with no agent in range (as of the last update)
+    // would choose the velocity it was steered to: neither samples.
     if (ag->targetState != DT_CROWDAGENT_TARGET_NONE && ag->nneis > 0) {
       ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     } else {
