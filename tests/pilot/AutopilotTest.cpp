@@ -30,7 +30,9 @@ constexpr glm::vec3 kPileAt{-4.0f, 0.0f, 4.0f};
 class AutopilotTest : public test::PilotWorld {
  protected:
   // The shop: a game manager, one station with a pad and a panel row, a money pile, the player.
-  void Build(glm::vec3 playerAt, std::int32_t pileMoney, std::vector<std::int32_t> speedPrices) {
+  // With `nextPadPrice`, a second station's pad appears once the first is bought.
+  void Build(glm::vec3 playerAt, std::int32_t pileMoney, std::vector<std::int32_t> speedPrices,
+             std::int32_t nextPadPrice = 0) {
     AddFloor();
     scene.BeginActivationBatch();
     GameObject* managers = scene.CreateObject("GameManager");
@@ -52,6 +54,19 @@ class AutopilotTest : public test::PilotWorld {
     pad->stageNode = node;
     node->area = padObject;
 
+    if (nextPadPrice > 0) {
+      GameObject* next = scene.CreateObject("Machine1");
+      nextNode = next->AddComponent<StageNode>();
+      nextNode->stageType = StageType::Machine1;
+      nextNode->preType = StageType::Counter_01;
+      GameObject* nextLevel = scene.CreateObject("Level1", &next->transform(), false);
+      nextNode->nodeLevels.push_back(NodeLevel{1, nextPadPrice, nextLevel});
+      GameObject* nextPad = AddBox("Pad", {4.0f, 0.4f, 6.0f}, {2.0f, 0.8f, 2.0f},
+                                   NavigationRole::None, true, &next->transform());
+      nextPad->SetActive(false);
+      nextPad->AddComponent<Area>()->stageNode = nextNode;
+      nextNode->area = nextPad;
+    }
     if (pileMoney > 0) {
       GameObject* place = scene.CreateObject("StartMoney");
       GameObject* pileObject =
@@ -83,6 +98,7 @@ class AutopilotTest : public test::PilotWorld {
 
   GameManager* game = nullptr;
   StageNode* node = nullptr;
+  StageNode* nextNode = nullptr;
   Area* pad = nullptr;
   MoneyArea* pile = nullptr;
   PlayerController* player = nullptr;
@@ -105,6 +121,18 @@ TEST_F(AutopilotTest, TakesTheStartingMoneyThenBuysThePadAndAnUpgradeThroughTheI
   EXPECT_GT(pilot->counters().taps, 4) << "open, tab, steps and close were tapped";
   EXPECT_FALSE(UIManager::instance->mainPanel->activeSelf()) << "the panel was closed again";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Saving up for the next station: the panel steps bought while its pad is in sight may take,
+// all together, only about a third of its price, however many of them are cheap enough alone.
+TEST_F(AutopilotTest, SpendsOnlyASlightShareOfTheNextPadsPriceOnUpgrades) {
+  Build({0.0f, 0.0f, -6.0f}, 560, {100, 100, 100, 100, 100}, 1000);
+  Run(40.0);
+  ASSERT_EQ(node->currentLevel, 1);
+  EXPECT_EQ(nextNode->currentLevel, 0) << "too dear";
+  EXPECT_EQ(node->currentSpeedLevel, 3) << "3 x 100 fit in 35 % of 1000, a fourth would not";
+  EXPECT_EQ(game->playerMoney, 560 - 60 - 300);
+  ExpectMoneyAccountedFor();
 }
 
 TEST_F(AutopilotTest, LeavesAPadThatAppearedUnderItAndComesBackToPay) {
