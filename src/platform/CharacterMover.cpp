@@ -129,16 +129,15 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 };
 
 struct ContactCallback final : btCollisionWorld::ContactResultCallback {
+  // `probe` is placed where it is to be tested.
   ContactCallback(const PhysicsWorld& world, const Transform& self, const btCollisionObject& probe)
-      : world_(world), self_(self), probe_(probe) {}
+      : world_(world), self_(self), probe_(probe) {
+    probe.getCollisionShape()->getAabb(probe.getWorldTransform(), lo_, hi_);
+  }
   // Only overlaps count (see addSingleResult), and only shapes whose bounds meet the probe's
   // can overlap it.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!probeBounds_) {
-      probeBounds_ = true;
-      probe_.getCollisionShape()->getAabb(probe_.getWorldTransform(), lo_, hi_);
-    }
     return BoundsMeet(*object, lo_, hi_) && BlocksCharacter(world_, object, self_);
   }
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
@@ -160,9 +159,8 @@ struct ContactCallback final : btCollisionWorld::ContactResultCallback {
   const PhysicsWorld& world_;
   const Transform& self_;
   const btCollisionObject& probe_;
-  mutable bool probeBounds_ = false;
-  mutable btVector3 lo_;
-  mutable btVector3 hi_;
+  btVector3 lo_;
+  btVector3 hi_;
   float deepest = 0.0f;
   btVector3 deepestNormal{0, 1, 0};
   btVector3 groundNormal{0, -1, 0};
