@@ -72,6 +72,18 @@ bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) 
   summary["goodsMade"] = stats.goodsMade;
   summary["goodsSold"] = stats.goodsSold;
   summary["saveWrites"] = stats.saveWrites;
+  nlohmann::ordered_json staff = nlohmann::ordered_json::array();
+  const auto rounded = [](double seconds) { return std::round(seconds * 1000.0) / 1000.0; };
+  for (const StaffRecord& record : stats.staff) {
+    nlohmann::ordered_json entry;
+    entry["name"] = EnumName(record.station);
+    entry["hired"] = rounded(record.hiredAt);
+    entry["deliveries"] = record.deliveries;
+    entry["lastDelivery"] = rounded(record.lastDelivery);
+    entry["longestIdle"] = rounded(record.LongestIdleUntil(figures.gameSeconds));
+    staff.push_back(std::move(entry));
+  }
+  summary["staff"] = std::move(staff);
   summary["errorsLogged"] = Log::Count(LogLevel::Error);
   summary["warningsLogged"] = Log::Count(LogLevel::Warning);
   summary["liveObjectsMax"] = figures.liveObjectsMax;

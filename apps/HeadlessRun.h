@@ -6,8 +6,10 @@
 // from the system). With `options.summary` it writes a JSON summary of the run:
 //   gameSeconds, frames, wallSeconds, seed, money, moneyEarned, moneySpent,
 //   stationsBought [{stageType, level, gameSeconds}], stationsLeft [stageType...],
-//   customersServed, goodsMade, goodsSold, saveWrites, errorsLogged, warningsLogged,
-//   liveObjectsMax, autopilot {tasks, tasksFailed, padsBought, upgradesBought, taps}
+//   customersServed, goodsMade, goodsSold, saveWrites,
+//   staff [{name, hired, deliveries, lastDelivery, longestIdle}] (game seconds; lastDelivery
+//   -1 before the first), errorsLogged, warningsLogged, liveObjectsMax, autopilot {tasks,
+//   tasksFailed, padsBought, upgradesBought, taps}
 // stationsLeft names the nodes still at level 0 that the level can sell (every node with a
 // first level whose price is not the unsellable -1). Apart from wallSeconds the summary is the
 // same for two runs with the same seed on a fresh data directory.

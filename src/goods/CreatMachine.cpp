@@ -93,11 +93,11 @@ bool CreatMachine::HandOver(CarryItemCtrl& carrier) {
 
 void CreatMachine::OnTriggerStay(Collider& other) {
   if (coolDown != 0.0f || currentNum < 1) return;
-  const HandOverTarget target = FindHandOverTarget(other);
+  const HandOverTarget target = FindHandOverTarget(other, aiTargetInfo);
   if (target.carrier == nullptr) return;
   HandOver(*target.carrier);
-  // One full worker is sent on until a worker leaves the volume.
-  if (target.worker != nullptr && target.carrier->isMax() && !staffIsLeave) {
+  // Every worker filled here is sent on (SetNextPos ends its loading: canCarry clears).
+  if (target.worker != nullptr && target.carrier->isMax()) {
     staffIsLeave = true;
     target.worker->SetNextPos();
   }

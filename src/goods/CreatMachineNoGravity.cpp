@@ -94,7 +94,7 @@ bool CreatMachineNoGravity::HandOver(CarryItemCtrl& carrier) {
 
 void CreatMachineNoGravity::OnTriggerStay(Collider& other) {
   if (coolDown != 0.0f || currentNum < 1) return;
-  const HandOverTarget target = FindHandOverTarget(other);
+  const HandOverTarget target = FindHandOverTarget(other, aiTargetInfo);
   if (target.carrier == nullptr) return;
   HandOver(*target.carrier);
   if (target.worker != nullptr && target.carrier->isMax()) target.worker->SetNextPos();

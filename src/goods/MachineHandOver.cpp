@@ -16,12 +16,14 @@ Routine CountDownHandOver(float& coolDown) {
   coolDown = 0.0f;
 }
 
-HandOverTarget FindHandOverTarget(Collider& other) {
+HandOverTarget FindHandOverTarget(Collider& other, const AITargetInfo& workTarget) {
   if (other.CompareTag("Player")) return {other.GetComponentInParent<CarryItemCtrl>(), nullptr};
   if (!other.CompareTag("Worker")) return {};
   StaffController* worker = other.GetComponentInParent<StaffController>();
   CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
-  if (carrier == nullptr || !worker->canCarry) return {};
+  if (carrier == nullptr || !worker->canCarry || !worker->isBusy ||
+      !worker->staffTargetInfo.SameTarget(workTarget))
+    return {};
   return {carrier, worker};
 }
 

@@ -3,6 +3,7 @@
 // the cool-down rhythm and who may be loaded.
 
 #include "platform/Routine.h"
+#include "staff/AITargetInfo.h"
 
 namespace sweetshop {
 
@@ -18,11 +19,14 @@ inline constexpr float kMachineHandOverCoolDown = 0.05f;
 Routine CountDownHandOver(float& coolDown);
 
 // Who stands in a machine's volume and may be loaded: the player's carry stack, or a worker's
-// when the worker may carry (`canCarry`); no carrier otherwise. `worker` is set for workers.
+// when the worker was sent for this machine's work target (`workTarget`: busy with it) and has
+// arrived (`canCarry`); no carrier otherwise. A worker resting or passing by takes nothing, so
+// a worker's stack only ever holds goods of the target it works on. `worker` is set for
+// workers.
 struct HandOverTarget {
   CarryItemCtrl* carrier = nullptr;
   StaffController* worker = nullptr;
 };
-HandOverTarget FindHandOverTarget(Collider& other);
+HandOverTarget FindHandOverTarget(Collider& other, const AITargetInfo& workTarget);
 
 }  // namespace sweetshop

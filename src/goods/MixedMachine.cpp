@@ -159,12 +159,9 @@ void MixedMachine::OnTriggerStay(Collider& other) {
   StaffController* worker = other.GetComponentInParent<StaffController>();
   CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
   if (carrier == nullptr || !worker->canCarry || !TakeRaw(*carrier)) return;
-  // One emptied worker is released until a worker leaves the volume.
-  if (!carrier->carryList.empty() || staffIsLeave) return;
-  staffIsLeave = true;
-  if (StaffManager* manager = StaffManager::instance.Get())
-    manager->RemoveTargetDontStop(worker->staffTargetInfo);
-  worker->SetFinalPos();
+  // Every worker that hands over its last good here is released, however many stand here.
+  if (carrier->carryList.empty()) staffIsLeave = true;
+  worker->HandedOver();
 }
 
 void MixedMachine::OnTriggerExit(Collider& other) {

@@ -1,5 +1,6 @@
 #include "goods/MixedTrigger.h"
 
+#include "goods/MachineHandOver.h"
 #include "platform/Collider.h"
 #include "staff/StaffController.h"
 
@@ -8,16 +9,9 @@ namespace sweetshop {
 void MixedTrigger::OnTriggerStay(Collider& other) {
   MixedMachine* machine = produceMachine.Get();
   if (machine == nullptr) return;
-  if (other.CompareTag("Player")) {
-    if (CarryItemCtrl* carrier = other.GetComponentInParent<CarryItemCtrl>())
-      machine->GiveProduct(*carrier);
-    return;
-  }
-  if (!other.CompareTag("Worker")) return;
-  StaffController* worker = other.GetComponentInParent<StaffController>();
-  CarryItemCtrl* carrier = worker ? worker->carryItemCtrl.Get() : nullptr;
-  if (carrier == nullptr || !worker->canCarry || !machine->GiveProduct(*carrier)) return;
-  if (carrier->isMax()) worker->SetNextPos();
+  const HandOverTarget target = FindHandOverTarget(other, machine->aiTargetInfo);
+  if (target.carrier == nullptr || !machine->GiveProduct(*target.carrier)) return;
+  if (target.worker != nullptr && target.carrier->isMax()) target.worker->SetNextPos();
 }
 
 }  // namespace sweetshop

@@ -71,6 +71,7 @@ void CustomerController::SetNav(GameObject* marker) {
 }
 
 void CustomerController::SetNav(const glm::vec3& point) {
+  canCarry = false;
   Walk(point);
   ArmArrival();
 }

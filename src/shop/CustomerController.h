@@ -120,8 +120,8 @@ class CustomerController : public Component {
   // Hides the four icons (not the bubble).
   void SetAllPanelActiveFalse();
 
-  // Walks to a marker (clears canCarry), to a point (leaves canCarry alone), or to a marker
-  // with a stopping distance (no arrival test is armed).
+  // Walks to a marker or to a point (both clear canCarry: nobody hands goods to a customer
+  // on its way), or to a marker with a stopping distance (no arrival test is armed).
   void SetNav(GameObject* marker);
   void SetNav(const glm::vec3& point);
   void SetNav(GameObject* marker, float stopDistance);

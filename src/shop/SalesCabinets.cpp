@@ -11,6 +11,8 @@
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"
 
+#include <algorithm>
+
 namespace sweetshop {
 namespace {
 
@@ -22,6 +24,13 @@ bool IsTaken(const Ref<GameObject>& marker) {
 
 void SalesCabinets::Awake() {
   currentNum = 0;
+  standPositions_ = customerList;
+}
+
+bool SalesCabinets::IsOwnStand(const GameObject* marker) const {
+  if (marker == nullptr) return false;
+  return std::any_of(standPositions_.begin(), standPositions_.end(),
+                     [marker](const Ref<GameObject>& stand) { return stand.Get() == marker; });
 }
 
 void SalesCabinets::Start() {
@@ -88,18 +97,15 @@ void SalesCabinets::StockByWorker(GameObject& workerObject) {
   CarryItemCtrl* carrier = worker->carryItemCtrl.Get();
   if (carrier == nullptr) carrier = workerObject.GetComponentInParent<CarryItemCtrl>();
   if (carrier == nullptr || !Stock(*carrier)) return;
-  if (!carrier->carryList.empty() || staffIsLeave) return;
-  // The worker's last good: its work is done; release it once.
-  staffIsLeave = true;
-  const AITargetInfo done = worker->staffTargetInfo;
-  if (StaffManager* manager = StaffManager::instance.Get()) manager->RemoveTargetDontStop(done);
-  worker->isBusy = false;
-  worker->staffTargetInfo = worker->startTargetInfo;
+  // Every worker that hands over its last good here is released, however many stand here.
+  if (carrier->carryList.empty()) staffIsLeave = true;
+  worker->HandedOver();
 }
 
 void SalesCabinets::HandOut(GameObject& customerObject) {
   CustomerController* customer = customerObject.GetComponentInParent<CustomerController>();
   if (customer == nullptr || coolDown != 0.0f || !customer->canCarry) return;
+  if (!IsOwnStand(customer->target.Get())) return;
   for (const Ref<GameObject>& slot : foodPos) {
     if (customer->leftNeedNum <= 0 && !customer->isFinish) {
       customer->CarryOver();

@@ -5,12 +5,13 @@
 // step for each collider that stays in it, tried in this order by the other side's tag:
 //   "Player"    one good of `type` from the carrier's stack onto the first free slot, while
 //               currentNum < maxNum;
-//   "Worker"    the same, while the worker has arrived (canCarry); a worker that has handed
-//               over its last good here is released once (target done, not busy, back to its
-//               start target) until a worker leaves the volume (`staffIsLeave`);
+//   "Worker"    the same, while the worker has arrived (canCarry); every worker that has
+//               handed over its last good here is released (StaffController::HandedOver);
 //   "Customer"  one good per cool-down (0.05 s, shared by every customer) from the first
-//               taken slot onto the customer's stack while it has arrived and still wants
-//               goods; a customer whose wish is met is finished (CarryOver) on its next try.
+//               taken slot onto the customer's stack while it has arrived at one of this
+//               cabinet's stand positions and still wants goods (a customer passing by, on its
+//               way to a chair or the queue, takes nothing); a customer whose wish is met is
+//               finished (CarryOver) on its next try.
 // A slot is free exactly when its marker has no child; a placed good is the slot's child, at
 // its world placement, collider off. `currentNum` counts the goods on the slots: it never
 // passes `maxNum`, and a good that a full customer's stack refused stays counted.
@@ -50,7 +51,7 @@ class SalesCabinets : public Component {
   MarkerList customerList;            // scene-set: stand positions; shared with the manager
   Ref<StageNode> stageNode;           // scene-set; unused
   Ref<GameObject> targetInfo;         // scene-set, optional: carries an AITargetTransform
-  bool staffIsLeave = false;          // a worker was released here; no worker has left since
+  bool staffIsLeave = false;          // a worker emptied its stack here; none has left since
   AITargetInfo aITargetInfo;          // read from targetInfo at start
   float coolDown = 0.0f;              // seconds before the next hand-out; 0 = ready
 
@@ -82,6 +83,10 @@ class SalesCabinets : public Component {
   bool Stock(CarryItemCtrl& carrier);
   void StockByWorker(GameObject& worker);
   void HandOut(GameObject& customer);
+  bool IsOwnStand(const GameObject* marker) const;
+
+  // Every stand position of the cabinet, claimed or not (customerList loses the claimed ones).
+  MarkerList standPositions_;
 };
 
 }  // namespace sweetshop

@@ -4,6 +4,10 @@
 #include "platform/Scene.h"
 #include "platform/Tween.h"
 #include "staff/StaffManager.h"
+#include "state/GameStats.h"
+#include "state/Money.h"
+
+#include <algorithm>
 
 namespace sweetshop {
 
@@ -12,6 +16,26 @@ void CleanerController::Awake() {
   anim = GetComponent<Animator>();
   if (!meshAgent)
     Log::Warning("staff: cleaner '{}' has no meshAgent; it cannot drive", gameObject().Path());
+  if (StageNode* node = stageNode.Get()) {
+    node->Set(this);
+    GameStats::StaffHired(node->stageType);
+  }
+}
+
+void CleanerController::LevelUp(int /*level*/) {}
+
+void CleanerController::SpeedLevelUp(int level) {
+  NavMeshAgent* agent = meshAgent.Get();
+  if (agent == nullptr) return;
+  if (baseSpeed_ < 0.0f) baseSpeed_ = agent->speed;
+  agent->speed = baseSpeed_ * (1.0f + speedIncreas * static_cast<float>(std::max(level, 0)));
+}
+
+void CleanerController::CapticalLevelUp(int level) {
+  CarryItemCtrl* carrier = carryItemCtrl.Get();
+  if (carrier == nullptr) return;
+  carrier->MaxCount =
+      SaturateToInt32(std::int64_t{carrier->max} + std::int64_t{std::max(level, 0)} * carryIncreas);
 }
 
 void CleanerController::Start() {
@@ -50,6 +74,8 @@ void CleanerController::SetWork() {
 }
 
 void CleanerController::SetWork(const AITargetInfo& targetInfo) {
+  // A table calls this when the robot has taken its last trash: a table cleared.
+  GameStats::StaffDelivered(GetWorkerType());
   // The table's removal may already have sent the robot on to another waiting table (that
   // table has left the list then); it keeps going there instead of abandoning it.
   if (!isSleep && target && target != targetInfo.aiTarget) return;

@@ -10,6 +10,10 @@
 // (isSleep set, polling every 0.5 s, heading for the charger or a trash box).
 // Arrival: as for staff workers, tested from 0.5 s after SetNav; clears `isToThrow`.
 //
+// Levels of its station (INodeBase): speed multiplies the agent's scene-set speed by
+// (1 + speedIncreas x level); capacity adds `carryIncreas` items per level to the carry stack's
+// `max` (trash it can take on before a trip to the box).
+//
 // One robot per scene, reached through `instance` (set in the creation step; it reads empty
 // once the robot is destroyed). Main thread only.
 
@@ -20,11 +24,12 @@
 #include "platform/GameObject.h"
 #include "platform/NavMeshAgent.h"
 #include "staff/AITargetInfo.h"
+#include "stations/INodeBase.h"
 #include "stations/StageNode.h"
 
 namespace sweetshop {
 
-class CleanerController : public Component {
+class CleanerController : public Component, public INodeBase {
  public:
   static constexpr float kArrivalSlack = 0.2f;   // metres added to the stopping distance
   static constexpr float kStartRunDelay = 0.5f;  // seconds before arrival is tested
@@ -45,7 +50,9 @@ class CleanerController : public Component {
   Ref<GameObject> target;    // the table the robot was last sent to
   Ref<StageNode> stageNode;  // scene-set
   bool isToThrow = false;
-  Ref<Animator> anim;  // taken from the own object at creation
+  Ref<Animator> anim;             // taken from the own object at creation
+  float speedIncreas = 0.25f;     // scene-set: speed factor step per speed level
+  std::int32_t carryIncreas = 2;  // scene-set: items per capacity level
 
   template <typename V>
   void Describe(V& v) {
@@ -54,9 +61,14 @@ class CleanerController : public Component {
     v("trashPos", trashPos);
     v("carryItemCtrl", carryItemCtrl);
     v("stageNode", stageNode);
+    v("speedIncreas", speedIncreas);
+    v("carryIncreas", carryIncreas);
   }
 
   void Awake() override;
+  void LevelUp(int level) override;
+  void CapticalLevelUp(int level) override;
+  void SpeedLevelUp(int level) override;
   void Start() override;
   void Update() override;
 
@@ -84,6 +96,7 @@ class CleanerController : public Component {
 
  private:
   Routine CleanSteps(Ref<GameObject> item);
+  float baseSpeed_ = -1.0f;  // the agent's scene-set speed, taken at the first level call
   void Go(GameObject& table);
 };
 

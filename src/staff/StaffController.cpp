@@ -1,13 +1,17 @@
 #include "staff/StaffController.h"
 
 #include "framework/EventCenter.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "staff/StaffManager.h"
 #include "state/GameManager.h"
+#include "state/GameStats.h"
 #include "state/Money.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace sweetshop {
 namespace {
@@ -29,6 +33,7 @@ void StaffController::Awake() {
   staffTargetInfo = startTargetInfo;
   if (StageNode* node = stageNode.Get()) {
     node->Set(this);
+    GameStats::StaffHired(node->stageType);
   } else {
     Log::Warning("staff: worker '{}' has no stageNode", gameObject().Path());
   }
@@ -37,6 +42,7 @@ void StaffController::Awake() {
 
 void StaffController::Start() {
   if (!isBusy) staffTargetInfo = startTargetInfo;
+  homePosition_ = transform().position();
 }
 
 void StaffController::OnDestroy() {
@@ -45,15 +51,91 @@ void StaffController::OnDestroy() {
 }
 
 void StaffController::Update() {
-  // Arrival test, active from 0.5 s after each SetNav.
-  if (!isRun) return;
-  const NavMeshAgent* agent = meshAgent.Get();
-  const bool arrived = agent == nullptr || !agent->hasPath() ||
-                       agent->remainingDistance() <= agent->stoppingDistance + kArrivalSlack;
-  if (!arrived) return;
-  isRun = false;
+  if (isRun) {
+    // Arrival test, active from 0.5 s after each SetNav.
+    const NavMeshAgent* agent = meshAgent.Get();
+    const bool arrived = agent == nullptr || !agent->hasPath() ||
+                         agent->remainingDistance() <= agent->stoppingDistance + kArrivalSlack;
+    if (!arrived) return;
+    isRun = false;
+    Arrive();
+    if (agent != nullptr) {
+      glm::vec3 offset = agent->destination() - transform().position();
+      offset.y = 0.0f;
+      blockedShort_ = glm::length(offset) > agent->stoppingDistance + kArrivalSlack + kBlockedSlack;
+    }
+    return;
+  }
+  if (!isBusy || !canCarry) return;
+  // At the destination: watch that goods keep moving.
+  const std::int32_t count = StackCount();
+  if (count != lastCount_) {
+    lastCount_ = count;
+    waited_ = 0.0f;
+    blockedShort_ = false;  // it reaches the station from where it stands
+    return;
+  }
+  waited_ += Time::deltaTime();
+  if (blockedShort_ && waited_ >= kBlockedRetryDelay && blockedRetries_ < kMaxBlockedRetries) {
+    // Others stood on its spot and nothing reaches it here: try the spot again.
+    const std::int32_t retries = blockedRetries_ + 1;
+    SetNav(navTarget_.Get());
+    blockedRetries_ = retries;
+    return;
+  }
+  if (waited_ >= kPatience) MoveOn();
+}
+
+void StaffController::Arrive() {
   SetMove(false);
   canCarry = true;
+  waited_ = 0.0f;
+  lastCount_ = StackCount();
+}
+
+std::int32_t StaffController::StackCount() const {
+  const CarryItemCtrl* carrier = carryItemCtrl.Get();
+  return carrier != nullptr ? static_cast<std::int32_t>(carrier->carryList.size()) : 0;
+}
+
+void StaffController::MoveOn() {
+  waited_ = 0.0f;
+  const bool atPickUp = navTarget_ && navTarget_ == staffTargetInfo.aiTarget;
+  if (StackCount() == 0) {
+    GiveUp();
+  } else if (atPickUp) {
+    SetNextPos();
+  } else if (++deliveryTries_ < kMaxDeliveryTries) {
+    SetNextPos();
+  } else {
+    GiveUp();
+  }
+}
+
+void StaffController::GiveUp() {
+  Log::Info("staff: worker '{}' gives up its work at '{}'", gameObject().Path(),
+            navTarget_ ? navTarget_->Path() : std::string("(nowhere)"));
+  deliveryTries_ = 0;
+  isBusy = false;
+  // Goods in hand keep their target: the next announcement sends the worker to deliver them.
+  if (StackCount() == 0) staffTargetInfo = startTargetInfo;
+  GameObject* start = startTargetInfo.aiTarget.Get();
+  const glm::vec3 home = start != nullptr ? start->transform().position() : homePosition_;
+  glm::vec3 offset = home - transform().position();
+  offset.y = 0.0f;
+  if (glm::length(offset) < kHomeRadius) return;
+  navTarget_ = start;
+  WalkTo(home);
+}
+
+void StaffController::HandedOver() {
+  if (const StageNode* node = stageNode.Get()) GameStats::StaffDelivered(node->stageType);
+  deliveryTries_ = 0;
+  if (StackCount() != 0) return;
+  // The last good: this work is done.
+  if (StaffManager* manager = StaffManager::instance.Get())
+    manager->RemoveTargetDontStop(staffTargetInfo);
+  SetFinalPos();
 }
 
 void StaffController::SetMove(bool moving) {
@@ -65,6 +147,7 @@ void StaffController::SetWork() {
   if (manager == nullptr || isBusy || manager->finishSetWork) return;
   if (staffTargetInfo.type == ItemType::Nothing && manager->NoWork()) return;
   isBusy = true;
+  deliveryTries_ = 0;
   if (GameObject* effect = sleepEffect.Get()) effect->SetActive(false);
   manager->finishSetWork = true;
   SetNav(manager->GetTarget(*this, staffTargetInfo));
@@ -72,8 +155,15 @@ void StaffController::SetWork() {
 
 void StaffController::SetNav(GameObject* target) {
   if (target == nullptr) return;
+  navTarget_ = target;
+  WalkTo(target->transform().position());
+}
+
+void StaffController::WalkTo(const glm::vec3& point) {
+  blockedRetries_ = 0;
+  blockedShort_ = false;
   canCarry = false;
-  if (NavMeshAgent* agent = meshAgent.Get()) agent->SetDestination(target->transform().position());
+  if (NavMeshAgent* agent = meshAgent.Get()) agent->SetDestination(point);
   SetMove(true);
   // A new trip restarts the 0.5 s before arrival counts, also when one was still pending.
   isRun = false;
@@ -96,8 +186,15 @@ void StaffController::StartRun() {
 }
 
 void StaffController::SetNextPos() {
-  if (StaffManager* manager = StaffManager::instance.Get())
-    SetNav(manager->GetTarget(*this, staffTargetInfo));
+  StaffManager* manager = StaffManager::instance.Get();
+  GameObject* place = manager != nullptr ? manager->GetTarget(*this, staffTargetInfo) : nullptr;
+  // Nowhere open to deliver: the worker stays and its wait counts as a failed try.
+  if (place == nullptr) {
+    waited_ = 0.0f;
+    if (canCarry && ++deliveryTries_ >= kMaxDeliveryTries) GiveUp();
+    return;
+  }
+  SetNav(place);
 }
 
 void StaffController::SetFinalPos() {
@@ -122,12 +219,13 @@ void StaffController::SetSleep() {
 void StaffController::LevelUp(int /*level*/) {}
 
 void StaffController::CapticalLevelUp(int level) {
-  const std::int64_t base = carryItemCtrl ? carryItemCtrl->MaxCount : 0;
-  levelCapacity = SaturateToInt32(base + static_cast<std::int64_t>(level) * carryIncreas);
+  capacityLevel_ = std::max(level, 0);
+  UpdatePlayerCapacity();
 }
 
 void StaffController::SpeedLevelUp(int level) {
-  levelSpeed = speed * std::pow(speedIncreas, static_cast<float>(level));
+  speedLevel_ = std::max(level, 0);
+  UpdatePlayerSpeed();
 }
 
 void StaffController::Create() {
@@ -137,18 +235,24 @@ void StaffController::Create() {
 
 void StaffController::UpdateLevel() {
   UpdatePlayerSpeed();
-  if (CarryItemCtrl* carrier = carryItemCtrl.Get()) carrier->UpdateMax();
+  UpdatePlayerCapacity();
 }
 
 void StaffController::UpdatePlayerSpeed() {
   std::int32_t level = 0;
   if (const GameManager* game = GameManager::instance.Get()) level = game->playerMoveSpeedLevel;
-  if (NavMeshAgent* agent = meshAgent.Get())
-    agent->speed = speed * (static_cast<float>(level) * kSpeedPerPlayerLevel + 1.0f);
+  levelSpeed = speed * (static_cast<float>(level) * kSpeedPerPlayerLevel + 1.0f) *
+               (1.0f + speedIncreas * static_cast<float>(speedLevel_));
+  if (NavMeshAgent* agent = meshAgent.Get()) agent->speed = levelSpeed;
 }
 
 void StaffController::UpdatePlayerCapacity() {
-  if (CarryItemCtrl* carrier = carryItemCtrl.Get()) carrier->UpdateMax();
+  CarryItemCtrl* carrier = carryItemCtrl.Get();
+  if (carrier == nullptr) return;
+  carrier->UpdateMax();
+  levelCapacity =
+      SaturateToInt32(std::int64_t{carrier->max} + std::int64_t{capacityLevel_} * carryIncreas);
+  carrier->MaxCount = levelCapacity;
 }
 
 }  // namespace sweetshop

@@ -16,6 +16,10 @@
 //   goodsMade        goods produced by machines and mixing machines.
 //   goodsSold        goods paid for at a checkout counter (the served customer's goods).
 //   saveWrites       times the save file was replaced.
+//   staff            per hired worker and the cleaner robot (by its station): when it was
+//                    hired, how many deliveries it made (goods handed to a cabinet or a mixing
+//                    machine's input; tables cleared for the robot), when it made the last one
+//                    and the longest stretch it went without one, counted from its hiring.
 //
 // One record per process (the game runs one scene at a time); Reset() starts a new run.
 // Main thread only.
@@ -35,6 +39,17 @@ struct StationPurchase {
   friend bool operator==(const StationPurchase&, const StationPurchase&) = default;
 };
 
+struct StaffRecord {
+  StageType station = StageType::Staff1;
+  double hiredAt = 0.0;  // game seconds
+  std::int64_t deliveries = 0;
+  double lastDelivery = -1.0;  // game seconds; -1 before the first one
+  double longestIdle = 0.0;    // game seconds between two deliveries (or hiring and the first)
+
+  // The longest stretch without a delivery up to `now`, including the one still running.
+  double LongestIdleUntil(double now) const;
+};
+
 struct GameStats {
   std::int64_t moneyEarned = 0;
   std::int64_t moneySpent = 0;
@@ -43,6 +58,7 @@ struct GameStats {
   std::int64_t goodsMade = 0;
   std::int64_t goodsSold = 0;
   std::int64_t saveWrites = 0;
+  std::vector<StaffRecord> staff;  // in hiring order
 
   // The process's record.
   static GameStats& Current();
@@ -51,6 +67,11 @@ struct GameStats {
 
   // A level gained by a station node now (game time from the current scene's clock).
   static void StationBought(StageType type, std::int32_t newLevel);
+  // A worker or the cleaner robot of `station` is at work from now (a second call, e.g. after
+  // a reload of its object, keeps the first record).
+  static void StaffHired(StageType station);
+  // It has made a delivery now.
+  static void StaffDelivered(StageType station);
 };
 
 }  // namespace sweetshop

@@ -110,7 +110,7 @@ TEST_F(DropMachine, ItAnnouncesItsWorkTargetEveryThreeSecondsFromThreeSecondsOn)
   EXPECT_EQ(manager->AITargets[0].type, ItemType::Bread);
 }
 
-TEST_F(DropMachine, OneFullWorkerIsSentOnUntilAWorkerLeavesTheVolume) {
+TEST_F(DropMachine, EveryFullWorkerIsSentOnEvenWithAnotherStillInTheVolume) {
   AddFloor();
   AddStaffManager();
   GameObject* shelf = AddPlace("Shelf", {7.0f, 0.0f, 7.0f});
@@ -125,17 +125,11 @@ TEST_F(DropMachine, OneFullWorkerIsSentOnUntilAWorkerLeavesTheVolume) {
   Seconds(0.4f);
   EXPECT_EQ(first->carryItemCtrl->carryCount, 2);
   EXPECT_EQ(second->carryItemCtrl->carryCount, 2);
-  EXPECT_TRUE(machine->staffIsLeave);
-  const int sentOn = (first->canCarry ? 0 : 1) + (second->canCarry ? 0 : 1);
-  EXPECT_EQ(sentOn, 1) << "the machine sends one full worker on, the other stays";
-  StaffController* walker = first->canCarry ? second : first;
-  StaffController* stayer = first->canCarry ? first : second;
-  // The walker leaves the volume: the next full worker is sent on again.
-  ASSERT_GT(TickUntil([&] { return !machine->staffIsLeave; }, 4.0f), 0.0f);
-  EXPECT_GT(FlatDistance(walker->transform().position(), kMachineAt), 1.5f);
-  Seconds(0.1f);
-  EXPECT_FALSE(stayer->canCarry) << "sent on in a later step in which the machine had a good";
-  EXPECT_LT(FlatDistance(stayer->meshAgent->destination(), shelf->transform().position()), 0.5f);
+  for (StaffController* worker : {first, second}) {
+    EXPECT_FALSE(worker->canCarry) << worker->gameObject().name() << " was not sent on";
+    EXPECT_LT(FlatDistance(worker->meshAgent->destination(), shelf->transform().position()), 0.5f)
+        << worker->gameObject().name() << " is not on its way to the shelf";
+  }
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(MixingMachine, GoodsOfNoInputKindOrForFullInputsStayWithTheCarrier) {
   EXPECT_EQ(InputCount(*m.machine, 1), 0u);
 }
 
-TEST_F(MixingMachine, AWorkerEmptiedAtTheInputsIsReleasedOnceUntilAWorkerLeaves) {
+TEST_F(MixingMachine, EveryWorkerEmptiedAtTheInputsIsReleased) {
   AddFloor();
   AddStaffManager();
   Mixer m = BreadAndIceCream();
@@ -249,14 +249,13 @@ TEST_F(MixingMachine, AWorkerEmptiedAtTheInputsIsReleasedOnceUntilAWorkerLeaves)
   second->canCarry = true;
   Frames(3);
   EXPECT_EQ(InputCount(*m.machine, 0), 2u);
-  EXPECT_TRUE(m.machine->staffIsLeave);
-  const int released = (first->isBusy ? 0 : 1) + (second->isBusy ? 0 : 1);
-  EXPECT_EQ(released, 1);
-  StaffController* freed = first->isBusy ? second : first;
-  EXPECT_EQ(freed->staffTargetInfo.type, ItemType::Nothing) << "back on its start target";
+  for (StaffController* freed : {first, second}) {
+    EXPECT_FALSE(freed->isBusy) << freed->gameObject().name() << " emptied but still busy";
+    EXPECT_EQ(freed->staffTargetInfo.type, ItemType::Nothing) << "back on its start target";
+    EXPECT_TRUE(freed->canCarry) << "it stays where it stands";
+  }
   EXPECT_TRUE(manager->AITargets.empty()) << "the pending target was withdrawn";
   EXPECT_TRUE(manager->staffsOnWork.empty());
-  EXPECT_TRUE(freed->canCarry) << "it stays where it stands";
 }
 
 // ---- The output side ----------------------------------------------------------------------

@@ -169,7 +169,7 @@ class WorkerStocking : public SalesCabinetsTest {
   AITargetInfo machineTarget;
 };
 
-TEST_F(WorkerStocking, AWorkerThatHandsOverItsLastGoodIsReleasedOnceUntilAWorkerLeaves) {
+TEST_F(WorkerStocking, EveryWorkerThatHandsOverItsLastGoodIsReleasedEvenWithAnotherStillThere) {
   SalesCabinets* cabinet =
       AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3);
   StaffController* first = AddWorker("Worker1", 2);
@@ -197,12 +197,10 @@ TEST_F(WorkerStocking, AWorkerThatHandsOverItsLastGoodIsReleasedOnceUntilAWorker
   second->transform().SetPosition(kInFront + glm::vec3(1.0f, 0.0f, 0.0f));
   test::TickSeconds(scene, 0.1f, kStep);
   EXPECT_EQ(cabinet->currentNum, 3) << "the second worker stocks";
-  EXPECT_TRUE(second->isBusy) << "but is not released while the first is still here";
-  EXPECT_TRUE(Pending());
-
-  first->transform().SetPosition(kAway);
-  test::TickSeconds(scene, 0.05f, kStep);
-  EXPECT_FALSE(cabinet->staffIsLeave) << "a worker left the volume";
+  EXPECT_FALSE(second->isBusy)
+      << "a worker emptied here is released although the first one has not left";
+  EXPECT_EQ(second->staffTargetInfo.type, ItemType::Nothing);
+  EXPECT_FALSE(Pending());
 }
 
 TEST_F(WorkerStocking, AFullCabinetIgnoresWorkers) {
@@ -323,6 +321,37 @@ TEST_F(HandOut, ACustomerThatHasNotArrivedGetsNothing) {
   Seconds(0.5f);
   EXPECT_EQ(cabinet->currentNum, 2);
   EXPECT_EQ(walking->carryItem->carryCount, 0);
+}
+
+TEST_F(HandOut, OnlyACustomerShoppingAtOneOfItsStandsTakesGoods) {
+  SalesCabinets* other =
+      AddCabinet("IceCream", kCabinetAt + glm::vec3(8.0f, 0.0f, 0.0f), ItemType::IceCream,
+                 Shelfs::IcecreamShelf, 12, 3);
+  Seconds(0.2f);
+  struct Case {
+    const char* who;
+    bool served;  // paid, on its way to a chair: no stand, its shopping finished
+  };
+  for (const Case& c : {Case{"a served customer on its way to a chair", true},
+                        Case{"a customer shopping at another cabinet", false}}) {
+    SCOPED_TRACE(c.who);
+    if (cabinet->currentNum == 0) Stock(*cabinet, 2);
+    const glm::vec3 inVolume = cabinet->customerList[1]->transform().position();
+    CustomerController* passer = SpawnCustomer(*customerTemplate, inVolume);
+    passer->canCarry = true;  // as it was left by its last arrival (in the queue)
+    if (c.served) {
+      passer->isFinish = true;
+      passer->leftNeedNum = 0;
+    } else {
+      passer->target = other->customerList[0];
+      passer->leftNeedNum = 2;
+    }
+    Seconds(0.5f);
+    EXPECT_EQ(cabinet->currentNum, 2) << "the cabinet handed it goods for free";
+    EXPECT_EQ(passer->carryItem->carryCount, 0);
+    scene.Destroy(&passer->gameObject());
+    scene.Tick(kFrame);
+  }
 }
 
 // ---- Start ------------------------------------------------------------------------------

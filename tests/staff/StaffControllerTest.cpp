@@ -1,5 +1,6 @@
 // The staff worker: taking an announcement, the 0.5 s before arrival counts, a whole cycle
-// from a machine to a mixing machine's inputs, sleeping and waking, and its creation.
+// from a machine to a mixing machine's inputs, sleeping and waking, its creation, its station
+// levels, and the ways it keeps going when a spot is taken or a place takes nothing.
 
 #include "staff/StaffController.h"
 
@@ -212,6 +213,143 @@ TEST_F(StaffControllerTest, AWorkerThatTakesWorkBeforeItsStartKeepsItsTarget) {
   ASSERT_TRUE(worker->isBusy);
   Frames(1);  // its start
   EXPECT_TRUE(worker->staffTargetInfo.SameTarget(InfoOf(oven)));
+}
+
+// ---- Station levels --------------------------------------------------------------------------
+
+TEST_F(StaffControllerTest, StationLevelsRaiseTheWorkersCapacityAndWalkingSpeed) {
+  struct Case {
+    int capacityLevel, speedLevel;
+    int wantCapacity;
+    float wantSpeed;
+  };
+  // Base: capacity 3, 2 m/s; carryIncreas 2 goods, speedIncreas 0.25 per level.
+  for (const Case& c :
+       {Case{0, 0, 3, 2.0f}, Case{1, 0, 5, 2.0f}, Case{2, 1, 7, 2.5f}, Case{0, 2, 3, 3.0f}}) {
+    StageNode* node = AddNode(StageType::Staff2);
+    GameObject* object = scene.CreateObject("Levelled", nullptr, false);
+    object->SetTag("Worker");
+    auto* agent = object->AddComponent<NavMeshAgent>();
+    auto* carry = object->AddComponent<CarryItemCtrl>();
+    carry->MaxCount = carry->max = 3;
+    auto* worker = object->AddComponent<StaffController>();
+    worker->meshAgent = agent;
+    worker->speed = 2.0f;
+    worker->carryIncreas = 2;
+    worker->speedIncreas = 0.25f;
+    worker->stageNode = node;
+    object->SetActive(true);
+    // Bought steps reach the worker through its station, as the panel's presses do.
+    node->currentCapacityLevel = c.capacityLevel;
+    node->currentSpeedLevel = c.speedLevel;
+    worker->CapticalLevelUp(c.capacityLevel);
+    worker->SpeedLevelUp(c.speedLevel);
+    EXPECT_EQ(carry->MaxCount, c.wantCapacity) << "capacity level " << c.capacityLevel;
+    EXPECT_FLOAT_EQ(agent->speed, c.wantSpeed) << "speed level " << c.speedLevel;
+    worker->UpdatePlayerCapacity();  // the player's capacity changing keeps the station's step
+    EXPECT_EQ(carry->MaxCount, c.wantCapacity);
+  }
+}
+
+// ---- Nothing stalls a worker -----------------------------------------------------------------
+
+TEST_F(StaffControllerTest, AWorkerKeptFromItsSpotByOthersTriesAgainInsteadOfSettlingShort) {
+  const glm::vec3 spotAt{4, 0, 0};
+  GameObject* spot = AddPlace("Spot", spotAt);
+  // Two workers standing on the spot, holding their places.
+  StaffController* blockerA = AddWorker("BlockerA", spotAt);
+  StaffController* blockerB = AddWorker("BlockerB", spotAt + glm::vec3(0.0f, 0.0f, 0.5f));
+  StaffController* worker = AddWorker("Worker", {-6, 0, 0});
+  Frames(2);
+  blockerA->meshAgent->isStopped = true;
+  blockerB->meshAgent->isStopped = true;
+  worker->isBusy = true;  // sent there for work; nothing changes hands where it ends up
+  worker->SetNav(spot);
+  Seconds(6.0f);
+  ASSERT_GT(FlatDistance(worker->transform().position(), spotAt), 0.6f) << "not kept off";
+  // The spot clears: the next try reaches it.
+  blockerA->transform().SetPosition({-6, 0, 6});
+  blockerB->transform().SetPosition({-6, 0, -6});
+  EXPECT_GT(
+      TickUntil([&] { return FlatDistance(worker->transform().position(), spotAt) < 0.3f; }, 6.0f),
+      0.0f)
+      << "it settled short of its spot for good";
+}
+
+TEST_F(StaffControllerTest, AWorkerAtADeliveryPlaceThatTakesNothingGivesUpAndDeliversLater) {
+  // A mixing machine whose bread input and output are full: the worker's bread cannot go in.
+  Mixer mixer = AddMixer({6, 0, 0}, {6, 0, -6}, {ItemType::Bread}, 2, 0);
+  mixer.machine->CancelInvoke("Produce");  // it could not make anything (and would call staff)
+  for (int i = 0; i < 2; ++i) mixer.machine->ProductItem();
+  for (int i = 0; i < 2; ++i) {
+    GameObject* good = Good(ItemType::Bread);
+    mixer.machine->rawsInfos[0].itemStack.push_back(good);
+    good->transform().SetParent(&mixer.machine->rawsInfos[0].creatPos->transform(), false);
+  }
+  GameObject* oven = AddTarget("Oven", {-6, 0, -6}, ItemType::Bread, {mixer.inputTarget});
+  StaffController* worker = AddWorker("Worker", {-6, 0, -6});
+  Frames(1);
+  Load(test::Carrier{&worker->gameObject(), worker->carryItemCtrl.Get(), nullptr},
+       {ItemType::Bread, ItemType::Bread});
+  worker->isBusy = true;
+  worker->staffTargetInfo = InfoOf(oven);
+  worker->SetNextPos();
+  const float limit = StaffController::kPatience * (StaffController::kMaxDeliveryTries + 1) + 10.0f;
+  const float took = TickUntil([&] { return !worker->isBusy; }, limit);
+  ASSERT_GT(took, 0.0f) << "the worker stood at the full input for good";
+  EXPECT_EQ(worker->carryItemCtrl->carryCount, 2) << "it keeps what it could not deliver";
+  EXPECT_EQ(worker->staffTargetInfo.type, ItemType::Bread) << "and the target it came from";
+  ASSERT_GT(TickUntil([&] { return worker->canCarry; }, 8.0f), 0.0f);
+  EXPECT_LT(FlatDistance(worker->transform().position(), {-6, 0, -6}), 1.0f)
+      << "it walks back to where it started";
+  // Room again: the next announcement sends it to deliver, and it is done with that target.
+  mixer.machine->productStack.clear();  // carried away
+  mixer.machine->UseRaw(0);
+  mixer.machine->UseRaw(0);
+  manager->AddAITarget(InfoOf(AddTarget("Other", {0, 0, 8}, ItemType::IceCream)));
+  ASSERT_TRUE(worker->isBusy);
+  EXPECT_TRUE(worker->staffTargetInfo.SameTarget(InfoOf(oven))) << "sent to deliver, not to fetch";
+  ASSERT_GT(TickUntil([&] { return worker->carryItemCtrl->carryCount == 0; }, 10.0f), 0.0f);
+  EXPECT_EQ(mixer.machine->rawsInfos[0].itemStack.size(), 2u);
+  EXPECT_FALSE(worker->isBusy);
+  EXPECT_EQ(worker->staffTargetInfo.type, ItemType::Nothing);
+}
+
+TEST_F(StaffControllerTest, AWorkerWithNowhereToTakeItsGoodsOrNothingToPickUpGivesUp) {
+  struct Case {
+    const char* what;
+    bool loaded;  // full stack at a machine whose delivery places are all closed
+  };
+  for (const Case& c : {Case{"no delivery place open", true}, Case{"nothing to pick up", false}}) {
+    SCOPED_TRACE(c.what);
+    GameObject* closed = AddPlace("ClosedShelf", {6, 0, 6}, false);
+    GameObject* oven = AddTarget("Oven", {-2, 0, -2}, ItemType::Bread, {closed});
+    GameObject* home = AddPlace("Home", {-8, 0, 6});
+    StaffController* worker = AddWorker("Worker", {-2, 0, -2});
+    worker->startTargetInfo.aiTarget = home;
+    Frames(1);
+    if (c.loaded) {
+      Load(test::Carrier{&worker->gameObject(), worker->carryItemCtrl.Get(), nullptr},
+           {ItemType::Bread, ItemType::Bread, ItemType::Bread});
+    }
+    CaptureSink log;
+    manager->AddAITarget(InfoOf(oven));
+    ASSERT_TRUE(worker->isBusy);
+    if (c.loaded) {
+      ASSERT_GT(TickUntil([&] { return worker->canCarry; }, 3.0f), 0.0f);
+      worker->SetNextPos();  // what the machine does with a full worker
+    }
+    const float limit =
+        StaffController::kPatience * (StaffController::kMaxDeliveryTries + 1) + 5.0f;
+    EXPECT_GT(TickUntil([&] { return !worker->isBusy; }, limit), 0.0f) << "busy for good";
+    EXPECT_EQ(worker->staffTargetInfo.type, c.loaded ? ItemType::Bread : ItemType::Nothing)
+        << "goods in hand keep the target they came from";
+    EXPECT_GT(TickUntil([&] { return worker->canCarry; }, 8.0f), 0.0f);
+    EXPECT_LT(FlatDistance(worker->transform().position(), home->transform().position()), 1.0f)
+        << "it walks back to its start point";
+    scene.Destroy(&worker->gameObject());
+    Frames(1);
+  }
 }
 
 }  // namespace
