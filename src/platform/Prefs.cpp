@@ -222,8 +222,8 @@ Prefs::SetAsideResult Prefs::SetAsideKeys(const std::function<bool(std::string_v
   result.file = WriteAside(file_, tag, FileText(taken), &error);
   if (!result.file) {
     // The log is the last place left to keep them.
-    Log::Error("storage: cannot keep {} preferences entries aside ({}); they were {}",
-               taken.size(), error, FileText(taken, /*oneLine=*/true));
+    Log::Error("storage: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
+               error, FileText(taken, /*oneLine=*/true));
   }
   unsaved_ = true;
   Save();

@@ -209,7 +209,8 @@ std::optional<std::string> ReadFileText(const fs::path& file, std::string* error
     }
     return std::nullopt;
   };
-  if (const StorageState& state = State(); !state.injectedReadFailure.empty() && state.injectedReadFailure == file)
+  if (const StorageState& state = State();
+      !state.injectedReadFailure.empty() && state.injectedReadFailure == file)
     return fail(ReadStatus::Unreadable, state.injectedReadError);
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, errno);
@@ -278,8 +279,9 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, st
   return std::nullopt;
 }
 
-std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag, std::string_view bytes,
-                                   std::string* error, std::optional<std::time_t> when) {
+std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag,
+                                   std::string_view bytes, std::string* error,
+                                   std::optional<std::time_t> when) {
   const std::time_t stamp = when.value_or(std::time(nullptr));
   for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
     const fs::path target = AsideName(file, tag, stamp, attempt);
@@ -294,7 +296,9 @@ std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag, s
     if (error != nullptr) error->clear();
     return target;
   }
-  if (error != nullptr) *error = fmt::format("cannot write beside {}: {} names are taken", file.string(), kMaxAsideAttempts);
+  if (error != nullptr)
+    *error =
+        fmt::format("cannot write beside {}: {} names are taken", file.string(), kMaxAsideAttempts);
   return std::nullopt;
 }
 

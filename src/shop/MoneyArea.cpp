@@ -66,9 +66,10 @@ void MoneyArea::SetAsideStoredValues(std::string_view why) {
       Prefs::Instance().SetAsideKeys(&MoneyArea::IsMoneyKey, "money-piles");
   if (result.count == 0) return;
   if (result.file) {
-    Log::Warning("money: {}; the {} stored money pile values of the earlier shop are kept in {} "
-                 "and every pile starts as in a new game",
-                 why, result.count, result.file->string());
+    Log::Warning(
+        "money: {}; the {} stored money pile values of the earlier shop are kept in {} "
+        "and every pile starts as in a new game",
+        why, result.count, result.file->string());
   } else {
     Log::Warning("money: {}; every pile starts as in a new game", why);
   }

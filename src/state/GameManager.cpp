@@ -9,8 +9,8 @@
 #include "platform/Storage.h"
 #include "player/PlayerController.h"
 #include "shop/MoneyArea.h"
-#include "state/Money.h"
 #include "state/GameStats.h"
+#include "state/Money.h"
 #include "state/SaveData.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
@@ -76,9 +76,10 @@ void GameManager::ReadGameData() {
         const std::int32_t highest =
             SaturateToInt32(static_cast<std::int64_t>(node->nodeLevels.size()));
         if (stationLevel > highest) {
-          Log::Error("state: the save file has {} at level {}, above its highest level {}; "
-                     "reading it as level {}",
-                     EnumName(saved.stageType), stationLevel, highest, highest);
+          Log::Error(
+              "state: the save file has {} at level {}, above its highest level {}; "
+              "reading it as level {}",
+              EnumName(saved.stageType), stationLevel, highest, highest);
           stationLevel = highest;
         }
         node->Init(stationLevel, saved.speedLevel, saved.capacityLevel, saved.spentMoney);

@@ -261,8 +261,7 @@ SaveData SaveData::ReadSaveData(Source* source) {
         "nothing is written over it; start the game again once it can be read to continue "
         "from it",
         error);
-    Held() = HeldFile{path, SaveData{}, "saving is off because the file could not be read",
-                      false};
+    Held() = HeldFile{path, SaveData{}, "saving is off because the file could not be read", false};
     from = Source::Kept;
     return SaveData{};
   }
