@@ -285,8 +285,8 @@ std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag,
   const std::time_t stamp = when.value_or(std::time(nullptr));
   for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
     const fs::path target = AsideName(file, tag, stamp, attempt);
-    // Only this process writes the data directory, so a name free now is still free at the
-    // rename below.
+    // Only this process writes the data directory, so a name found free here is still free
+    // when AtomicWriteFile renames onto it.
     if (PathExists(target)) continue;
     WriteResult result = AtomicWriteFile(target, bytes);
     if (!result.ok) {

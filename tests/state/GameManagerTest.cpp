@@ -143,6 +143,7 @@ TEST_F(GameManagerTest, ASavedLevelAboveTheStationsHighestIsReadAsTheHighestAndL
 struct UnreadableCase {
   const char* name;
   enum Kind { NoPermission, IoError, Folder } kind;
+  friend void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UnreadableSaveFile : public GameManagerTest,
