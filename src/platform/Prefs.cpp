@@ -204,16 +204,47 @@ void Prefs::DeleteAll() {
   Save();
 }
 
-bool Prefs::Save() {
-  if (writeBlocked_) return false;
+Prefs::SetAsideResult Prefs::SetAsideKeys(const std::function<bool(std::string_view)>& select,
+                                          std::string_view tag) {
+  Values taken;
+  for (auto it = values_.begin(); it != values_.end();) {
+    if (select(it->first)) {
+      taken.insert(values_.extract(it++));
+    } else {
+      ++it;
+    }
+  }
+  SetAsideResult result;
+  result.count = taken.size();
+  if (taken.empty()) return result;
+
+  std::string error;
+  result.file = WriteAside(file_, tag, FileText(taken), &error);
+  if (!result.file) {
+    // The log is the last place left to keep them.
+    Log::Error("storage: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
+               error, FileText(taken, /*oneLine=*/true));
+  }
+  unsaved_ = true;
+  Save();
+  return result;
+}
+
+std::string Prefs::FileText(const Values& values, bool oneLine) {
   nlohmann::json root = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
+  for (const auto& [key, value] : values) {
     std::visit([&root, &key = key](const auto& v) { root[key] = v; }, value);
   }
   // Every key and string was checked on the way in; `replace` only keeps this from throwing.
-  std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  text += '\n';
-  WriteResult result = AtomicWriteFile(file_, text);
+  std::string text =
+      root.dump(oneLine ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!oneLine) text += '\n';
+  return text;
+}
+
+bool Prefs::Save() {
+  if (writeBlocked_) return false;
+  WriteResult result = AtomicWriteFile(file_, FileText(values_));
   if (!result.ok) {
     Log::Error("storage: cannot save preferences: {}", result.error);
     return false;

@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,6 +56,18 @@ class Prefs {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
+  struct SetAsideResult {
+    std::size_t count = 0;                      // entries taken out
+    std::optional<std::filesystem::path> file;  // where they are kept; nullopt if not written
+  };
+  // Takes every entry whose key `select` accepts out of the store, in one change, and keeps
+  // them for the player: first written, in this store's own file format, to a new file beside
+  // it ("prefs.json.<tag>-<local date and time>", see WriteAside). If that copy cannot be
+  // written, the entries and their values are logged at error level and taken out all the
+  // same, so the caller always gets a store without them. Nothing happens when none matches.
+  SetAsideResult SetAsideKeys(const std::function<bool(std::string_view)>& select,
+                              std::string_view tag);
+
   // Writes the whole store now. False when the write failed (logged each time) or when a broken
   // file that could not be moved aside blocks writing (logged once, when it was found).
   bool Save();
@@ -70,9 +84,12 @@ class Prefs {
   // `problem` names the file and what is wrong with it.
   void SetBroken(std::string_view problem);
   void Store(std::string_view key, Value value);
+  using Values = std::map<std::string, Value, std::less<>>;
+  // The file's text for a set of entries; `oneLine` without indents and final line break.
+  static std::string FileText(const Values& values, bool oneLine = false);
 
   std::filesystem::path file_;
-  std::map<std::string, Value, std::less<>> values_;
+  Values values_;
   // The file does not hold what memory holds (a write failed).
   bool unsaved_ = false;
   bool writeBlocked_ = false;

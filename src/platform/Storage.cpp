@@ -25,6 +25,8 @@ struct StorageState {
   fs::path reportedCreateFailure;
   bool reportedNoHome = false;
   int injectedWriteFailures = 0;
+  fs::path injectedReadFailure;
+  int injectedReadError = 0;
 };
 
 StorageState& State() {
@@ -207,6 +209,9 @@ std::optional<std::string> ReadFileText(const fs::path& file, std::string* error
     }
     return std::nullopt;
   };
+  if (const StorageState& state = State();
+      !state.injectedReadFailure.empty() && state.injectedReadFailure == file)
+    return fail(ReadStatus::Unreadable, state.injectedReadError);
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, errno);
 
@@ -237,17 +242,27 @@ std::optional<std::string> ReadFileText(const fs::path& file, std::string* error
   return text;
 }
 
+namespace {
+
+// Far more than a player could make by hand; the bound only keeps a broken disk from looping.
+constexpr int kMaxAsideAttempts = 10000;
+
+// The name MoveAside and WriteAside try at `attempt` (from 1) for `file`.
+fs::path AsideName(const fs::path& file, std::string_view tag, std::time_t when, int attempt) {
+  const std::string base = fmt::format("{}.{}-{}", file.string(), tag, FileTimeStamp(when));
+  return attempt == 1 ? fs::path(base) : fs::path(fmt::format("{}-{}", base, attempt));
+}
+
+}  // namespace
+
 std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, std::optional<std::time_t> when) {
   if (!PathExists(file)) {
     Log::Error("storage: cannot move {} aside: it does not exist", file.string());
     return std::nullopt;
   }
-  const std::string base =
-      fmt::format("{}.{}-{}", file.string(), tag, FileTimeStamp(when.value_or(std::time(nullptr))));
-  // Far more than a player could make by hand; the bound only keeps a broken disk from looping.
-  constexpr int kMaxAttempts = 10000;
-  for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    const fs::path target = attempt == 1 ? fs::path(base) : fs::path(fmt::format("{}-{}", base, attempt));
+  const std::time_t stamp = when.value_or(std::time(nullptr));
+  for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
+    const fs::path target = AsideName(file, tag, stamp, attempt);
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
     int code = errno;
     if (code == EEXIST) continue;
@@ -260,7 +275,30 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, st
     Log::Error("storage: cannot move {} aside to {}: {}", file.string(), target.string(), ErrnoText(code));
     return std::nullopt;
   }
-  Log::Error("storage: cannot move {} aside: {} names are taken", file.string(), kMaxAttempts);
+  Log::Error("storage: cannot move {} aside: {} names are taken", file.string(), kMaxAsideAttempts);
+  return std::nullopt;
+}
+
+std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag,
+                                   std::string_view bytes, std::string* error,
+                                   std::optional<std::time_t> when) {
+  const std::time_t stamp = when.value_or(std::time(nullptr));
+  for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
+    const fs::path target = AsideName(file, tag, stamp, attempt);
+    // Only this process writes the data directory, so a name found free here is still free
+    // when AtomicWriteFile renames onto it.
+    if (PathExists(target)) continue;
+    WriteResult result = AtomicWriteFile(target, bytes);
+    if (!result.ok) {
+      if (error != nullptr) *error = std::move(result.error);
+      return std::nullopt;
+    }
+    if (error != nullptr) error->clear();
+    return target;
+  }
+  if (error != nullptr)
+    *error =
+        fmt::format("cannot write beside {}: {} names are taken", file.string(), kMaxAsideAttempts);
   return std::nullopt;
 }
 
@@ -284,5 +322,16 @@ ScopedWriteFailure::ScopedWriteFailure(int count) : previous_(State().injectedWr
 ScopedWriteFailure::~ScopedWriteFailure() { State().injectedWriteFailures = previous_; }
 
 int ScopedWriteFailure::remaining() const { return State().injectedWriteFailures; }
+
+ScopedReadFailure::ScopedReadFailure(fs::path file, int error)
+    : previousFile_(State().injectedReadFailure), previousError_(State().injectedReadError) {
+  State().injectedReadFailure = std::move(file);
+  State().injectedReadError = error;
+}
+
+ScopedReadFailure::~ScopedReadFailure() {
+  State().injectedReadFailure = previousFile_;
+  State().injectedReadError = previousError_;
+}
 
 }  // namespace sweetshop

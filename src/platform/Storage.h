@@ -8,6 +8,7 @@
 //
 // Nothing here throws. Main thread only, like the rest of the engine.
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -60,6 +61,15 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
                                                std::string_view tag = "broken",
                                                std::optional<std::time_t> when = std::nullopt);
 
+// Writes `bytes` into a new file beside `file`, named as MoveAside names it
+// ("<file>.<tag>-<local date and time>", then "-2", "-3", ...), atomically (AtomicWriteFile).
+// Never replaces an existing file. Returns the new path, or nullopt with `error` set to the
+// cause; does not log. `when` defaults to now.
+std::optional<std::filesystem::path> WriteAside(const std::filesystem::path& file,
+                                                std::string_view tag, std::string_view bytes,
+                                                std::string* error = nullptr,
+                                                std::optional<std::time_t> when = std::nullopt);
+
 // Local date and time (thread-safe; a time the C library cannot convert gives zeroed fields).
 std::tm LocalTime(std::time_t when);
 // "20261223-071500": local date and time for file names; sorts in time order.
@@ -79,6 +89,21 @@ class ScopedWriteFailure {
 
  private:
   int previous_;
+};
+
+// Test hook: while alive, ReadFileText of exactly `file` fails as an unreadable file does, with
+// the errno value `error` (an I/O error by default), whoever runs the test (root reads
+// files of mode 000). Not for game code.
+class ScopedReadFailure {
+ public:
+  explicit ScopedReadFailure(std::filesystem::path file, int error = EIO);
+  ~ScopedReadFailure();
+  ScopedReadFailure(const ScopedReadFailure&) = delete;
+  ScopedReadFailure& operator=(const ScopedReadFailure&) = delete;
+
+ private:
+  std::filesystem::path previousFile_;
+  int previousError_;
 };
 
 }  // namespace sweetshop

@@ -9,9 +9,12 @@
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
 #include "state/Money.h"
+#include "state/SaveData.h"
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace sweetshop {
@@ -46,6 +49,32 @@ std::string MoneyArea::MakeMoneyKey() const {
   }
 }
 
+bool MoneyArea::IsMoneyKey(std::string_view key) {
+  const std::size_t at = key.rfind(kKeySuffix);
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = key.substr(at + kKeySuffix.size());
+  if (rest.empty()) return true;
+  // The "#<n>" MakeMoneyKey adds for a second pile under one parent path.
+  if (rest.size() < 2 || rest.front() != '#') return false;
+  rest.remove_prefix(1);
+  return std::all_of(rest.begin(), rest.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+void MoneyArea::SetAsideStoredValues(std::string_view why) {
+  const Prefs::SetAsideResult result =
+      Prefs::Instance().SetAsideKeys(&MoneyArea::IsMoneyKey, "money-piles");
+  if (result.count == 0) return;
+  if (result.file) {
+    Log::Warning(
+        "money: {}; the {} stored money pile values of the earlier shop are kept in {} "
+        "and every pile starts as in a new game",
+        why, result.count, result.file->string());
+  } else {
+    Log::Warning("money: {}; every pile starts as in a new game", why);
+  }
+}
+
 void MoneyArea::Start() {
   moneySource = GetComponent<AudioSource>();
   if (row < 1 || col < 1) {
@@ -57,12 +86,15 @@ void MoneyArea::Start() {
   }
   currentPos = moneyPos ? moneyPos->transform().position() : transform().position();
   moneyKey = MakeMoneyKey();
-  GenerateMoney(Prefs::Instance().GetInt(moneyKey, startMoneyCount));
+  // The run plays a new shop in memory; the stored value belongs to the kept save file.
+  keepStoredValue_ = SaveData::SavingOff();
+  GenerateMoney(keepStoredValue_ ? startMoneyCount
+                                 : Prefs::Instance().GetInt(moneyKey, startMoneyCount));
 }
 
 void MoneyArea::SaveValue() {
   // Before Start there is no key yet; Start writes the value it rebuilds.
-  if (!moneyKey.empty()) Prefs::Instance().SetInt(moneyKey, moneyCount);
+  if (!moneyKey.empty() && !keepStoredValue_) Prefs::Instance().SetInt(moneyKey, moneyCount);
 }
 
 void MoneyArea::GenerateMoney(std::int32_t moneyNum) {

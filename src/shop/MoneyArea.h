@@ -18,6 +18,13 @@
 // Money added while the player stays on the pile waits until the player comes back.
 // Without a game manager the pile keeps its money (logged) rather than dropping it.
 //
+// A new shop. The stored values belong to the shop of the save file. When the game manager
+// starts from a fresh record (no save file, or a broken one set aside) it calls
+// SetAsideStoredValues() before any pile starts, so every pile starts at startMoneyCount. While
+// saving is off (SaveData::SavingOff(): the save file is kept as found for the run) a pile
+// starts at startMoneyCount too and writes nothing, so the stored values wait, untouched, for
+// the save file they belong to.
+//
 // Main thread only.
 
 #include "platform/Audio.h"
@@ -31,6 +38,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sweetshop {
@@ -99,14 +107,24 @@ class MoneyArea : public Component {
   // own path when it has no parent). Two live piles that would share a key get "#2", "#3"...
   // appended in start order, so one pile never takes over another's stored value.
   std::string MakeMoneyKey() const;
+  // True for every key MakeMoneyKey can make.
+  static bool IsMoneyKey(std::string_view key);
+  // Takes the value of every pile, of any scene, out of the preferences store, keeping them in
+  // "prefs.json.money-piles-<local date and time>" beside it; the other entries stay. Piles
+  // that start afterwards start at startMoneyCount. Logged (warning) when there were any.
+  static void SetAsideStoredValues(std::string_view why);
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;
 
  private:
   Routine FlyingNotes(Ref<GameObject> player);
-  // Writes moneyCount under moneyKey (nothing before Start has made the key).
+  // Writes moneyCount under moneyKey (nothing before Start has made the key, or while the
+  // stored values are kept as found).
   void SaveValue();
+
+  // Set at start while saving is off: the stored value is neither read nor written.
+  bool keepStoredValue_ = false;
 };
 
 }  // namespace sweetshop

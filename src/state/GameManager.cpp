@@ -8,8 +8,9 @@
 #include "platform/Scene.h"
 #include "platform/Storage.h"
 #include "player/PlayerController.h"
-#include "state/Money.h"
+#include "shop/MoneyArea.h"
 #include "state/GameStats.h"
+#include "state/Money.h"
 #include "state/SaveData.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
@@ -41,7 +42,25 @@ void GameManager::ReadGameData() {
   const std::vector<StageNode*> nodes = scene().FindObjectsOfType<StageNode>();
   for (StageNode* node : nodes) node->Init(0, 0, 0, 0);
 
-  const SaveData data = SaveData::ReadSaveData();
+  SaveData::Source source = SaveData::Source::File;
+  const SaveData data = SaveData::ReadSaveData(&source);
+  switch (source) {
+    case SaveData::Source::File:
+      break;
+    // A fresh record is a new shop: the money piles must not keep the values of the shop that
+    // is gone, or a player whose starting pile was collected would be left with nothing.
+    case SaveData::Source::NoFile:
+      MoneyArea::SetAsideStoredValues("there is no save file");
+      break;
+    case SaveData::Source::SetAside:
+      MoneyArea::SetAsideStoredValues("the broken save file was set aside");
+      break;
+    case SaveData::Source::Kept:
+      Log::Error(
+          "state: this run plays a new shop that is not saved; the save file and the money "
+          "piles' stored values are left as they are");
+      break;
+  }
   playerMoney = data.playerMoney;
   levelCount = data.levelCount;
   playerMoveSpeedLevel = data.playerMoveSpeedLevel;
@@ -51,9 +70,19 @@ void GameManager::ReadGameData() {
   if (const GameLevel* level = data.Level(currentLevel); level != nullptr && level->saveNodes) {
     for (const SaveNode& saved : *level->saveNodes) {
       for (StageNode* node : nodes) {
-        if (node->stageType == saved.stageType) {
-          node->Init(saved.level, saved.speedLevel, saved.capacityLevel, saved.spentMoney);
+        if (node->stageType != saved.stageType) continue;
+        // A level the station does not have would activate nothing and show no pad.
+        std::int32_t stationLevel = saved.level;
+        const std::int32_t highest =
+            SaturateToInt32(static_cast<std::int64_t>(node->nodeLevels.size()));
+        if (stationLevel > highest) {
+          Log::Error(
+              "state: the save file has {} at level {}, above its highest level {}; "
+              "reading it as level {}",
+              EnumName(saved.stageType), stationLevel, highest, highest);
+          stationLevel = highest;
         }
+        node->Init(stationLevel, saved.speedLevel, saved.capacityLevel, saved.spentMoney);
       }
     }
   }

@@ -8,6 +8,14 @@
 // player's levels and the item catalogue; keeps the highest level reached; adds the time
 // since the last start to every played level (offline earnings).
 //
+// Start from a fresh record. No save file, or a broken one set aside, is a new shop: the money
+// piles' stored values are set aside first (MoneyArea::SetAsideStoredValues), so the piles,
+// the starting one too, start as in a new game. A save file kept as found for the run
+// (SaveData::SavingOff: it could not be read, or was broken and could not be moved) gives a new
+// shop in memory that writes nothing: not the save file, not the piles' values, not the last
+// start time. A saved station level above the station's highest is read as the highest
+// (logged at error level).
+//
 // Money. `playerMoney` is a signed 32-bit count; AddMoney and UseMoney saturate at its range.
 // Each refreshes the upgrade panel's money label and rewrites the save file, once per call.
 //

@@ -47,6 +47,9 @@ float GameManager::GetOffLineTime() {
 }
 
 void GameManager::SaveOffLineTime() {
+  // The time away goes into the save file; moving the last start on without it would lose
+  // that time for good.
+  if (SaveData::SavingOff()) return;
   SaveData data = SaveData::ReadSaveData();
   const float span = GetOffLineTime();
   // Truncated toward zero; a span beyond the 32-bit range of seconds (68 years) saturates.

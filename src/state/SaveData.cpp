@@ -16,11 +16,13 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// A broken save file that could not be moved aside. It is never written over; until the end of
-// the run the record lives here instead, so the session still plays consistently.
+// A save file kept as found for the rest of the run: one that could not be read, or a broken
+// one that could not be moved aside. It is never written over; the run's record lives here
+// instead, so the session still plays consistently.
 struct HeldFile {
   fs::path path;
   SaveData record;
+  std::string why;  // ends the one message about the first write held back
   bool reportedWrite = false;
 };
 
@@ -151,17 +153,18 @@ void ReadLevel(const Json& root, const char* name, GameLevel& level) {
 }
 
 // Moves a broken file out of the way, or holds it when it cannot be moved.
-void SetAside(const fs::path& path) {
+SaveData::Source SetAside(const fs::path& path) {
   if (std::optional<fs::path> moved = MoveAside(path)) {
     Log::Error("save: moved the broken save file to {}; starting with a fresh record",
                moved->string());
-    return;
+    return SaveData::Source::SetAside;
   }
-  Held() = HeldFile{path, SaveData{}, false};
+  Held() = HeldFile{path, SaveData{}, "the broken file there is kept for the player", false};
   Log::Error(
       "save: the broken save file {} could not be moved aside; it is left untouched and this "
       "run's progress will not be saved",
       path.string());
+  return SaveData::Source::Kept;
 }
 
 }  // namespace
@@ -228,24 +231,52 @@ std::optional<SaveData> SaveData::FromJson(std::string_view text, std::string* p
   return data;
 }
 
-SaveData SaveData::ReadSaveData() {
+bool SaveData::SavingOff() {
+  return IsHeld(FilePath());
+}
+
+SaveData SaveData::ReadSaveData(Source* source) {
+  Source ignored = Source::File;
+  Source& from = source != nullptr ? *source : ignored;
   const fs::path path = FilePath();
-  if (IsHeld(path)) return Held()->record;
+  if (IsHeld(path)) {
+    from = Source::Kept;
+    return Held()->record;
+  }
 
   std::string error;
   ReadStatus status = ReadStatus::Ok;
   std::optional<std::string> text = ReadFileText(path, &error, &status);
-  if (status == ReadStatus::Missing) return SaveData{};
-  if (!text || text->empty()) {
+  if (status == ReadStatus::Missing) {
+    from = Source::NoFile;
+    return SaveData{};
+  }
+  if (!text) {
+    // Not a broken file: the bytes never arrived (no permission, a failing disk, a folder in
+    // its place). It may read fine next time, so it stays where it is, and no write of this
+    // run may replace it with a record that never saw its content.
     Log::Error("No Json Load");
-    if (!text) Log::Error("save: {}", error);
-    SetAside(path);
+    Log::Error(
+        "save: {}; the file is left in place untouched and saving is off for this run, so "
+        "nothing is written over it; start the game again once it can be read to continue "
+        "from it",
+        error);
+    Held() = HeldFile{path, SaveData{}, "saving is off because the file could not be read", false};
+    from = Source::Kept;
+    return SaveData{};
+  }
+  if (text->empty()) {
+    Log::Error("No Json Load");
+    from = SetAside(path);
     return SaveData{};
   }
   std::string problem;
-  if (std::optional<SaveData> data = FromJson(*text, &problem)) return *std::move(data);
+  if (std::optional<SaveData> data = FromJson(*text, &problem)) {
+    from = Source::File;
+    return *std::move(data);
+  }
   Log::Error("save: {} is not a save record: {}", path.string(), problem);
-  SetAside(path);
+  from = SetAside(path);
   return SaveData{};
 }
 
@@ -256,8 +287,7 @@ void SaveData::WriteSaveData(const SaveData& data) {
     held.record = data;
     if (!held.reportedWrite) {
       held.reportedWrite = true;
-      Log::Error("save: not writing {}: the broken file there is kept for the player",
-                 path.string());
+      Log::Error("save: not writing {}: {}", path.string(), held.why);
     }
     return;
   }

@@ -14,12 +14,17 @@
 //
 // Failure handling:
 // - No file: a fresh record, no message.
-// - A file that yields no data (empty, or unreadable): "No Json Load" at error level. A file
-//   whose text is not a save record of this shape: a message naming the problem at error
-//   level. Either way the file is moved aside as "SaveData.json.broken-<local date and time>"
-//   (kept for the player, never overwritten or deleted) and the read returns a fresh record.
-//   If it cannot be moved aside, the file is left alone for the rest of the run: writes keep
-//   the record in memory instead of replacing the player's file.
+// - A broken file, one whose bytes were read but are not a save record: empty ("No Json
+//   Load" at error level) or not of this shape (a message naming the problem at error level).
+//   It is moved aside as "SaveData.json.broken-<local date and time>" (kept for the player,
+//   never overwritten or deleted) and the read returns a fresh record. If it cannot be moved
+//   aside, it is kept as found (below).
+// - A file that cannot be read (no permission, an I/O error, a folder in its place): not
+//   broken, as the next start may read it. "No Json Load" and the cause at error level; the
+//   file is kept as found.
+// - Kept as found: for the rest of the run the file is neither read again nor written;
+//   reads and writes go to a record in memory that starts fresh, and the first write held
+//   back is logged once at error level. SavingOff() tells the rest of the game.
 // - A failed write: "Write Save Data Failed!" then the cause, both at error level; the
 //   previous file stays intact (AtomicWriteFile) and the next write tries again.
 
@@ -74,10 +79,23 @@ class SaveData {
   GameLevel* Level(std::int32_t levelId);
   const GameLevel* Level(std::int32_t levelId) const;
 
+  // Where a read's record comes from.
+  enum class Source : std::uint8_t {
+    File,      // the file's own record
+    NoFile,    // no file: a fresh record
+    SetAside,  // a broken file, now moved aside: a fresh record
+    Kept,      // the file is kept as found this run: the run's own record in memory
+  };
+
   // The record in the file; a fresh record when there is none or it is broken (see above).
-  static SaveData ReadSaveData();
+  // `source`, when given, tells which.
+  static SaveData ReadSaveData(Source* source = nullptr);
   // Replaces the file with `data`. Never throws; failures are logged (see above).
   static void WriteSaveData(const SaveData& data);
+
+  // True once a read has found the file unreadable, or broken and unmovable: nothing of this
+  // run's progress reaches the disk (see above).
+  static bool SavingOff();
 
   // DataDirectory()/SaveData.json.
   static std::filesystem::path FilePath();

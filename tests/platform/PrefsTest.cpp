@@ -207,6 +207,44 @@ TEST_F(PrefsTest, DeletionsAreSavedAtOnce) {
   EXPECT_TRUE(fs::exists(file_));
 }
 
+TEST_F(PrefsTest, KeysSetAsideAreKeptBesideInTheStoresFormatAndTheRestStays) {
+  auto isPile = [](std::string_view key) { return key.ends_with("(pile)"); };
+  Prefs prefs(file_);
+  prefs.SetInt("a (pile)", 3);
+  prefs.SetString("b (pile)", "x");
+  prefs.SetInt("SoundOn", 1);
+
+  const Prefs::SetAsideResult result = prefs.SetAsideKeys(isPile, "piles");
+  EXPECT_EQ(result.count, 2u);
+  ASSERT_TRUE(result.file);
+  EXPECT_EQ(result.file->filename().string().rfind("prefs.json.piles-", 0), 0u) << *result.file;
+  Prefs kept(*result.file);
+  EXPECT_EQ(kept.GetInt("a (pile)"), 3);
+  EXPECT_EQ(kept.GetString("b (pile)"), "x");
+  EXPECT_FALSE(kept.HasKey("SoundOn"));
+  Prefs reopened(file_);
+  EXPECT_FALSE(reopened.HasKey("a (pile)"));
+  EXPECT_FALSE(reopened.HasKey("b (pile)"));
+  EXPECT_EQ(reopened.GetInt("SoundOn"), 1);
+
+  // Nothing to take: no file.
+  EXPECT_EQ(prefs.SetAsideKeys(isPile, "piles").count, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);
+
+  // A copy that cannot be written leaves the values in the log; the keys go all the same.
+  prefs.SetInt("c (pile)", 7);
+  {
+    ScopedWriteFailure failure;
+    CaptureSink log;
+    const Prefs::SetAsideResult failed = prefs.SetAsideKeys(isPile, "piles");
+    EXPECT_EQ(failed.count, 1u);
+    EXPECT_FALSE(failed.file);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, R"json({"c (pile)":7})json"));
+  }
+  EXPECT_FALSE(Prefs(file_).HasKey("c (pile)"));
+  EXPECT_EQ(Prefs(file_).GetInt("SoundOn"), 1);
+}
+
 TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
   Prefs prefs(file_);
   prefs.SetInt("pile", 1);

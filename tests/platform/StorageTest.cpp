@@ -209,6 +209,18 @@ TEST_F(StorageTest, ReadTellsMissingFromUnreadable) {
       EXPECT_NE(error.find((root_ / c.name).string()), std::string::npos);
     }
   }
+
+  // The test hook fails exactly one file, as a failing disk would, root or not.
+  {
+    ScopedReadFailure failure(root_ / "binary");
+    std::string error;
+    ReadStatus status = ReadStatus::Ok;
+    EXPECT_EQ(ReadFileText(root_ / "binary", &error, &status), std::nullopt);
+    EXPECT_EQ(status, ReadStatus::Unreadable);
+    EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileText(root_ / "empty"), "");
+  }
+  EXPECT_EQ(ReadFileText(root_ / "binary"), oldBytes_);
 }
 
 class MoveAsideTest : public StorageTest {
@@ -240,6 +252,26 @@ TEST_F(MoveAsideTest, NeverOverwritesAFileMovedAsideBefore) {
   EXPECT_EQ(ReadBytes(base), "first");
   EXPECT_EQ(ReadBytes(base + "-2"), "second");
   EXPECT_EQ(ReadBytes(*moved), oldBytes_);
+}
+
+TEST_F(MoveAsideTest, WriteAsideMakesANewFileBesideAndNeverOverwrites) {
+  const fs::path file = root_ / "prefs.json";
+  const std::string base = (root_ / ("prefs.json.money-piles-" + stamp_)).string();
+  WriteBytes(file, oldBytes_);
+  WriteBytes(base, "first");
+  std::string error = "stale";
+  std::optional<fs::path> written = WriteAside(file, "money-piles", "second", &error, when_);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(written->string(), base + "-2");
+  EXPECT_TRUE(error.empty());
+  EXPECT_EQ(ReadBytes(*written), "second");
+  EXPECT_EQ(ReadBytes(base), "first");
+  EXPECT_EQ(ReadBytes(file), oldBytes_);
+
+  ScopedWriteFailure failure;
+  EXPECT_FALSE(WriteAside(file, "money-piles", "third", &error, when_));
+  EXPECT_NE(error.find("injected write failure"), std::string::npos) << error;
+  EXPECT_EQ(Names(root_).size(), 3u) << "a failed copy leaves nothing behind";
 }
 
 TEST_F(MoveAsideTest, MissingFileIsAnErrorAndCreatesNothing) {

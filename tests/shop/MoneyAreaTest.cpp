@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -48,6 +49,11 @@ class DataDirectory {
   }
   fs::path root;
 };
+
+void WriteText(const fs::path& file, std::string_view text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+}
 
 // One shop: a game manager, a counter holding a pile, and a player that can walk onto it.
 struct Shop {
@@ -345,6 +351,90 @@ TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk)
   EXPECT_EQ(again.pile->moneyCount, 7);
   EXPECT_EQ(again.Notes(*again.pile), 7u);
   EXPECT_NEAR(again.pile->currentPos.x, kOrigin.x + 3 * 0.36f, kEps) << "rebuilt from the origin";
+}
+
+TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldValueKept) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& saveFile);
+  };
+  const Case cases[] = {
+      {"broken", [](const fs::path& file) { WriteText(file, R"({"playerMoney":130,"level1":)"); }},
+      {"missing", [](const fs::path& file) { fs::remove(file); }},
+  };
+  constexpr glm::vec3 kTableAt{10.0f, 0.0f, 0.0f};
+  constexpr std::string_view kOtherScenePile = "Shop/Counter_02 (GameObject)#2";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = data.root / c.what;
+    fs::create_directories(dir);
+    SetDataDirectoryOverride(dir);
+    std::string startKey, tableKey;
+    {
+      // An earlier shop: the starting pile collected, money left at a table.
+      Shop shop;
+      shop.pile->startMoneyCount = 130;
+      MoneyArea* table = shop.MakePile(*shop.scene.CreateObject("Table1"), kTableAt);
+      shop.Step();
+      shop.WalkOn();
+      ASSERT_EQ(shop.manager->playerMoney, 130);
+      table->GenerateMoney(25);
+      startKey = shop.pile->moneyKey;
+      tableKey = table->moneyKey;
+    }
+    Prefs::Instance().SetInt("SoundOn", 1);
+    Prefs::Instance().SetInt(kOtherScenePile, 40);
+    c.spoil(dir / "SaveData.json");
+
+    CaptureSink log;
+    Shop again;
+    again.pile->startMoneyCount = 130;
+    MoneyArea* table = again.MakePile(*again.scene.CreateObject("Table1"), kTableAt);
+    again.Step();
+    EXPECT_EQ(again.pile->moneyCount, 130) << "the starting pile is back";
+    EXPECT_EQ(again.Notes(*again.pile), 130u);
+    EXPECT_EQ(table->moneyCount, 0) << "the old shop's money does not come along";
+    again.WalkOn();
+    EXPECT_EQ(again.manager->playerMoney, 130) << "and the player can collect it";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "every pile starts as in a new game"));
+
+    Prefs& prefs = Prefs::Instance();
+    EXPECT_EQ(prefs.GetInt("SoundOn"), 1) << "other preferences stay";
+    EXPECT_TRUE(prefs.HasKey(GameManager::LAST_Start_TIME));
+    EXPECT_FALSE(prefs.HasKey(kOtherScenePile)) << "a pile the scene lacks is dropped too";
+    // The old values are kept for the player, in the store's own format.
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename().string().rfind("prefs.json.money-piles-", 0) == 0)
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    Prefs old(kept[0]);
+    EXPECT_EQ(old.GetInt(startKey, -1), 0);
+    EXPECT_EQ(old.GetInt(tableKey, -1), 25);
+    EXPECT_EQ(old.GetInt(kOtherScenePile, -1), 40);
+    EXPECT_FALSE(old.HasKey("SoundOn"));
+  }
+}
+
+TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlone) {
+  std::string key;
+  {
+    Shop shop;
+    shop.Step();
+    shop.pile->GenerateMoney(12);
+    key = shop.pile->moneyKey;
+  }
+  const std::string prefsBytes = ReadFileText(data.root / Prefs::kFileName).value_or("");
+  ScopedReadFailure unreadable(data.root / "SaveData.json");
+  Shop again;
+  again.pile->startMoneyCount = 130;
+  again.Step();
+  EXPECT_EQ(again.pile->moneyCount, 130);
+  again.WalkOn();
+  EXPECT_EQ(again.manager->playerMoney, 130);
+  again.pile->GenerateMoney(3);
+  EXPECT_EQ(Prefs::Instance().GetInt(key), 12);
+  EXPECT_EQ(ReadFileText(data.root / Prefs::kFileName).value_or("<gone>"), prefsBytes);
 }
 
 TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {

@@ -1,11 +1,15 @@
 #include "state/GameManager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "framework/EventCenter.h"
 #include "platform/Prefs.h"
+#include "platform/Storage.h"
 #include "state/SaveData.h"
 #include "stations/StationTestWorld.h"
 #include "stations/UIManager.h"
@@ -111,6 +115,106 @@ TEST_F(GameManagerTest, AStartWithABrokenSaveFileCompletesAndThePlayerCanPlay) {
   game_->AddMoney(70);
   EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 70);
 }
+
+TEST_F(GameManagerTest, ASavedLevelAboveTheStationsHighestIsReadAsTheHighestAndLogged) {
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
+  NodeParts machine = Node(StageType::Machine1, StageType::Counter_01, {80, 120, 200});
+  SaveData data;
+  data.level1.saveNodes =
+      std::vector<SaveNode>{{StageType::Counter_01, 9, 0, 0, 0}, {StageType::Machine1, 3, 0, 0, 0}};
+  SaveData::WriteSaveData(data);
+  AddGameManager(1);
+  Tick();
+
+  EXPECT_EQ(counter.node->currentLevel, 2);
+  EXPECT_TRUE(counter.levels[0]->activeSelf() && counter.levels[1]->activeSelf())
+      << "the station appears with every level it has";
+  EXPECT_FALSE(counter.upgrade.shown()) << "nothing is left to buy";
+  EXPECT_TRUE(log_.Contains(LogLevel::Error,
+                            "the save file has Counter_01 at level 9, above its highest level 2"));
+  EXPECT_EQ(machine.node->currentLevel, 3);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1) << "a station at its highest level is no error";
+
+  game_->SaveGameData();
+  EXPECT_EQ(Find(SaveData::ReadSaveData(), 1, StageType::Counter_01)->level, 2);
+}
+
+// A save file whose bytes cannot be read is not broken: it may read fine at the next start.
+struct UnreadableCase {
+  const char* name;
+  enum Kind { NoPermission, IoError, Folder } kind;
+  friend void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnreadableSaveFile : public GameManagerTest,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableSaveFile, IsKeptInPlaceAndNothingOfTheRunIsWrittenOverIt) {
+  namespace fs = std::filesystem;
+  NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
+  SaveData progress;
+  progress.playerMoney = 500;
+  progress.levelCount = 1;
+  progress.level1.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0}};
+  progress.level1.offlineTime = 90;
+  SaveData::WriteSaveData(progress);
+  const std::string bytes = ReadBytes(SaveFile());
+  Prefs::Instance().SetString(GameManager::LAST_Start_TIME, "01/02/2020 10:00:00");
+  Prefs::Instance().SetInt(GameManager::kLoadingSceneKey, 1);
+  const std::string prefsBytes = ReadBytes(dir_ / Prefs::kFileName);
+
+  std::optional<ScopedReadFailure> failure;
+  switch (GetParam().kind) {
+    case UnreadableCase::NoPermission:
+      fs::permissions(SaveFile(), fs::perms::none);
+      // Root reads a file of mode 000 all the same; fail the read as a player's would fail.
+      if (::geteuid() == 0) failure.emplace(SaveFile(), EACCES);
+      break;
+    case UnreadableCase::IoError:
+      failure.emplace(SaveFile(), EIO);
+      break;
+    case UnreadableCase::Folder:
+      fs::remove(SaveFile());
+      fs::create_directory(SaveFile());
+      WriteBytes(SaveFile() / "inside", bytes);
+      break;
+  }
+  log_.Clear();
+  AddGameManager(1);
+  Tick();
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "No Json Load"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "cannot read " + SaveFile().string()));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "saving is off for this run"));
+  EXPECT_TRUE(SaveData::SavingOff());
+  EXPECT_EQ(game_->playerMoney, 0) << "the run plays a new shop in memory";
+  EXPECT_TRUE(counter.unlock.shown()) << "and it can be played";
+
+  game_->AddMoney(70);
+  game_->UseMoney(50);
+  counter.node->AreaUnlock();
+  failure.reset();  // the cause passes while the game runs
+  game_->AddMoney(5);
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 25) << "the run keeps its own record";
+
+  if (GetParam().kind == UnreadableCase::NoPermission)
+    fs::permissions(SaveFile(), fs::perms::owner_read | fs::perms::owner_write);
+  if (GetParam().kind == UnreadableCase::Folder) {
+    EXPECT_EQ(ReadBytes(SaveFile() / "inside"), bytes);
+  } else {
+    EXPECT_EQ(ReadBytes(SaveFile()), bytes) << "byte for byte as the player left it";
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SaveData.json", "prefs.json"}))
+      << "nothing moved aside, no temporary file left";
+  EXPECT_EQ(ReadBytes(dir_ / Prefs::kFileName), prefsBytes)
+      << "the last start time stays with the save file it belongs to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameManagerTest, UnreadableSaveFile,
+    ::testing::Values(UnreadableCase{"NoPermission", UnreadableCase::NoPermission},
+                      UnreadableCase{"IoError", UnreadableCase::IoError},
+                      UnreadableCase{"FolderInItsPlace", UnreadableCase::Folder}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& param) { return param.param.name; });
 
 TEST_F(GameManagerTest, ALevelBeyondThreeKeepsMoneyButNeverItsNodes) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
