@@ -34,6 +34,15 @@ struct EnumTraits<ColliderShape> {
 // What the navigation mesh makes of a collider.
 enum class NavigationRole : std::int32_t { None = 0, Floor = 1, Obstacle = 2 };
 
+// Listed so that scene files may name the role and a number that is none of these is refused.
+template <>
+struct EnumTraits<NavigationRole> {
+  static constexpr std::array<std::pair<NavigationRole, std::string_view>, 3> kEntries{
+      {{NavigationRole::None, "None"},
+       {NavigationRole::Floor, "Floor"},
+       {NavigationRole::Obstacle, "Obstacle"}}};
+};
+
 struct Bounds {
   glm::vec3 min{0.0f};
   glm::vec3 max{0.0f};

@@ -9,9 +9,9 @@
 //
 // The scene loader, prefab instantiation, template copies and the inspector all use that one
 // description. Supported field types: bool, integers, enums (numbers; names where EnumTraits
-// lists them), float, double, std::string, glm::vec2/3/4, glm::quat, std::vector of any of
-// these, records with their own Describe, Ref<GameObject>, Ref<SomeComponent> and
-// AssetRef<SomeRecord>.
+// lists them, and then only the listed numbers), float, double, std::string, glm::vec2/3/4,
+// glm::quat, std::vector of any of these, records with their own Describe, Ref<GameObject>,
+// Ref<SomeComponent> and AssetRef<SomeRecord>.
 //
 // Scene-file forms of a reference: null; "Path/Of/Object" inside the same file;
 // {"path": "..."}; {"prefab": "Name"} (the template in assets/prefabs/Name.json);
@@ -62,6 +62,17 @@ std::string EnumName(E value) {
       if (v == value) return std::string(name);
   }
   return std::to_string(static_cast<std::underlying_type_t<E>>(value));
+}
+
+// Whether `value` is one of the listed enumerators; true for an enum that lists none.
+template <typename E>
+constexpr bool IsListedEnumerator(E value) {
+  if constexpr (NamedEnum<E>) {
+    for (const auto& entry : EnumTraits<E>::kEntries)
+      if (entry.first == value) return true;
+    return false;
+  }
+  return true;
 }
 
 template <typename E>
@@ -196,6 +207,10 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
     } else {
       U raw{};
       ReadValue(j, raw, resolver);
+      // Game code switches over and indexes by these values; a number that is no enumerator
+      // (a shelf kind of 8, where None is 999) would load and break far from the file.
+      if (!IsListedEnumerator(static_cast<T>(raw)))
+        throw FieldError("unknown enumerator " + std::to_string(raw));
       out = static_cast<T>(raw);
     }
   } else if constexpr (std::is_integral_v<T>) {

@@ -41,6 +41,10 @@ Scene::~Scene() {
   // Templates are not roots; delete what is left.
   while (!objects_.empty()) {
     GameObject* object = objects_.back().get();
+    if (!object) {
+      objects_.pop_back();
+      continue;
+    }
     while (object->transform().parent()) object = &object->transform().parent()->gameObject();
     DeleteObject(object);
   }
@@ -407,12 +411,18 @@ void Scene::DeleteObject(GameObject* object) {
     if (!o->isTemplate_) --liveObjects_;
     std::size_t index = o->storageIndex_;
     assert(objects_[index].get() == o);
-    if (index + 1 != objects_.size()) {
-      std::swap(objects_[index], objects_.back());
-      objects_[index]->storageIndex_ = index;
-    }
-    objects_.pop_back();  // deletes the object; its Refs empty from here on
+    // A hole keeps the others in creation order, which the queries promise; holes are
+    // squeezed out once they are half the list, so a deletion costs O(1) amortised.
+    objects_[index].reset();  // deletes the object; its Refs empty from here on
+    ++deletedObjects_;
   }
+  if (deletedObjects_ > 32 && deletedObjects_ * 2 > objects_.size()) CompactObjects();
+}
+
+void Scene::CompactObjects() {
+  std::erase(objects_, nullptr);
+  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->storageIndex_ = i;
+  deletedObjects_ = 0;
 }
 
 void Scene::FlushDestruction() {
@@ -439,20 +449,20 @@ void Scene::UnloadSceneObjects() {
 
 // ---- queries ----------------------------------------------------------------------------
 
+bool Scene::MatchesTag(const GameObject* o, std::string_view tag) {
+  return o && !o->isTemplate_ && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag;
+}
+
 GameObject* Scene::FindWithTag(std::string_view tag) const {
   for (const auto& o : objects_)
-    if (!o->isTemplate_ && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+    if (MatchesTag(o.get(), tag)) return o.get();
   return nullptr;
 }
 
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
   for (const auto& o : objects_)
-    if (!o->isTemplate_ && !o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag)
-      out.push_back(o.get());
-  std::sort(out.begin(), out.end(), [](const GameObject* a, const GameObject* b) {
-    return a->handleId().index < b->handleId().index;
-  });
+    if (MatchesTag(o.get(), tag)) out.push_back(o.get());
   return out;
 }
 

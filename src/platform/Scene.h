@@ -81,6 +81,7 @@ class Scene {
   void DontDestroyOnLoad(GameObject* object);
 
   // Queries see live, non-template objects; destroyed-but-not-yet-deleted ones are skipped.
+  // Tag queries answer in creation order: FindWithTag gives the oldest match.
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   // A path of names from the top level ("Shop/Counter_01/Queue"); active objects only.
@@ -182,10 +183,14 @@ class Scene {
   void MergeNewBehaviours();
   void FlushDestruction();
   void CompactBehaviours();
+  void CompactObjects();
+  static bool MatchesTag(const GameObject* object, std::string_view tag);
 
   Clock clock_;
   Timeline timeline_;
-  std::vector<std::unique_ptr<GameObject>> objects_;  // owning, unordered
+  // Owning, in creation order; null where deleted until the next compaction.
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::size_t deletedObjects_ = 0;
   std::vector<GameObject*> roots_;                     // top level, in order
   std::size_t liveObjects_ = 0;
   std::uint64_t nextCreationIndex_ = 1;

@@ -18,13 +18,56 @@ namespace {
 constexpr std::array<std::string_view, 9> kObjectKeys = {
     "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab"};
 
+// How deep arrays and objects may nest in a file, and objects in the scene a file builds
+// (prefab copies included), and prefabs inside prefabs while loading. Real levels nest objects
+// a handful of levels and field values two or three; 256 is far above anything written by
+// hand, yet keeps every recursive walk over a document or an object tree (copying JSON,
+// building, activating, copying and destroying objects) well inside the stack, sanitizer
+// builds included. Thousands of levels would overflow it.
+constexpr int kMaxNesting = 256;
+constexpr std::string_view kTooDeep = "nested deeper than 256 levels";
+static_assert(kMaxNesting == 256, "kTooDeep names the limit");
+
 class LoadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The document, or nullopt with the parser's account of where it broke in `error`.
+// Where `text` opens an array or object more than `limit` levels deep, if it does. Brackets
+// inside strings do not count. Checked before parsing, so nothing ever walks such a document.
+std::optional<std::size_t> FindTooDeep(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;  // the escaped character, a quote perhaps
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// The document, or nullopt with the problem ("not valid JSON: ...", or nested too deep) in
+// `error`.
 std::optional<Json> ParseJson(std::string_view text, std::string& error) {
+  if (std::optional<std::size_t> at = FindTooDeep(text, kMaxNesting)) {
+    const std::string_view before = text.substr(0, *at);
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t column = lineStart == std::string_view::npos ? *at + 1 : *at - lineStart;
+    error = std::string(kTooDeep) + " (line " +
+            std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
+            std::to_string(column) + ")";
+    return std::nullopt;
+  }
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
@@ -32,9 +75,22 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error) {
     std::string_view what = e.what();
     if (std::size_t close = what.find("] "); close != std::string_view::npos)
       what.remove_prefix(close + 2);
-    error = std::string(what);
+    error = "not valid JSON: " + std::string(what);
     return std::nullopt;
   }
+}
+
+// Levels from `root` down to its deepest descendant (1 for an object without children).
+int SubtreeHeight(const GameObject& root) {
+  int height = 0;
+  std::vector<std::pair<const Transform*, int>> stack{{&root.transform(), 1}};
+  while (!stack.empty()) {
+    auto [t, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    for (const Transform* child : t->children()) stack.emplace_back(child, level + 1);
+  }
+  return height;
 }
 
 std::string JoinPath(const std::string& parentPath, const std::string& name) {
@@ -54,9 +110,10 @@ class Builder final : public ReferenceResolver {
  public:
   Builder(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
 
-  // Pass 1: objects and components, no fields yet.
+  // Pass 1: objects and components, no fields yet. `level` is the object's depth in the
+  // scene, 1 at the top.
   GameObject* BuildObject(const Json& spec, Transform* parent, bool asTemplateRoot,
-                          const std::string& parentPath) {
+                          const std::string& parentPath, int level = 1) {
     if (!spec.is_object()) throw Fail(parentPath, "an object entry must be a JSON object");
     std::string name;
     if (auto it = spec.find("name"); it != spec.end()) {
@@ -70,11 +127,16 @@ class Builder final : public ReferenceResolver {
       const std::string prefabName = it->get<std::string>();
       const std::string entryPath = JoinPath(parentPath, name.empty() ? prefabName : name);
       GameObject* prefab = ResolvePrefabOrThrow(prefabName, entryPath);
+      // Each file is checked on its own; copies stack their prefabs' hierarchies.
+      if (level - 1 + SubtreeHeight(*prefab) > kMaxNesting)
+        throw Fail(entryPath, "objects " + std::string(kTooDeep));
       object = scene_.Instantiate(*prefab, parent);
       if (!object) throw Fail(entryPath, "cannot copy prefab '" + prefabName + "'");
       if (!name.empty()) object->SetName(name);
     } else {
       if (name.empty()) throw Fail(parentPath, "an object needs a 'name'");
+      if (level > kMaxNesting)
+        throw Fail(JoinPath(parentPath, name), "objects " + std::string(kTooDeep));
       object = asTemplateRoot ? scene_.CreateTemplate(name) : scene_.CreateObject(name, parent, true);
     }
     if (!parent) roots_.push_back(object);
@@ -113,7 +175,8 @@ class Builder final : public ReferenceResolver {
     }
     if (auto it = spec.find("children"); it != spec.end()) {
       if (!it->is_array()) throw Fail(path, "'children' must be an array");
-      for (const Json& child : *it) BuildObject(child, &object->transform(), false, path);
+      for (const Json& child : *it)
+        BuildObject(child, &object->transform(), false, path, level + 1);
     }
     return object;
   }
@@ -197,7 +260,7 @@ class Builder final : public ReferenceResolver {
     if (!text) throw FieldError("asset '" + key + "' cannot be read: " + error);
     std::string parseError;
     std::optional<Json> parsed = ParseJson(*text, parseError);
-    if (!parsed) throw FieldError("asset '" + key + "' is not valid JSON: " + parseError);
+    if (!parsed) throw FieldError("asset '" + key + "': " + parseError);
     const Json& data = *parsed;
     std::shared_ptr<void> asset;
     try {
@@ -277,7 +340,7 @@ SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view labe
   std::string parseError;
   std::optional<Json> parsed = ParseJson(text, parseError);
   if (!parsed) {
-    result.error = std::string(label) + ": not valid JSON: " + parseError;
+    result.error = std::string(label) + ": " + parseError;
     return result;
   }
   const Json& document = *parsed;
@@ -468,6 +531,11 @@ GameObject* Load(Scene& scene, std::string_view name) {
   }
   if (std::find(library.loading.begin(), library.loading.end(), key) != library.loading.end()) {
     Log::Error("resources: prefab '{}' refers to itself while loading", key);
+    return nullptr;
+  }
+  // Each prefab loads the ones it names inside its own load.
+  if (library.loading.size() >= static_cast<std::size_t>(kMaxNesting)) {
+    Log::Error("resources: prefab '{}': prefabs {}", key, kTooDeep);
     return nullptr;
   }
   auto file = Resolve("prefabs/" + key + ".json");

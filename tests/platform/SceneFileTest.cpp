@@ -22,11 +22,12 @@
 
 namespace sweetshop {
 
-enum class Flavour : int { Plain = 0, Berry = 1 };
+// With a gap before the last enumerator, as the game's shelf kinds have (None is 999).
+enum class Flavour : int { Plain = 0, Berry = 1, Rare = 999 };
 template <>
 struct EnumTraits<Flavour> {
-  static constexpr std::array<std::pair<Flavour, std::string_view>, 2> kEntries{
-      {{Flavour::Plain, "Plain"}, {Flavour::Berry, "Berry"}}};
+  static constexpr std::array<std::pair<Flavour, std::string_view>, 3> kEntries{
+      {{Flavour::Plain, "Plain"}, {Flavour::Berry, "Berry"}, {Flavour::Rare, "Rare"}}};
 };
 
 namespace {
@@ -58,6 +59,7 @@ class FileShelf : public Component {
   glm::vec3 offset{0.0f};
   std::vector<int> slots;
   Flavour flavour = Flavour::Plain;
+  std::vector<Flavour> flavours;
   std::vector<Recipe> recipes;
   Ref<GameObject> target;
   Ref<FileShelf> peer;
@@ -74,6 +76,7 @@ class FileShelf : public Component {
     v("offset", offset);
     v("slots", slots);
     v("flavour", flavour);
+    v("flavours", flavours);
     v("recipes", recipes);
     v("target", target);
     v("peer", peer);
@@ -84,6 +87,18 @@ class FileShelf : public Component {
     if (peer) peerMaxNumAtAwake = peer->maxNum;
   }
   void OnEnable() override { Note("enable " + gameObject().Path()); }
+};
+
+// A class with a field called "type", as a display cabinet has (its kind of good).
+class FileBin : public Component {
+ public:
+  Flavour type = Flavour::Plain;
+  int maxNum = 0;
+  template <typename V>
+  void Describe(V& v) {
+    v("type", type);
+    v("maxNum", maxNum);
+  }
 };
 
 template <int Order>
@@ -117,6 +132,7 @@ class SceneFileTest : public ::testing::Test {
     ComponentRegistry::Register<FileOrdered<-10>>("FileEarly");
     ComponentRegistry::Register<FileOrdered<0>>("FileMiddle");
     ComponentRegistry::Register<FileOrdered<5>>("FileLate");
+    ComponentRegistry::Register<FileBin>("FileBin");
   }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "sweetshop-scenefile-XXXXXX").string();
@@ -272,6 +288,30 @@ std::string ShopFile(const std::string& shelf, const std::string& children = "",
          children + "]}]}";
 }
 
+// `levels` objects, each the only child of the one before; `innermost` (entries of a JSON
+// list) goes into the children of the deepest.
+std::string Chain(int levels, const std::string& innermost = "") {
+  std::string open;
+  std::string close;
+  for (int i = 0; i < levels; ++i) {
+    open += R"({"name": "L", "children": [)";
+    close += "]}";
+  }
+  return open + innermost + close;
+}
+
+// A JSON value of `levels` nested arrays (or objects).
+std::string Nested(int levels, bool objects = false) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += objects ? R"({"a": )" : "[";
+  text += objects ? "0" : "";
+  for (int i = 0; i < levels; ++i) text += objects ? "}" : "]";
+  return text;
+}
+
+// Deep enough to overflow the stack of a recursive walk over the document or the objects.
+constexpr int kThousandsDeep = 200000;
+
 struct ErrorCase {
   const char* name;
   std::string text;  // empty: load a file that does not exist
@@ -285,6 +325,7 @@ TEST_P(SceneFileErrors, NameTheFileAndObjectAndLeaveNothingBehind) {
   const ErrorCase& c = GetParam();
   Write("prefabs/Broken.json", R"({"objects": [{"name": "Broken", "children": [
     {"name": "Inner", "components": [{"type": "NoSuchThing"}]}]}]})");
+  Write("prefabs/Deep.json", R"({"objects": [)" + Chain(300) + "]}");
   GameObject* existing = scene_.CreateObject("Existing");
   existing->AddComponent<FileShelf>();
   scene_.Tick(1.0f / 60.0f);
@@ -347,6 +388,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownEnumerator",
                   ShopFile(R"(, "flavour": "Mint")"),
                   {"field 'flavour': unknown enumerator 'Mint'"}},
+        ErrorCase{
+            "EnumeratorNumberPastTheLast",
+            ShopFile(R"(, "flavour": 2)"),
+            {"object 'Shop'", "component 'FileShelf'", "field 'flavour': unknown enumerator 2"}},
+        ErrorCase{
+            "EnumeratorNumberInAGap",
+            ShopFile("",
+                     R"(, {"name": "Bin", "components": [{"component": "FileBin", "type": 998}]})"),
+            {"object 'Shop/Bin'", "component 'FileBin'", "field 'type': unknown enumerator 998"}},
+        ErrorCase{"EnumeratorNumberInAList",
+                  ShopFile(R"(, "flavours": [1, -1])"),
+                  {"object 'Shop'", "field 'flavours': [1]: unknown enumerator -1"}},
+        ErrorCase{"ChildrenNestedThousandsDeep",
+                  R"({"objects": [)" + Chain(kThousandsDeep / 2) + "]}",
+                  {"shop.json: ", "nested deeper than 256 levels"}},
+        ErrorCase{"FieldArraysNestedThousandsDeep",
+                  ShopFile(R"(, "slots": )" + Nested(kThousandsDeep)),
+                  {"shop.json: ", "nested deeper than 256 levels"}},
+        ErrorCase{"ObjectKeyNestedThousandsDeep",
+                  ShopFile("", "", R"(, "tag": )" + Nested(kThousandsDeep, true)),
+                  {"shop.json: ", "nested deeper than 256 levels"}},
+        ErrorCase{"PrefabNestedTooDeep",
+                  ShopFile("", R"(, {"prefab": "Deep"})"),
+                  {"object 'Shop/Deep'", "prefab 'Deep' cannot be loaded"},
+                  true},
         ErrorCase{
             "UnresolvedPath",
             ShopFile(R"(, "target": "Shop/Nowhere")"),
@@ -480,20 +546,7 @@ TEST_F(SceneFileTest, SwitchToAsyncReportsProgressUntilDone) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "nowhere.json"));
 }
 
-// A class with a field called "type", as a display cabinet has (its kind of good).
-class FileBin : public Component {
- public:
-  Flavour type = Flavour::Plain;
-  int maxNum = 0;
-  template <typename V>
-  void Describe(V& v) {
-    v("type", type);
-    v("maxNum", maxNum);
-  }
-};
-
 TEST_F(SceneFileTest, AClassWithAFieldNamedTypeIsNamedByComponent) {
-  ComponentRegistry::Register<FileBin>("FileBin");
   SceneLoadResult result = Load(R"({"objects": [
     {"name": "Named", "components": [{"component": "FileBin", "type": "Berry", "maxNum": 4}]},
     {"name": "Plain", "components": [{"type": "FileBin", "maxNum": 2}]}]})");
@@ -508,6 +561,91 @@ TEST_F(SceneFileTest, AClassWithAFieldNamedTypeIsNamedByComponent) {
     {"name": "Shelf", "components": [{"component": "FileShelf", "type": "Berry"}]}]})");
   EXPECT_FALSE(wrong.ok);
   EXPECT_NE(wrong.error.find("unknown field 'type'"), std::string::npos) << wrong.error;
+}
+
+// A bare number must be one of the listed enumerators; names keep working.
+TEST_F(SceneFileTest, EnumeratorNumbersAreCheckedAgainstTheListedEnumerators) {
+  struct Case {
+    const char* value;
+    bool loads;
+    Flavour read = Flavour::Plain;
+  };
+  for (const Case& c :
+       {Case{"0", true, Flavour::Plain}, Case{"1", true, Flavour::Berry},
+        Case{"999", true, Flavour::Rare}, Case{"\"Rare\"", true, Flavour::Rare}, Case{"2", false},
+        Case{"998", false}, Case{"1000", false}, Case{"-1", false}}) {
+    SceneLoadResult result = Load(R"({"objects": [{"name": "Shop", "components": [
+      {"type": "FileShelf", "flavours": [)" +
+                                  std::string(c.value) + "]}]}]}");
+    EXPECT_EQ(result.ok, c.loads) << c.value << ": " << result.error;
+    if (!result.ok) continue;
+    EXPECT_EQ(result.roots.front()->GetComponent<FileShelf>()->flavours,
+              std::vector<Flavour>{c.read})
+        << c.value;
+    scene_.DestroyImmediate(result.roots.front());
+  }
+}
+
+// The nesting check skips strings, escaped quotes included, both ways: brackets in a text
+// neither raise the depth nor lower it.
+TEST_F(SceneFileTest, BracketsInsideStringsAreNoNesting) {
+  const std::string brackets = std::string(300, '[') + R"(\\\" )" + std::string(300, '{');
+  SceneLoadResult result = Load(ShopFile(R"(, "label": ")" + brackets + R"(")"));
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(scene_.Find("Shop")->GetComponent<FileShelf>()->label,
+            std::string(300, '[') + R"(\" )" + std::string(300, '{'));
+  scene_.DestroyImmediate(result.roots.front());
+
+  const std::string closers = std::string(300, ']') + R"(\")" + std::string(300, '}');
+  SceneLoadResult deep =
+      Load(ShopFile(R"(, "label": ")" + closers + R"(", "slots": )" + Nested(300)));
+  ASSERT_FALSE(deep.ok);
+  EXPECT_NE(deep.error.find("shop.json: nested deeper than 256 levels"), std::string::npos)
+      << deep.error;
+}
+
+// Each file is shallow, but prefab copies stack their hierarchies: the limit holds for the
+// objects as built. Tower is 100 levels high and TwoTowers 200 (a Tower on top of 100).
+TEST_F(SceneFileTest, HierarchiesStackedFromPrefabCopiesStopAtTheDepthLimit) {
+  Write("prefabs/Tower.json", R"({"objects": [)" + Chain(99, R"({"name": "Top"})") + "]}");
+  Write("prefabs/TwoTowers.json", R"({"objects": [)" + Chain(100, R"({"prefab": "Tower"})") + "]}");
+  auto copyAtLevel = [](int level) {
+    return R"({"objects": [)" + Chain(level - 1, R"({"prefab": "TwoTowers"})") + "]}";
+  };
+
+  SceneLoadResult highest = Load(copyAtLevel(57));
+  ASSERT_TRUE(highest.ok) << "256 levels are allowed: " << highest.error;
+  EXPECT_EQ(scene_.liveObjectCount(), 256u);
+  scene_.DestroyImmediate(highest.roots.front());
+
+  SceneLoadResult tooHigh = Load(copyAtLevel(58));
+  ASSERT_FALSE(tooHigh.ok);
+  EXPECT_EQ(tooHigh.error.rfind("shop.json: object 'L/L/", 0), 0u) << tooHigh.error;
+  EXPECT_NE(tooHigh.error.find("/TwoTowers': objects nested deeper than 256 levels"),
+            std::string::npos)
+      << tooHigh.error;
+  EXPECT_EQ(scene_.liveObjectCount(), 0u);
+}
+
+// Prefabs that name each other in fields load one inside the other.
+TEST_F(SceneFileTest, PrefabsLoadingEachOtherPastTheDepthLimitAreRefused) {
+  constexpr int kPrefabs = 300;
+  for (int i = 0; i < kPrefabs; ++i) {
+    const std::string next =
+        i + 1 < kPrefabs ? R"(, "crate": {"prefab": "P)" + std::to_string(i + 1) + R"("})" : "";
+    Write("prefabs/P" + std::to_string(i) + ".json",
+          R"({"objects": [{"name": "P", "components": [{"type": "FileShelf")" + next + "}]}]}");
+  }
+  CaptureSink log;
+  SceneLoadResult result = Load(ShopFile(R"(, "crate": {"prefab": "P0"})"));
+  ASSERT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("shop.json: object 'Shop': component 'FileShelf': field 'crate': "
+                              "prefab 'P0' cannot be loaded"),
+            std::string::npos)
+      << result.error;
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "prefab 'P256': prefabs nested deeper than 256 levels"));
+  EXPECT_EQ(scene_.liveObjectCount(), 0u);
 }
 
 }  // namespace

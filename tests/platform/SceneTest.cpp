@@ -268,6 +268,45 @@ TEST(Queries, FindByTagPathAndClassSeeActiveObjectsInCreationOrder) {
   EXPECT_EQ(scene.CreateObject("x", &queue->transform())->GetComponentInParent<Probe>(), b);
 }
 
+// Deleting an object must not reorder the others, and a reused handle slot must not make a
+// newer object look older.
+TEST(Queries, TagQueriesKeepCreationOrderAfterDeletions) {
+  Scene scene;
+  std::vector<GameObject*> made;
+  auto make = [&](const char* name) {
+    GameObject* object = scene.CreateObject(name);
+    object->SetTag("Goods");
+    made.push_back(object);
+    return object;
+  };
+  for (const char* name : {"A", "B", "C", "D", "E"}) make(name);
+  scene.CreateObject("Plain");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (GameObject* o : scene.FindGameObjectsWithTag("Goods")) out.push_back(o->name());
+    return out;
+  };
+
+  scene.DestroyImmediate(made[0]);  // A
+  EXPECT_EQ(scene.FindWithTag("Goods"), made[1]) << "the oldest left is B";
+  scene.DestroyImmediate(made[2]);  // C
+  make("F");                        // may take a freed handle slot
+  make("G");
+  EXPECT_EQ(names(), (std::vector<std::string>{"B", "D", "E", "F", "G"}));
+
+  // Deferred destruction, a subtree and a copy go the same way.
+  GameObject* holder = make("H");
+  GameObject* inner = scene.CreateObject("I", &holder->transform());
+  inner->SetTag("Goods");
+  scene.Destroy(made[1]);  // B
+  scene.Tick(1.0f / 60.0f);
+  scene.Instantiate(*made[3]);  // a copy of D, named D too
+  scene.DestroyImmediate(holder);
+  make("J");
+  EXPECT_EQ(names(), (std::vector<std::string>{"D", "E", "F", "G", "D", "J"}));
+  EXPECT_EQ(scene.FindWithTag("Goods"), made[3]);
+}
+
 struct BaseKind : Component {};
 struct DerivedKind : BaseKind {};
 struct OtherKind : Component {};
