@@ -9,6 +9,7 @@
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
 #include "state/Money.h"
+#include "state/MoneyPileKeys.h"
 #include "state/SaveData.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -30,7 +31,7 @@ glm::quat NoteRotation() {
 std::string MoneyArea::MakeMoneyKey() const {
   const Transform* parent = transform().parent();
   std::string base =
-      (parent ? parent->gameObject().Path() : gameObject().Path()) + std::string(kKeySuffix);
+      (parent ? parent->gameObject().Path() : gameObject().Path()) + std::string(kMoneyPileKeySuffix);
   // Piles that started before this one already hold their keys.
   auto taken = [&](const std::string& key) {
     for (const MoneyArea* other : scene().FindObjectsOfType<MoneyArea>(true)) {
@@ -46,32 +47,6 @@ std::string MoneyArea::MakeMoneyKey() const {
                    base, gameObject().Path(), key);
       return key;
     }
-  }
-}
-
-bool MoneyArea::IsMoneyKey(std::string_view key) {
-  const std::size_t at = key.rfind(kKeySuffix);
-  if (at == std::string_view::npos) return false;
-  std::string_view rest = key.substr(at + kKeySuffix.size());
-  if (rest.empty()) return true;
-  // The "#<n>" MakeMoneyKey adds for a second pile under one parent path.
-  if (rest.size() < 2 || rest.front() != '#') return false;
-  rest.remove_prefix(1);
-  return std::all_of(rest.begin(), rest.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-void MoneyArea::SetAsideStoredValues(std::string_view why) {
-  const Prefs::SetAsideResult result =
-      Prefs::Instance().SetAsideKeys(&MoneyArea::IsMoneyKey, "money-piles");
-  if (result.count == 0) return;
-  if (result.file) {
-    Log::Warning(
-        "money: {}; the {} stored money pile values of the earlier shop are kept in {} "
-        "and every pile starts as in a new game",
-        why, result.count, result.file->string());
-  } else {
-    Log::Warning("money: {}; every pile starts as in a new game", why);
   }
 }
 

@@ -20,10 +20,10 @@
 //
 // A new shop. The stored values belong to the shop of the save file. When the game manager
 // starts from a fresh record (no save file, or a broken one set aside) it calls
-// SetAsideStoredValues() before any pile starts, so every pile starts at startMoneyCount. While
-// saving is off (SaveData::SavingOff(): the save file is kept as found for the run) a pile
-// starts at startMoneyCount too and writes nothing, so the stored values wait, untouched, for
-// the save file they belong to.
+// SetAsideMoneyPileValues() (state/MoneyPileKeys.h) before any pile starts, so every pile starts at
+// startMoneyCount. While saving is off (SaveData::SavingOff(): the save file is kept as found for
+// the run) a pile starts at startMoneyCount too and writes nothing, so the stored values wait,
+// untouched, for the save file they belong to.
 //
 // Main thread only.
 
@@ -86,8 +86,6 @@ class MoneyArea : public Component {
   // Notes flying to the player at collection, and the seconds between them.
   static constexpr int kFlyingNotes = 4;
   static constexpr float kFlyingNoteStep = 0.1f;
-  // The fixed suffix of the preferences key (the key is the parent's path plus this).
-  static constexpr std::string_view kKeySuffix = " (GameObject)";
 
   // Adds the catalogue price of every good in the list (in list order; saturating).
   void SetAllPrice(const std::vector<Ref<GameObject>>& itemList);
@@ -103,16 +101,10 @@ class MoneyArea : public Component {
   // kFlyingNoteStep seconds; ends kFlyingNoteStep after the last one.
   RoutineHandle SetMoneyFollowPlayer(GameObject* pos);
 
-  // The key this pile's value is stored under (the parent's path with kKeySuffix; the pile's
-  // own path when it has no parent). Two live piles that would share a key get "#2", "#3"...
+  // The key this pile's value is stored under (the parent's path with kMoneyPileKeySuffix; the
+  // pile's own path when it has no parent). Two live piles that would share a key get "#2", "#3"...
   // appended in start order, so one pile never takes over another's stored value.
   std::string MakeMoneyKey() const;
-  // True for every key MakeMoneyKey can make.
-  static bool IsMoneyKey(std::string_view key);
-  // Takes the value of every pile, of any scene, out of the preferences store, keeping them in
-  // "prefs.json.money-piles-<local date and time>" beside it; the other entries stay. Piles
-  // that start afterwards start at startMoneyCount. Logged (warning) when there were any.
-  static void SetAsideStoredValues(std::string_view why);
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;

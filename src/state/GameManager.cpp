@@ -8,9 +8,9 @@
 #include "platform/Scene.h"
 #include "platform/Storage.h"
 #include "player/PlayerController.h"
-#include "shop/MoneyArea.h"
 #include "state/GameStats.h"
 #include "state/Money.h"
+#include "state/MoneyPileKeys.h"
 #include "state/SaveData.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
@@ -50,10 +50,10 @@ void GameManager::ReadGameData() {
     // A fresh record is a new shop: the money piles must not keep the values of the shop that
     // is gone, or a player whose starting pile was collected would be left with nothing.
     case SaveData::Source::NoFile:
-      MoneyArea::SetAsideStoredValues("there is no save file");
+      SetAsideMoneyPileValues("there is no save file");
       break;
     case SaveData::Source::SetAside:
-      MoneyArea::SetAsideStoredValues("the broken save file was set aside");
+      SetAsideMoneyPileValues("the broken save file was set aside");
       break;
     case SaveData::Source::Kept:
       Log::Error(

@@ -9,7 +9,7 @@
 // since the last start to every played level (offline earnings).
 //
 // Start from a fresh record. No save file, or a broken one set aside, is a new shop: the money
-// piles' stored values are set aside first (MoneyArea::SetAsideStoredValues), so the piles,
+// piles' stored values are set aside first (SetAsideMoneyPileValues), so the piles,
 // the starting one too, start as in a new game. A save file kept as found for the run
 // (SaveData::SavingOff: it could not be read, or was broken and could not be moved) gives a new
 // shop in memory that writes nothing: not the save file, not the piles' values, not the last
