@@ -1,6 +1,7 @@
 #include "game/Level.h"
 
 #include "game/FirstMission.h"
+#include "game/StarterPile.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/NavigationWorld.h"
@@ -18,6 +19,7 @@ std::string LevelScenePath(int level) {
 
 void RegisterLevelComponents() {
   ComponentRegistry::Register<FirstMission>("FirstMission");
+  ComponentRegistry::Register<StarterPile>("StarterPile");
 }
 
 SceneLoadResult LoadLevel(Scene& scene, int level) {

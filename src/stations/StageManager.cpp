@@ -35,8 +35,12 @@ bool StageManager::IsShowArea(const StageNode& thisNode) const {
 }
 
 bool StageManager::IsUnlockCounter() const {
+  return IsUnlockStage(StageType::Counter_01);
+}
+
+bool StageManager::IsUnlockStage(StageType type) const {
   for (StageNode* node : scene().FindObjectsOfType<StageNode>()) {
-    if (node->stageType == StageType::Counter_01) return node->isUnlock;
+    if (node->stageType == type) return node->isUnlock;
   }
   return false;
 }

@@ -3,7 +3,8 @@
 // usable dining tables and makes the periodic advert offer.
 //
 // - Pads: a node's unlock pad may show once a node of its `preType` is bought
-//   (IsShowArea); upgrade pads show only once the first counter is bought (IsUnlockCounter).
+//   (IsShowArea); upgrade pads show only once the first counter is bought (IsUnlockCounter)
+//   and the node's own `upgradePreType` is bought (IsUnlockStage).
 //   After each purchase RefreshStageArea() lets every node re-decide and rebuilds the tables.
 // - Chairs: GetChair() fills a table that already has customers before opening another, and
 //   picks uniformly among the available empty ones otherwise.
@@ -14,6 +15,7 @@
 //
 // `instance` is set in the creation step; it reads empty once the component is destroyed.
 
+#include "framework/GameTypes.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Routine.h"
@@ -56,6 +58,8 @@ class StageManager : public Component {
   bool IsShowArea(const StageNode& thisNode) const;
   // isUnlock of the first active Counter_01 node; false when there is none.
   bool IsUnlockCounter() const;
+  // isUnlock of the first active node of `type`; false when there is none.
+  bool IsUnlockStage(StageType type) const;
   // RefreshArea() on every active node, then UpdateTableList().
   void RefreshStageArea();
   // Every TableController on an active object, in the scene's creation order.

@@ -46,7 +46,7 @@ bool StageNode::NextLevelIsAdvertOnly() const {
 bool StageNode::UpgradePadWanted() const {
   StageManager* manager = StageManager::instance.Get();
   return maxLevel >= 2 && currentLevel >= 1 && currentLevel < maxLevel && manager != nullptr &&
-         manager->IsUnlockCounter();
+         manager->IsUnlockCounter() && manager->IsUnlockStage(upgradePreType);
 }
 
 INodeBase* StageNode::child() const {

@@ -62,6 +62,9 @@ class StageNode : public Component {
  public:
   StageType stageType = StageType::Counter_01;  // scene-set; unique within a level
   StageType preType = StageType::Counter_01;    // scene-set; == stageType: no prerequisite
+  // Scene-set: the upgrade pad shows only once a node of this type is bought too, so that a
+  // step that earns nothing by itself (a cashier) is not offered before the shop earns.
+  StageType upgradePreType = StageType::Counter_01;
   std::int32_t currentSpeedLevel = 0;
   std::int32_t currentCapacityLevel = 0;
   std::int32_t currentLevel = 0;
@@ -92,6 +95,7 @@ class StageNode : public Component {
     v("capacityLevel", capacityLevel);
     v("area", area);
     v("upgradeArea", upgradeArea);
+    v("upgradePreType", upgradePreType);
   }
 
   // Resets the node to the given levels and money already paid, and decides its pads. Negative

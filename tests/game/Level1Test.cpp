@@ -5,6 +5,7 @@
 #include "game/FirstMission.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
+#include "game/StarterPile.h"
 #include "goods/CarryItemCtrl.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
@@ -17,6 +18,7 @@
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "shop/CounterController.h"
+#include "shop/CustomerController.h"
 #include "shop/CustomerManager.h"
 #include "shop/MoneyArea.h"
 #include "shop/SalesCabinets.h"
@@ -224,7 +226,8 @@ TEST_F(Level1, ANewPlayerOpensTheShopFromTheStartingMoneyAndCustomersCome) {
   EXPECT_LT(scene_->clock().time - started, 60.0);
   EXPECT_EQ(Game().playerMoney, 80);
   EXPECT_TRUE(Obj("Shop/Counter_01/Level1")->activeInHierarchy());
-  EXPECT_TRUE(PadShows("Counter_01", "UpgradePad"));
+  EXPECT_FALSE(PadShows("Counter_01", "UpgradePad"))
+      << "the cashier earns nothing by itself: not offered before the shop earns";
   auto* mission = Obj("Guide")->GetComponent<FirstMission>();
   EXPECT_EQ(mission->currentMission(), 1);
 
@@ -299,7 +302,7 @@ TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
     bought.push_back(next + (pad == "Pad" ? "" : "+"));
   }
   const std::vector<std::string> expected = {
-      "Counter_01", "Counter_01+", "Machine1", "SalesCabinets1", "TrashBox1", "Table1", "Machine2", "SalesCabinets2",
+      "Counter_01", "Machine1", "SalesCabinets1", "TrashBox1", "Table1", "Counter_01+", "Machine2", "SalesCabinets2",
       "Staff1", "Table2", "SalesCabinets3", "MixMachine1", "Staff2", "Table3", "Cleaner", "Counter_02",
       "Counter_02+", "Staff3"};
   EXPECT_EQ(bought, expected);
@@ -343,6 +346,73 @@ TEST_F(Level1, PadsAndMoneyPilesNeverOverlap) {
       EXPECT_FALSE(overlap) << volumes[i].name << " and " << volumes[j].name;
     }
   }
+}
+
+TEST_F(Level1, UpgradePadsLieOffTheWaysBetweenStations) {
+  // A player walking from one purchase to the next, or back to sell, must not stand on a step
+  // that earns nothing by itself and pay the money meant for the next station into it.
+  Start();
+  const auto center = [](const Collider& c) {
+    const glm::vec3 m = c.WorldBounds().Center();
+    return glm::vec2(m.x, m.z);
+  };
+  std::vector<std::pair<std::string, glm::vec2>> stops = {
+      {"the starting pile", center(*Obj("Shop/StartMoney/Pile")->GetComponent<Collider>())}};
+  for (StageNode* node : scene_->FindObjectsOfType<StageNode>())
+    stops.emplace_back(node->gameObject().name(), center(*node->area->GetComponent<Collider>()));
+  const glm::vec2 sellingSpot = stops[1].second;  // Counter_01's pad, where the player sells
+  std::vector<std::pair<std::size_t, glm::vec2>> ends;  // a stop and where the way from it ends
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    ends.emplace_back(i - 1, stops[i].second);
+    ends.emplace_back(i, sellingSpot);
+  }
+  constexpr float kPlayerRadius = 0.5f;
+  int checked = 0;
+  for (StageNode* node : scene_->FindObjectsOfType<StageNode>()) {
+    if (!node->upgradeArea) continue;
+    ++checked;
+    Bounds pad = node->upgradeArea->GetComponent<Collider>()->WorldBounds();
+    for (const auto& [from, to] : ends) {
+      const glm::vec2 a = stops[from].second;
+      for (int k = 0; k <= 100; ++k) {
+        const glm::vec2 p = glm::mix(a, to, static_cast<float>(k) / 100.0f);
+        const bool on = p.x > pad.min.x - kPlayerRadius && p.x < pad.max.x + kPlayerRadius &&
+                        p.y > pad.min.z - kPlayerRadius && p.y < pad.max.z + kPlayerRadius;
+        if (on) {
+          ADD_FAILURE() << node->upgradeArea->Path() << " lies on the way from "
+                        << stops[from].first << " (" << a.x << ", " << a.y << ") to ("
+                        << to.x << ", " << to.y << ")";
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+TEST_F(Level1, TheStartingPileFillsAgainOnlyWhenNothingEarnsAndNothingCanBePaidFor) {
+  Start();
+  MoneyArea* pile = Obj("Shop/StartMoney/Pile")->GetComponent<MoneyArea>();
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Counter_01"));
+  // 80 left: the oven (40) can be paid for.
+  Tick(10.0f);
+  EXPECT_EQ(pile->moneyCount, 0);
+  // Money gone without a station: nothing earns and nothing can be paid for.
+  Game().UseMoney(80);
+  Tick(StarterPile::kStuckSeconds + 2.0f * StarterPile::kCheckPeriod);
+  EXPECT_EQ(pile->moneyCount, 40) << "what the cheapest pad showing (the oven) needs";
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Machine1"));
+  Game().AddMoney(30);
+  ASSERT_TRUE(Buy("SalesCabinets1"));
+  // Broke again, but customers come: the shop earns on its own.
+  ASSERT_TRUE(TickUntil([&] { return scene_->FindObjectOfType<CustomerController>(); }, 20.0f));
+  Game().UseMoney(Game().playerMoney);
+  Tick(10.0f);
+  EXPECT_EQ(pile->moneyCount, 0) << "money appeared while customers were in the shop";
 }
 
 TEST_F(Level1, ProgressSurvivesARestart) {

@@ -2,7 +2,7 @@
 // that must leave the books, the save file, the preferences store and the number of live
 // objects in order with nothing logged as an error; and a restart on the same data directory
 // that finds the money, the stations and the uncollected piles as they were, and an offline
-// offer once time has passed.
+// offer once time has passed; and a shop left with nothing that earns still gets going.
 
 #include "game/GameComponents.h"
 #include "game/Level.h"
@@ -253,6 +253,39 @@ TEST_F(IntegrationAutoplay, ARestartFindsTheShopAsItWasAndOffersWhatItEarnedWhil
   EXPECT_EQ(GameManager::instance->playerMoney, before.money + 70);
   EXPECT_EQ(GameManager::instance->GetLevelOffLineTime(1), 0);
 
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(IntegrationAutoplay, AShopLeftWithNothingThatEarnsGetsGoingAgain) {
+  // The counter bought, the starting money paid into its cashier step, nothing on the floor:
+  // nothing can earn and nothing can be paid for.
+  Start();
+  Run(0.1);
+  const Progress fresh = Read();
+  ASSERT_EQ(fresh.piles.size(), 1u);  // the starting pile; the others come with their stations
+  SaveData stuck;
+  stuck.playerMoney = 0;
+  stuck.level1.levelId = 1;
+  stuck.level1.saveNodes = std::vector<SaveNode>{
+      {.stageType = StageType::Counter_01, .level = 1, .spentMoney = 80}};
+  SaveData::WriteSaveData(stuck);
+  for (const auto& [key, value] : fresh.piles) Prefs::Instance().SetInt(key, 0);
+  Start();
+  Run(0.1);
+  ASSERT_EQ(Read().money, 0);
+  for (const auto& [key, value] : Read().piles) ASSERT_EQ(value, 0) << key;
+  ASSERT_EQ(std::get<0>(Read().nodes[StageType::Counter_01]), 1);
+
+  Fly(3);
+  double ovenAt = -1.0;
+  for (int second = 0; second < 600 && ovenAt < 0.0; ++second) {
+    Run(1.0);
+    if (std::get<0>(Read().nodes[StageType::Machine1]) >= 1) ovenAt = scene->clock().time;
+  }
+  ASSERT_GT(ovenAt, 0.0) << "the oven was not bought within 10 game minutes";
+  Run(600.0 - scene->clock().time);
+  EXPECT_GE(std::get<0>(Read().nodes[StageType::SalesCabinets1]), 1);
+  EXPECT_GT(GameStats::Current().customersServed, 0) << "the shop does not earn";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
