@@ -70,7 +70,9 @@ GameObject* CreatMachine::CreatItem() {
   if (Rigidbody* body = good->GetComponent<Rigidbody>()) {
     body->useGravity = true;
     body->isKinematic = false;
-    body->AddForce(powerForce);
+    // The push is set in the machine's own frame, so it keeps aiming into the tray however
+    // the machine stands in the shop.
+    body->AddForce(gameObject().transform().TransformDirection(powerForce));
   }
   return good;
 }

@@ -50,7 +50,7 @@ class CreatMachine : public Component, public INodeBase {
   float speedUp = 0.0f;                   // scene-set: seconds per speed level (negative: faster)
   Ref<StageNode> stageNode;               // scene-set
   float coolDown = 0.0f;                  // seconds left before the next hand-over
-  glm::vec3 powerForce{0.0f};             // scene-set: newtons, once, on every new good
+  glm::vec3 powerForce{0.0f};             // scene-set: newtons, once, in the machine's frame
   Ref<GameObject> aiTargetTransform;      // scene-set: carries the AITargetTransform
   AITargetInfo aiTargetInfo;              // read at start
   bool staffIsLeave = false;              // a full worker was sent on; no worker left since
@@ -83,7 +83,8 @@ class CreatMachine : public Component, public INodeBase {
 
   // One production attempt: a new good on the pile if there is room.
   void Produce();
-  // Makes one good under `creatPos` and pushes it (gravity on, not kinematic, powerForce).
+  // Makes one good under `creatPos` and pushes it (gravity on, not kinematic, powerForce
+  // turned with the machine).
   GameObject* CreatItem();
   // Announces the work target to the staff manager.
   void SetWork();

@@ -7,6 +7,7 @@
 #include "game/Level.h"
 #include "game/StarterPile.h"
 #include "goods/CarryItemCtrl.h"
+#include "goods/CreatMachine.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
 #include "platform/Input.h"
@@ -319,6 +320,67 @@ TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
   Tick(20.0f);  // the whole shop runs: staff, cleaner, two counters
   for (const auto& entry : log_.entries())
     EXPECT_NE(entry.level, LogLevel::Error) << entry.message;
+}
+
+// The box of `object`'s collider in the frame of `frame` (turned by whole quarter turns).
+Bounds BoundsIn(const Transform& frame, const GameObject& object) {
+  const Bounds world = object.GetComponent<Collider>()->WorldBounds();
+  Bounds local{glm::vec3(1e9f), glm::vec3(-1e9f)};
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 point{corner & 1 ? world.max.x : world.min.x,
+                          corner & 2 ? world.max.y : world.min.y,
+                          corner & 4 ? world.max.z : world.min.z};
+    const glm::vec3 p = frame.InverseTransformPoint(point);
+    local.min = glm::min(local.min, p);
+    local.max = glm::max(local.max, p);
+  }
+  return local;
+}
+
+TEST_F(Level1, TheOvenHeapsItsBreadInsideItsTrayAtEveryCapacityLevel) {
+  // The oven stands turned round in the shop: its push and its walls must follow it. At the top
+  // speed level the bread comes fastest, onto a heap that has had the least time to settle.
+  for (int capacityLevel = 0; capacityLevel <= 3; ++capacityLevel) {
+    SCOPED_TRACE("capacity level " + std::to_string(capacityLevel));
+    SaveData saved;
+    saved.levelCount = 1;
+    saved.level1.levelId = 1;
+    saved.level1.saveNodes = std::vector<SaveNode>{{StageType::Counter_01, 1, 0, 0, 0},
+                                                   {StageType::Machine1, 1, 4, capacityLevel, 0}};
+    SaveData::WriteSaveData(saved);
+    Restart();
+    GameObject* oven = Obj("Shop/Machine1/Level1");
+    ASSERT_TRUE(oven != nullptr && oven->activeInHierarchy());
+    auto* machine = oven->GetComponent<CreatMachine>();
+    ASSERT_EQ(machine->currentMaxNum, 8 + 3 * capacityLevel);
+    ASSERT_TRUE(TickUntil([&] { return machine->currentNum == machine->currentMaxNum; }, 40.0f));
+    Tick(4.0f);  // the last one lands and the heap comes to rest
+
+    // Inside the walls, above the tray's floor and at most a little over the walls' top; the
+    // oven's body is the back wall.
+    const Transform& frame = oven->transform();
+    std::vector<Bounds> parts;
+    for (const char* part : {"Tray", "RimLeft", "RimRight", "RimFront", "Body"}) {
+      GameObject* object = Obj("Shop/Machine1/Level1/" + std::string(part));
+      ASSERT_NE(object, nullptr) << part;
+      parts.push_back(BoundsIn(frame, *object));
+    }
+    const Bounds &floor = parts[0], &left = parts[1], &right = parts[2], &front = parts[3],
+                 &back = parts[4];
+    const Bounds tray{{left.max.x, floor.max.y, back.max.z},
+                      {right.min.x, front.max.y + 0.1f, front.min.z}};
+    ASSERT_EQ(machine->itemStack.size(), static_cast<std::size_t>(machine->currentMaxNum));
+    for (const Ref<GameObject>& good : machine->itemStack) {
+      const glm::vec3 at = frame.InverseTransformPoint(good->transform().position());
+      EXPECT_TRUE(tray.Contains(at))
+          << "a bread at (" << at.x << ", " << at.y << ", " << at.z << ") in the oven's frame";
+    }
+    // The pick-up volume reaches over the whole tray.
+    const Bounds reach = BoundsIn(frame, *oven);
+    const float middle = 0.5f * (tray.min.y + tray.max.y);
+    EXPECT_TRUE(reach.Contains({tray.min.x, middle, tray.min.z}) &&
+                reach.Contains({tray.max.x, middle, tray.max.z}));
+  }
 }
 
 TEST_F(Level1, PadsAndMoneyPilesNeverOverlap) {

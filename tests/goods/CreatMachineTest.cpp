@@ -65,6 +65,31 @@ TEST_F(DropMachine, ANewGoodIsPushedOnceAndFallsOntoTheFloorUnderGravity) {
   EXPECT_GT(end.x, start.x + 0.05f) << "pushed along the force";
 }
 
+TEST_F(DropMachine, ThePushFollowsTheMachineHoweverItIsTurned) {
+  // A machine turned round in the shop must still throw into its own tray, not along the
+  // world's axes.
+  struct Case {
+    float yaw;
+    glm::vec3 at;
+  };
+  for (const Case& c :
+       {Case{90.0f, {-6, 0, 0}}, Case{180.0f, {0, 0, 6}}, Case{-90.0f, {6, 0, 0}}}) {
+    SCOPED_TRACE("turned " + std::to_string(c.yaw) + " degrees");
+    CreatMachine* machine = AddDropMachine();
+    Transform& frame = machine->transform();
+    frame.SetPosition(c.at);
+    frame.SetEulerAngles({0.0f, c.yaw, 0.0f});
+    Frames(1);
+    GameObject* good = machine->CreatItem();
+    ASSERT_NE(good, nullptr);
+    const glm::vec3 start = good->transform().position();
+    Seconds(0.3f);  // still in the air
+    const glm::vec3 moved = frame.InverseTransformDirection(good->transform().position() - start);
+    EXPECT_GT(moved.x, 0.2f) << "along the machine's own +x";
+    EXPECT_NEAR(moved.z, 0.0f, 0.05f);
+  }
+}
+
 TEST_F(DropMachine, CapacityAndIntervalFollowTheLevelsFromTheBaseValues) {
   CreatMachine* machine = AddDropMachine(/*capacityLevel=*/1, /*speedLevel=*/1);
   EXPECT_EQ(machine->currentMaxNum, 7);
