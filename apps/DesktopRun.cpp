@@ -3,9 +3,9 @@
 #include "desktop/DesktopApp.h"
 #include "game/Level.h"
 #include "pilot/Autopilot.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneFile.h"
 
 #include <random>
 

@@ -4,10 +4,10 @@
 #include "HeadlessRun.h"
 #include "RunOptions.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 #include "game/GameComponents.h"
-#include "platform/Random.h"
-#include "platform/Storage.h"
+#include "engine/core/Random.h"
+#include "engine/core/Storage.h"
 
 #include <CLI/CLI.hpp>
 

@@ -3,11 +3,11 @@
 // frame and the heap allocations per frame in steady state, counted by replacing the global
 // operator new of this program.
 
-#include "platform/Clock.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Routine.h"
-#include "platform/Scene.h"
+#include "engine/core/Clock.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
 
 #include "support/AllocationCounter.h"
 

@@ -5,12 +5,12 @@
 
 #include "NavigationShopLayout.h"
 
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/NavMeshAgent.h"
-#include "platform/NavigationWorld.h"
-#include "platform/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/core/Scene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 
 #include "NavigationShopLayout.h"
 
-#include "platform/NavMeshBuilder.h"
-#include "platform/NavigationWorld.h"
+#include "engine/navigation/NavMeshBuilder.h"
+#include "engine/navigation/NavigationWorld.h"
 
 #include <DetourAlloc.h>
 #include <DetourCommon.h>

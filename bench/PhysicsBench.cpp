@@ -5,12 +5,12 @@
 // The 300x40 cases hold exactly 300 colliders and 40 triggers (35 stations, 40 pads);
 // PhysicsRawBench compares the step alone with Bullet used directly.
 
-#include "platform/CharacterMover.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/core/Scene.h"
 
 #include "support/AllocationCounter.h"
 

@@ -16,11 +16,11 @@
 // component of both objects.
 // Run the pair under the same conditions (one core) and divide the medians.
 
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/core/Scene.h"
 
 #include "support/AllocationCounter.h"
 

@@ -7,10 +7,10 @@
 #include "desktop/FrameTimes.h"
 #include "desktop/GlContext.h"
 #include "desktop/Offscreen.h"
-#include "desktop/SampleShop.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "samples/SampleShop.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 #include <benchmark/benchmark.h>
 

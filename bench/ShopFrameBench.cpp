@@ -11,7 +11,7 @@
 #include "game/GameComponents.h"
 #include "goods/CreatMachine.h"
 #include "goods/TrashBox.h"
-#include "platform/Rigidbody.h"
+#include "engine/physics/Rigidbody.h"
 #include "shop/ShopTestScene.h"
 #include "staff/AITargetTransform.h"
 #include "staff/CleanerController.h"

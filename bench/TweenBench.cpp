@@ -1,10 +1,10 @@
 // Tween throughput: a busy shop has a few hundred goods in flight; 2,000 is the stress figure.
 // The allocs_per_frame counter must stay 0: running tweens live in the system's pool.
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Tween.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/animation/Tween.h"
 
 #include "support/AllocationCounter.h"
 

@@ -11,44 +11,23 @@ if(SWEETSHOP_SANITIZE)
   target_link_options(sweetshop_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# sweetshop_library(<folder> DEPS ...): one library per src/ folder, every .cpp in it.
-function(sweetshop_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    # A folder whose code is still all in headers.
-    add_library(sweetshop_${folder} INTERFACE)
-    target_include_directories(sweetshop_${folder} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(sweetshop_${folder} INTERFACE sweetshop_options ${ARG_DEPS})
-    add_library(sweetshop::${folder} ALIAS sweetshop_${folder})
-    return()
+# sweetshop_library(<name> [DIRS <dir>...] DEPS ... PRIVATE_DEPS ...): the static library
+# sweetshop_<name> (alias sweetshop::<name>) from every .cpp of its folders (the current one by
+# default). Headers are included from src/ ("engine/core/Scene.h", "shop/MoneyArea.h").
+function(sweetshop_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  add_library(sweetshop_${folder} STATIC ${sources})
-  add_library(sweetshop::${folder} ALIAS sweetshop_${folder})
-  target_include_directories(sweetshop_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(sweetshop_${folder} PUBLIC sweetshop_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-endfunction()
-
-# The game's own folders call each other in circles (machines and workers, tables and the
-# cleaner), as the game's rules do; they link as one group of static libraries above the
-# framework. Headers still keep to one concept per file.
-function(sweetshop_link_game_group)
-  set(group)
-  foreach(folder ${ARGN})
-    if(TARGET sweetshop_${folder})
-      get_target_property(kind sweetshop_${folder} TYPE)
-      if(kind STREQUAL "STATIC_LIBRARY")
-        list(APPEND group sweetshop_${folder})
-      endif()
-    endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
   endforeach()
-  foreach(target ${group})
-    set(others ${group})
-    list(REMOVE_ITEM others ${target})
-    if(others)
-      target_link_libraries(${target} PUBLIC ${others})
-    endif()
-  endforeach()
+  add_library(sweetshop_${name} STATIC ${sources})
+  add_library(sweetshop::${name} ALIAS sweetshop_${name})
+  target_include_directories(sweetshop_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(sweetshop_${name} PUBLIC sweetshop_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # sweetshop_test(<folder> DEPS ...): one GoogleTest binary per tests/ folder.

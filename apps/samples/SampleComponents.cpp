@@ -1,9 +1,13 @@
 #include "samples/SampleComponents.h"
 
-#include "platform/Clock.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "samples/NavigationSample.h"
+#include "samples/Samples.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 
 namespace sweetshop::samples {
 
@@ -58,6 +62,9 @@ void RegisterSampleComponents() {
   ComponentRegistry::Register<Producer>("SampleProducer");
   ComponentRegistry::Register<Opener>("SampleOpener");
   ComponentRegistry::Register<TimingSummary>("SampleSummary");
+  ComponentRegistry::Register<NavMeshPatrolSample>("NavMeshPatrolSample");
+  ComponentRegistry::Register<TweenSample>("TweenSample");
+  ComponentRegistry::Register<ClickCountSample>("ClickCountSample");
 }
 
 }  // namespace sweetshop::samples

@@ -6,9 +6,9 @@
 // prints a loaf every 2 s (a routine), a good every 3 s (a repeating named invocation), the
 // shop opening once (the timer scheduler) and, at quit, a summary of the counts.
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 
 namespace sweetshop::samples {
 

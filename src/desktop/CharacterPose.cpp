@@ -1,6 +1,6 @@
 #include "desktop/CharacterPose.h"
 
-#include "platform/Animator.h"
+#include "engine/animation/Animator.h"
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>

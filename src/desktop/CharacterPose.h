@@ -9,7 +9,7 @@
 // without bouncing. Changes of a parameter blend in over about 0.15 s, so a character that
 // stops does not snap out of its stride.
 
-#include "platform/Object.h"
+#include "engine/core/Object.h"
 
 #include <glm/glm.hpp>
 

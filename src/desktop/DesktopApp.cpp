@@ -7,10 +7,10 @@
 #include "desktop/Offscreen.h"
 #include "desktop/Renderer.h"
 #include "desktop/SdlAudioBackend.h"
-#include "platform/Audio.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/audio/Audio.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -1,8 +1,8 @@
 #include "desktop/EventRouter.h"
 
-#include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 namespace sweetshop::desktop {
 

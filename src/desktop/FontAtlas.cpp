@@ -1,7 +1,7 @@
 #include "desktop/FontAtlas.h"
 
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "engine/core/Log.h"
+#include "engine/core/Storage.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC

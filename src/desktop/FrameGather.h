@@ -8,7 +8,7 @@
 
 #include "desktop/CharacterPose.h"
 #include "desktop/PrimitiveMesh.h"
-#include "platform/Widgets.h"
+#include "engine/ui/Widgets.h"
 
 #include <glm/glm.hpp>
 

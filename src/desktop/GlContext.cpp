@@ -1,6 +1,6 @@
 #include "desktop/GlContext.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -1,6 +1,6 @@
 #include "desktop/GlProgram.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "desktop/ImageFile.h"
 
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "engine/core/Log.h"
+#include "engine/core/Storage.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

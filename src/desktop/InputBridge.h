@@ -4,7 +4,7 @@
 // keys, letters, digits, function keys, ...). Mouse events SDL makes up from touches are
 // dropped so a finger is not fed twice.
 
-#include "platform/Input.h"
+#include "engine/ui/Input.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 
 #include "desktop/GlContext.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>

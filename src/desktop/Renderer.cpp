@@ -1,8 +1,8 @@
 #include "desktop/Renderer.h"
 
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 namespace sweetshop::desktop {
 

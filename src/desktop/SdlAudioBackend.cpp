@@ -1,7 +1,7 @@
 #include "desktop/SdlAudioBackend.h"
 
 #include "desktop/GlContext.h"
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <SDL.h>
 

@@ -4,7 +4,7 @@
 // two meet only under the device lock.
 
 #include "desktop/VoiceMixer.h"
-#include "platform/Audio.h"
+#include "engine/audio/Audio.h"
 
 #include <cstdint>
 #include <memory>

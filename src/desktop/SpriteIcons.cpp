@@ -1,6 +1,6 @@
 #include "desktop/SpriteIcons.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <glm/gtc/constants.hpp>
 

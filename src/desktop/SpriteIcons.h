@@ -17,7 +17,7 @@
 
 #include "desktop/TextDrawer.h"
 #include "desktop/UiBatch.h"
-#include "platform/Widgets.h"
+#include "engine/ui/Widgets.h"
 
 #include <set>
 #include <string>

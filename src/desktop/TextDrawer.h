@@ -7,7 +7,7 @@
 
 #include "desktop/FontAtlas.h"
 #include "desktop/UiBatch.h"
-#include "platform/Widgets.h"
+#include "engine/ui/Widgets.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "desktop/UiComposer.h"
 
-#include "platform/GameObject.h"
+#include "engine/core/GameObject.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

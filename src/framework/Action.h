@@ -17,7 +17,7 @@
 //   - any other object is held by address and must outlive every list it is registered in.
 // Copies share one immutable binding; copying allocates nothing.
 
-#include "platform/Object.h"
+#include "engine/core/Object.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "framework/MonoController.h"
 #include "framework/PlayerAutoMono.h"
 #include "framework/PlayerMono.h"
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace sweetshop {
 

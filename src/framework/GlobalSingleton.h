@@ -28,10 +28,10 @@
 // Main thread only; the lock is recursive so a creation step may itself ask for Instance().
 
 #include "framework/TypeName.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 
 #include <cassert>
 #include <mutex>

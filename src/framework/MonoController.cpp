@@ -1,7 +1,7 @@
 #include "framework/MonoController.h"
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 
 #include <algorithm>
 

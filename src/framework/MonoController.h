@@ -9,7 +9,7 @@
 // Steady-state frames allocate nothing.
 
 #include "framework/Action.h"
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 
 #include <cstddef>
 #include <vector>

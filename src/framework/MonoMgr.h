@@ -13,8 +13,8 @@
 
 #include "framework/Action.h"
 #include "framework/BaseManager.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "framework/PlayerMono.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace sweetshop {
 

@@ -18,7 +18,7 @@
 // Main thread only.
 
 #include "framework/BaseManager.h"
-#include "platform/Object.h"
+#include "engine/core/Object.h"
 
 #include <map>
 #include <string>

@@ -12,7 +12,7 @@
 // Main thread only.
 
 #include "framework/BaseManager.h"
-#include "platform/Routine.h"
+#include "engine/core/Routine.h"
 
 #include <functional>
 #include <string>

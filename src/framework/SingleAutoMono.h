@@ -7,9 +7,9 @@
 // Main thread only.
 
 #include "framework/TypeName.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 
 #include <cassert>
 

@@ -5,8 +5,8 @@
 // GetInstance() is nullptr before the first registration and once the registered component
 // has been destroyed. Main thread only.
 
-#include "platform/Component.h"
-#include "platform/Object.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace sweetshop {
 

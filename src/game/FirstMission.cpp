@@ -1,6 +1,6 @@
 #include "game/FirstMission.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace sweetshop {
 

@@ -15,8 +15,8 @@
 
 #include "guide/IMissionBase.h"
 #include "guide/MissionManager.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "shop/MoneyArea.h"
 #include "stations/StageNode.h"
 

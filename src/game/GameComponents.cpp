@@ -5,7 +5,7 @@
 #include "goods/GoodsCatalogueComponents.h"
 #include "goods/GoodsComponents.h"
 #include "guide/GuideComponents.h"
-#include "platform/PlatformComponents.h"
+#include "engine/EngineComponents.h"
 #include "player/PlayerComponents.h"
 #include "shop/ShopComponents.h"
 #include "staff/StaffComponents.h"
@@ -16,7 +16,7 @@
 namespace sweetshop {
 
 void RegisterGameComponents() {
-  RegisterPlatformComponents();
+  RegisterEngineComponents();
   RegisterFrameworkComponents();
   RegisterStateComponents();
   RegisterStationComponents();

@@ -2,11 +2,11 @@
 
 #include "game/FirstMission.h"
 #include "game/StarterPile.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/NavigationWorld.h"
-#include "platform/Resources.h"
-#include "platform/Scene.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
 
 #include <fmt/format.h>
 

@@ -17,7 +17,7 @@
 // A level without a scene file, or a file that fails to load, leaves the scene as it was; the
 // reason is returned and logged at error level ("level: ..."). Main thread only.
 
-#include "platform/SceneFile.h"
+#include "engine/core/SceneFile.h"
 
 #include <string>
 

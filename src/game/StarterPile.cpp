@@ -1,7 +1,7 @@
 #include "game/StarterPile.h"
 
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "shop/CustomerController.h"
 #include "shop/MoneyArea.h"
 #include "state/GameManager.h"

@@ -12,7 +12,7 @@
 //
 // Scene-set: nothing. Main thread only.
 
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 
 #include <cstdint>
 

@@ -24,9 +24,9 @@
 // data (a "TrashBox"-tagged volume without a TrashBox component, an out-of-range level).
 
 #include "framework/GameTypes.h"
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/animation/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "goods/MachineHandOver.h"
 #include "goods/MachineLevels.h"
-#include "platform/Collider.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"

@@ -1,7 +1,7 @@
 #include "goods/GoodsCatalogueComponents.h"
 
 #include "goods/ItemTypes.h"
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace sweetshop {
 

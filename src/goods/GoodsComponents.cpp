@@ -6,7 +6,7 @@
 #include "goods/MixedMachine.h"
 #include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace sweetshop {
 

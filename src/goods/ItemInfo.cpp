@@ -1,6 +1,6 @@
 #include "goods/ItemInfo.h"
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace sweetshop {
 

@@ -3,7 +3,7 @@
 // its kind. Scene-set; it has no behaviour of its own.
 
 #include "framework/GameTypes.h"
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 
 namespace sweetshop {
 

@@ -2,7 +2,7 @@
 // What the two production machines share when they hand goods over in their trigger volume:
 // the cool-down rhythm and who may be loaded.
 
-#include "platform/Routine.h"
+#include "engine/core/Routine.h"
 #include "staff/AITargetInfo.h"
 
 namespace sweetshop {

@@ -4,7 +4,7 @@
 // change, never accumulated, so a machine upgraded during play matches one loaded at the
 // same levels.
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 #include "state/Money.h"
 
 #include <cmath>

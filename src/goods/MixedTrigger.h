@@ -5,8 +5,8 @@
 // is sent on to a delivery place.
 
 #include "goods/MixedMachine.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 namespace sweetshop {
 

@@ -4,7 +4,7 @@
 
 #include "framework/GameTypes.h"
 #include "goods/CarryItemCtrl.h"
-#include "platform/GameObject.h"
+#include "engine/core/GameObject.h"
 
 namespace sweetshop {
 

@@ -3,7 +3,7 @@
 // and a trigger volume; carriers entering it throw their goods in (CarryItemCtrl).
 
 #include "framework/GameTypes.h"
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 
 namespace sweetshop {
 

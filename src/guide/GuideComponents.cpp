@@ -1,7 +1,7 @@
 #include "guide/GuideComponents.h"
 
 #include "guide/MissionManager.h"
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace sweetshop {
 

@@ -2,8 +2,8 @@
 
 #include "framework/Action.h"
 #include "framework/MonoMgr.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -14,8 +14,8 @@
 
 #include "framework/SceneSingleton.h"
 #include "guide/IMissionBase.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <vector>
 

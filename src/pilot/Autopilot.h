@@ -35,9 +35,9 @@
 #include "pilot/PilotInput.h"
 #include "pilot/PilotRoute.h"
 #include "pilot/ShopView.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Random.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 
 #include "pilot/Autopilot.h"
 
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/Widgets.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Widgets.h"
 #include "state/GameManager.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/StageNode.h"

@@ -1,7 +1,7 @@
 #include "pilot/PilotInput.h"
 
-#include "platform/Input.h"
-#include "platform/Widgets.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Widgets.h"
 #include "player/PlayerController.h"
 
 #include <array>

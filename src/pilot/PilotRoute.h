@@ -14,7 +14,7 @@
 //
 // Positions are world units, times seconds of game time. Main thread only.
 
-#include "platform/Collider.h"
+#include "engine/physics/Collider.h"
 
 #include <glm/glm.hpp>
 

@@ -7,7 +7,7 @@
 #include "goods/MixedMachine.h"
 #include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
-#include "platform/Scene.h"
+#include "engine/core/Scene.h"
 #include "shop/CounterController.h"
 #include "shop/MoneyArea.h"
 #include "shop/SalesCabinets.h"

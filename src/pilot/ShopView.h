@@ -10,8 +10,8 @@
 
 #include "framework/GameTypes.h"
 #include "pilot/PilotRoute.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "player/CarryItemPanel.h"
 
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "engine/ui/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 
 namespace sweetshop {
 

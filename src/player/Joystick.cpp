@@ -1,8 +1,8 @@
 #include "player/Joystick.h"
 
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Widgets.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Widgets.h"
 
 #include <glm/geometric.hpp>
 

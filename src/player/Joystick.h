@@ -13,8 +13,8 @@
 // widgets in the same space. The joystick ticks before the player controller, so the player
 // acts on this frame's direction.
 
-#include "platform/Component.h"
-#include "platform/Widgets.h"
+#include "engine/core/Component.h"
+#include "engine/ui/Widgets.h"
 
 #include <glm/glm.hpp>
 

@@ -1,6 +1,6 @@
 #include "player/PlayerComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "player/CameraFollow.h"
 #include "player/CarryItemPanel.h"
 #include "player/Joystick.h"

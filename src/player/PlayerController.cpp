@@ -1,8 +1,8 @@
 #include "player/PlayerController.h"
 
-#include "platform/Clock.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "engine/core/Clock.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "player/Joystick.h"
 #include "state/GameManager.h"
 

@@ -19,9 +19,9 @@
 // component is destroyed. The character's object carries the tag "Player".
 
 #include "goods/CarryItemCtrl.h"
-#include "platform/Animator.h"
-#include "platform/CharacterMover.h"
-#include "platform/Component.h"
+#include "engine/animation/Animator.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/core/Component.h"
 
 #include <glm/glm.hpp>
 

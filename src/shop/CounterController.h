@@ -19,8 +19,8 @@
 // SellingAreaController to it at creation. Creation also attaches the counter to `stageNode`,
 // which applies its level at once (LevelUp). Main thread only.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "shop/CustomerManager.h"
 #include "shop/MoneyArea.h"
 #include "stations/INodeBase.h"

@@ -29,12 +29,12 @@
 #include "framework/GameTypes.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/ItemInfo.h"
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/NavMeshAgent.h"
-#include "platform/Reflection.h"
-#include "platform/Widgets.h"
+#include "engine/animation/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/core/Reflection.h"
+#include "engine/ui/Widgets.h"
 
 #include <glm/glm.hpp>
 

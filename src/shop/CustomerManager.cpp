@@ -1,8 +1,8 @@
 #include "shop/CustomerManager.h"
 
 #include "framework/EventCenter.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -24,8 +24,8 @@
 // once the manager is destroyed). Main thread only.
 
 #include "framework/GameTypes.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <map>

@@ -27,10 +27,10 @@
 //
 // Main thread only.
 
-#include "platform/Audio.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Reflection.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflection.h"
 
 #include "goods/ItemInfo.h"
 

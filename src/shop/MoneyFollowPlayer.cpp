@@ -1,7 +1,7 @@
 #include "shop/MoneyFollowPlayer.h"
 
-#include "platform/Clock.h"
-#include "platform/Scene.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Scene.h"
 
 #include <algorithm>
 

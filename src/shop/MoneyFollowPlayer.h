@@ -3,8 +3,8 @@
 // (it carries no value). It rises for `waitTime` seconds, then chases `target` and is
 // destroyed 0.25 s after the chase began; the first chasing frame sets that time.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 namespace sweetshop {
 

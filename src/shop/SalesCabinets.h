@@ -22,8 +22,8 @@
 // Main thread only.
 
 #include "framework/GameTypes.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "shop/CustomerManager.h"
 #include "staff/AITargetInfo.h"
 #include "stations/StageNode.h"

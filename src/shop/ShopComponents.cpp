@@ -1,6 +1,6 @@
 #include "shop/ShopComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "shop/MoneyArea.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "shop/CounterController.h"

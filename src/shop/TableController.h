@@ -24,8 +24,8 @@
 // the meal. Main thread only.
 
 #include "goods/CarryItemCtrl.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "shop/MoneyArea.h"
 #include "staff/AITargetInfo.h"
 

@@ -1,7 +1,7 @@
 #include "staff/AITargetInfo.h"
 
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 
 namespace sweetshop {
 namespace {

@@ -10,7 +10,7 @@
 // Main thread only.
 
 #include "framework/GameTypes.h"
-#include "platform/GameObject.h"
+#include "engine/core/GameObject.h"
 
 #include <vector>
 

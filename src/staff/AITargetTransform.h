@@ -4,7 +4,7 @@
 // here (through Info(), which also fills `aiTarget` in when asked before this component's own
 // creation step ran).
 
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 #include "staff/AITargetInfo.h"
 
 namespace sweetshop {

@@ -1,6 +1,6 @@
 #include "staff/StaffComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "staff/AITargetTransform.h"
 #include "staff/CleanerController.h"
 #include "staff/StaffController.h"

@@ -36,10 +36,10 @@
 // carrier's capacity (Create). Destroyed: stops listening. Main thread only.
 
 #include "goods/CarryItemCtrl.h"
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/NavMeshAgent.h"
+#include "engine/animation/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/navigation/NavMeshAgent.h"
 
 #include <glm/glm.hpp>
 #include "staff/AITargetInfo.h"

@@ -15,8 +15,8 @@
 //
 // Main thread only.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "staff/AITargetInfo.h"
 
 #include <unordered_map>

@@ -33,8 +33,8 @@
 //
 // Main thread only; no per-frame work.
 
-#include "platform/Component.h"
-#include "platform/Reflection.h"
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "state/MoneyPileKeys.h"
 
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
 
 #include <algorithm>
 #include <cctype>

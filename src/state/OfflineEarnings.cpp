@@ -7,8 +7,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
 #include "state/GameManager.h"
 #include "state/Money.h"
 #include "state/SaveData.h"

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "engine/core/Log.h"
+#include "engine/core/Storage.h"
 #include "state/GameStats.h"
 
 namespace sweetshop {

@@ -4,10 +4,10 @@
 
 #include <system_error>
 
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/Reflection.h"
-#include "platform/Storage.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Storage.h"
 
 namespace sweetshop {
 namespace fs = std::filesystem;

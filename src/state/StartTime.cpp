@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/Storage.h"
+#include "engine/core/Storage.h"
 
 namespace sweetshop {
 

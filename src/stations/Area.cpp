@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/Collider.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Tween.h"
-#include "platform/Widgets.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/animation/Tween.h"
+#include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"

@@ -23,8 +23,8 @@
 //
 // Only the collider tagged "Player" counts. Main thread only.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "stations/OfflineRewardPanel.h"
 
-#include "platform/Log.h"
-#include "platform/Widgets.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Widgets.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
 

@@ -13,8 +13,8 @@
 // upgrade panel. Start runs after the game manager's (its execution order is later), which has
 // by then added the time since the last start. Main thread only.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "stations/StageManager.h"
 
-#include "platform/Clock.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "shop/TableController.h"
 #include "stations/Area.h"
 #include "stations/StageNode.h"

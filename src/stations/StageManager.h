@@ -16,9 +16,9 @@
 // `instance` is set in the creation step; it reads empty once the component is destroyed.
 
 #include "framework/GameTypes.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 
 #include <cstdint>
 #include <vector>

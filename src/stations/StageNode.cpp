@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstddef>
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
 #include "state/Money.h"

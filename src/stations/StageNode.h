@@ -21,8 +21,8 @@
 // `speedLevel` / `capacityLevel` price those steps (entry i: level i to i + 1).
 
 #include "framework/GameTypes.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "stations/StationComponents.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Widgets.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/ui/Widgets.h"
 #include "stations/Area.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/StageManager.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Scene.h"
-#include "platform/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"

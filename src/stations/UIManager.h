@@ -17,8 +17,8 @@
 // Handlers are bound in the creation step; a row's buttons act on the row's `stageNode` as it
 // is at the moment of the click.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <string_view>

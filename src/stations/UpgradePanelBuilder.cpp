@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/Scene.h"
-#include "platform/Widgets.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
 

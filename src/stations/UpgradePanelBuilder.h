@@ -20,7 +20,7 @@
 // Before the first refresh (after the first upgrade made from the panel, or a call of
 // InitializeLevelUp) rows show "Lv.0", no price, the paid buttons and no lock cover.
 
-#include "platform/GameObject.h"
+#include "engine/core/GameObject.h"
 
 #include <span>
 #include <string>

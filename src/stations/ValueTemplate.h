@@ -2,7 +2,7 @@
 // ValueTemplate: a holder of tuning values for designers, reachable as the single instance of
 // its scene. No game logic reads it; it exists so scenes that carry one still load.
 
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 
 namespace sweetshop {
 

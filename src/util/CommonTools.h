@@ -10,7 +10,7 @@
 // Screen points are pixels (Input.h); their depth is the view depth from the camera. Without
 // a main camera they log a warning "CommonTools: no main camera" and answer zero / nothing.
 
-#include "platform/Physics.h"
+#include "engine/physics/Physics.h"
 #include "util/DateTime.h"
 
 #include <glm/glm.hpp>

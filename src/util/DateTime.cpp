@@ -1,6 +1,6 @@
 #include "util/DateTime.h"
 
-#include "platform/Storage.h"
+#include "engine/core/Storage.h"
 
 #include <algorithm>
 #include <chrono>

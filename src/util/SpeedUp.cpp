@@ -1,6 +1,6 @@
 #include "util/SpeedUp.h"
 
-#include "platform/Clock.h"
+#include "engine/core/Clock.h"
 
 namespace sweetshop {
 

@@ -2,7 +2,7 @@
 // SpeedUp: a switch that runs the whole game ten times faster; MadeInHeaven is meant for a
 // button in the scene.
 
-#include "platform/Component.h"
+#include "engine/core/Component.h"
 
 namespace sweetshop {
 

@@ -1,6 +1,6 @@
 #include "util/UtilComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "util/SpeedUp.h"
 
 namespace sweetshop {

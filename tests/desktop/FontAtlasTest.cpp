@@ -1,6 +1,6 @@
 #include "desktop/FontAtlas.h"
 #include "desktop/TextDrawer.h"
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 

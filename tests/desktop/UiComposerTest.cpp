@@ -1,11 +1,11 @@
 #include "desktop/UiComposer.h"
 
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Widgets.h"
+#include "engine/ui/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "framework/GlobalSingleton.h"
 #include "framework/TypeName.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

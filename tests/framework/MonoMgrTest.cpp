@@ -2,8 +2,8 @@
 
 #include "framework/MonoController.h"
 #include "framework/MonoMgr.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

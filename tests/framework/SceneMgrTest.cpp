@@ -2,9 +2,9 @@
 
 #include "framework/MonoMgr.h"
 #include "framework/SceneMgr.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "support/TempAssets.h"
 #include "support/TestWorld.h"
 

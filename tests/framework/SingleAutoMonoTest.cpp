@@ -3,8 +3,8 @@
 #include "framework/PlayerAutoMono.h"
 #include "framework/SingleAutoMono.h"
 #include "framework/TypeName.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "goods/CarryItemCtrl.h"
 
 #include "goods/ItemTypes.h"
-#include "platform/Animator.h"
-#include "platform/Collider.h"
-#include "platform/Log.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
-#include "platform/Storage.h"
+#include "engine/animation/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
 #include "state/GameManager.h"
 #include "support/TestWorld.h"
 

@@ -4,11 +4,11 @@
 #include "goods/GoodsCatalogueComponents.h"
 #include "goods/ItemInfo.h"
 #include "goods/ItemTypes.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/Scene.h"
-#include "platform/SceneFile.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneFile.h"
 #include "support/TempAssets.h"
 
 #include <gtest/gtest.h>

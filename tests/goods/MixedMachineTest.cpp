@@ -6,8 +6,8 @@
 
 #include "goods/MixedTrigger.h"
 #include "goods/Settings.h"
-#include "platform/Input.h"
-#include "platform/PhysicsWorld.h"
+#include "engine/ui/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "staff/StaffTestWorld.h"
 
 #include <gtest/gtest.h>

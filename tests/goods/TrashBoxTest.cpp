@@ -6,11 +6,11 @@
 #include "framework/PoolMgr.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/ItemTypes.h"
-#include "platform/Animator.h"
-#include "platform/Collider.h"
-#include "platform/Log.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Scene.h"
+#include "engine/animation/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

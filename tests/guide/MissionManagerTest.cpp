@@ -6,9 +6,9 @@
 #include "framework/FrameworkComponents.h"
 #include "framework/MonoMgr.h"
 #include "guide/GuideComponents.h"
-#include "platform/Log.h"
-#include "platform/PlatformComponents.h"
-#include "platform/Scene.h"
+#include "engine/core/Log.h"
+#include "engine/EngineComponents.h"
+#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ class MissionManagerTest : public ::testing::Test {
  protected:
   MissionManagerTest() {
     Log::SetConsoleEnabled(false);
-    RegisterPlatformComponents();
+    RegisterEngineComponents();
     RegisterFrameworkComponents();
     RegisterGuideComponents();
     arrow = scene.CreateTemplate("Arrow");

@@ -8,7 +8,7 @@
 #include "game/GameComponents.h"
 #include "goods/CreatMachine.h"
 #include "goods/TrashBox.h"
-#include "platform/Rigidbody.h"
+#include "engine/physics/Rigidbody.h"
 #include "shop/ShopTestScene.h"
 #include "staff/AITargetTransform.h"
 #include "staff/CleanerController.h"

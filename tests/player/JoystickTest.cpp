@@ -2,10 +2,10 @@
 
 #include "player/Joystick.h"
 
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Widgets.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "support/TestWorld.h"
 
 #include <gmock/gmock.h>

@@ -1,11 +1,20 @@
-// The timing sample scene, played for a minute of game time as a headless run plays it.
+// The sample scenes: the timing one played for a minute of game time as a headless run plays
+// it; the camera, tween, navigation and ui ones loaded and played for a moment.
 
 #include "samples/SampleComponents.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneFile.h"
+#include "engine/EngineComponents.h"
+#include "engine/animation/MeshRenderer.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneFile.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Widgets.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +93,82 @@ TEST_F(TimingScene, AProducerStopsAtItsLimit) {
   test::TickFrames(scene, 3600);
   EXPECT_EQ(producer->produced, 4);
   EXPECT_FALSE(producer->IsInvoking("Produce"));
+}
+
+TEST(SampleScenes, TheCameraAndTweenSamplesLoad) {
+  RegisterEngineComponents();
+  RegisterSampleComponents();
+  for (const char* name : {"scenes/samples/camera.json", "scenes/samples/tweens.json"}) {
+    SCOPED_TRACE(name);
+    Scene scene;
+    auto file = Resources::Resolve(name);
+    ASSERT_TRUE(file.has_value());
+    auto result = SceneFile::Load(scene, *file);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_NE(Camera::main(), nullptr);
+    EXPECT_GE(scene.FindObjectsOfType<MeshRenderer>().size(), 3u);
+    for (int i = 0; i < 120; ++i) scene.Tick(1.0f / 60.0f);
+  }
+}
+
+TEST(SampleScenes, TheNavigationSampleLoadsAnAgentOnItsFloorAndPatrols) {
+  RegisterEngineComponents();
+  RegisterSampleComponents();
+  Scene scene;
+  auto file = Resources::Resolve("scenes/samples/navigation.json");
+  ASSERT_TRUE(file.has_value());
+  SceneLoadResult result = SceneFile::Load(scene, *file);
+  ASSERT_TRUE(result.ok) << result.error;
+  GameObject* walker = scene.Find("Walker");
+  ASSERT_NE(walker, nullptr);
+  auto* agent = walker->GetComponent<NavMeshAgent>();
+  ASSERT_NE(agent, nullptr);
+  EXPECT_FLOAT_EQ(agent->speed, 2.5f) << "fields come from the file";
+  EXPECT_FLOAT_EQ(agent->stoppingDistance, 0.25f);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_NEAR(walker->transform().position().y, 0.0f, 1e-3f);
+  std::vector<glm::vec3> corners;
+  NavigationWorld& world = scene.System<NavigationWorld>();
+  ASSERT_TRUE(world.CalculatePath(walker->transform().position(), {0, 0, 4}, corners));
+  EXPECT_GT(corners.size(), 2u) << "the wall stands between";
+  // Its patrol sets it walking.
+  const glm::vec3 start = walker->transform().position();
+  test::TickSeconds(scene, 2.0f);
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_GT(glm::distance(walker->transform().position(), start), 2.0f);
+}
+
+TEST(SampleScenes, TheUiSampleCountsClicksOnItsButtonAndIgnoresTheLockedOne) {
+  RegisterEngineComponents();
+  RegisterSampleComponents();
+  Input::Reset();
+  Input::SetScreenSize(1280, 720);
+  Scene scene;
+  auto file = Resources::Resolve("scenes/samples/ui.json");
+  ASSERT_TRUE(file.has_value());
+  auto result = SceneFile::Load(scene, *file);
+  ASSERT_TRUE(result.ok) << result.error;
+  GameObject* count = scene.Find("Canvas/CountButton");
+  GameObject* locked = scene.Find("Canvas/LockedButton");
+  ASSERT_NE(count, nullptr);
+  ASSERT_NE(locked, nullptr);
+  auto* label = scene.Find("Canvas/CountButton/Label")->GetComponent<Text>();
+  const Rect rect = count->GetComponent<ScreenRect>()->WorldRect();
+  EXPECT_NEAR(rect.min.x, 1280 - 24 - 220, 1e-3f);
+  EXPECT_NEAR(rect.min.y, 720 - 24 - 72, 1e-3f);
+  EXPECT_NEAR(rect.size.x, 220, 1e-3f);
+  EXPECT_NEAR(rect.size.y, 72, 1e-3f);
+
+  scene.Tick(1.0f / 60.0f);
+  for (GameObject* target : {count, locked, count}) {
+    glm::vec2 centre = target->GetComponent<ScreenRect>()->WorldRect().center();
+    Input::Feed::PointerDown(centre);
+    scene.Tick(1.0f / 60.0f);
+    Input::Feed::PointerUp(centre);
+    scene.Tick(1.0f / 60.0f);
+  }
+  EXPECT_EQ(label->text, "Clicks: 2");
+  Input::Reset();
 }
 
 }  // namespace

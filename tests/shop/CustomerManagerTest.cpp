@@ -4,7 +4,7 @@
 #include "shop/CustomerManager.h"
 
 #include "ShopTestScene.h"
-#include "platform/Input.h"
+#include "engine/ui/Input.h"
 
 #include <gtest/gtest.h>
 

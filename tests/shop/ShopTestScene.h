@@ -11,16 +11,16 @@
 #include "goods/GoodsComponents.h"
 #include "goods/ItemInfo.h"
 #include "goods/ItemTypes.h"
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Collider.h"
-#include "platform/Log.h"
-#include "platform/NavMeshAgent.h"
-#include "platform/PlatformComponents.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/Storage.h"
-#include "platform/Widgets.h"
+#include "engine/animation/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/EngineComponents.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
+#include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "player/PlayerComponents.h"
 #include "shop/CounterController.h"
@@ -78,7 +78,7 @@ class ShopFloor : public ::testing::Test {
   ShopFloor() {
     Log::SetConsoleEnabled(false);
     Audio::UseNullBackend();
-    RegisterPlatformComponents();
+    RegisterEngineComponents();
     RegisterFrameworkComponents();
     RegisterStateComponents();
     RegisterStationComponents();

@@ -3,7 +3,7 @@
 
 #include "staff/CleanerController.h"
 
-#include "platform/Tween.h"
+#include "engine/animation/Tween.h"
 #include "staff/StaffTestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "staff/StaffComponents.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/SceneFile.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/SceneFile.h"
 #include "staff/StaffTestWorld.h"
 #include "stations/StationComponents.h"
 #include "support/TempAssets.h"

@@ -13,16 +13,16 @@
 #include "goods/MixedMachine.h"
 #include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
-#include "platform/Animator.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/NavMeshAgent.h"
-#include "platform/NavigationWorld.h"
-#include "platform/PlatformComponents.h"
-#include "platform/Random.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "engine/animation/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/EngineComponents.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/core/Scene.h"
 #include "staff/AITargetTransform.h"
 #include "staff/CleanerController.h"
 #include "staff/StaffComponents.h"
@@ -74,7 +74,7 @@ class StaffWorld : public ::testing::Test {
  protected:
   StaffWorld() {
     Log::SetConsoleEnabled(false);
-    RegisterPlatformComponents();
+    RegisterEngineComponents();
     RegisterGoodsCatalogueComponents();
     RegisterGoodsComponents();
     RegisterStaffComponents();

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "framework/EventCenter.h"
-#include "platform/Prefs.h"
-#include "platform/Storage.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/core/Storage.h"
 #include "state/SaveData.h"
 #include "stations/StationTestWorld.h"
 #include "stations/UIManager.h"

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "StateTestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/core/Scene.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"

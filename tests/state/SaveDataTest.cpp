@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "StateTestSupport.h"
-#include "platform/Storage.h"
+#include "engine/core/Storage.h"
 
 namespace sweetshop {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/core/Scene.h"
 #include "state/SaveData.h"
 
 namespace sweetshop {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/Storage.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/core/Storage.h"
 
 namespace sweetshop::test {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <tuple>
 
-#include "platform/Rigidbody.h"
+#include "engine/physics/Rigidbody.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/SaveData.h"
 #include "stations/StationTestWorld.h"

@@ -2,10 +2,10 @@
 // player was away, saying how much and what capped it; its button pays once and clears the
 // level's accumulated time.
 
-#include "platform/GameObject.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "platform/Widgets.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"

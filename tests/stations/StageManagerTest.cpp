@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/Random.h"
+#include "engine/core/Random.h"
 #include "shop/TableController.h"
 #include "stations/StationTestWorld.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/PlatformComponents.h"
-#include "platform/SceneFile.h"
+#include "engine/EngineComponents.h"
+#include "engine/core/SceneFile.h"
 #include "state/StateComponents.h"
 #include "stations/StationTestWorld.h"
 
@@ -35,7 +35,7 @@ constexpr const char* kShop = R"({"objects": [
 using StationComponents = test::DataDirTest;
 
 TEST_F(StationComponents, ALevelFileNamesEveryStationClassAndItsFields) {
-  RegisterPlatformComponents();
+  RegisterEngineComponents();
   RegisterStateComponents();
   RegisterStationComponents();
   Scene scene;
@@ -58,7 +58,7 @@ TEST_F(StationComponents, ALevelFileNamesEveryStationClassAndItsFields) {
 }
 
 TEST_F(StationComponents, AWrongFieldTypeIsAClearLoadError) {
-  RegisterPlatformComponents();
+  RegisterEngineComponents();
   RegisterStationComponents();
   Scene scene;
   const SceneLoadResult result = SceneFile::LoadText(

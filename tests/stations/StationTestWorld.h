@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "framework/GameTypes.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Widgets.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "state/GameManager.h"
 #include "state/StateTestSupport.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "goods/CarryItemCtrl.h"
-#include "platform/Input.h"
+#include "engine/ui/Input.h"
 #include "player/PlayerController.h"
 #include "state/SaveData.h"
 #include "stations/StationTestWorld.h"

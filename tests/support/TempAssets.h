@@ -1,7 +1,7 @@
 #pragma once
 // A throw-away assets folder for tests that load scenes and prefabs.
 
-#include "platform/Resources.h"
+#include "engine/core/Resources.h"
 
 #include <gtest/gtest.h>
 

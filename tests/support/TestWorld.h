@@ -2,9 +2,9 @@
 // Helpers shared by the test binaries: a scene that ticks fixed frames and a probe component
 // that records its lifecycle calls.
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // Scene, camera and number helpers.
 
-#include "platform/Camera.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "engine/ui/Camera.h"
+#include "engine/physics/Collider.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 #include "util/CommonTools.h"
 #include "util/Tags.h"

@@ -1,9 +1,9 @@
 // The ten-times speed switch.
 
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/SceneFile.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneFile.h"
 #include "support/TestWorld.h"
 #include "util/SpeedUp.h"
 #include "util/UtilComponents.h"

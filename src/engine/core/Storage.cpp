@@ -1,0 +1,337 @@
+#include "engine/core/Storage.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace sweetshop {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StorageState {
+  fs::path directoryOverride;
+  // The last directory that could not be created, so a failing disk is reported once per
+  // path and not on every save.
+  fs::path reportedCreateFailure;
+  bool reportedNoHome = false;
+  int injectedWriteFailures = 0;
+  fs::path injectedReadFailure;
+  int injectedReadError = 0;
+};
+
+StorageState& State() {
+  static StorageState state;
+  return state;
+}
+
+std::atomic<std::uint64_t> temporaryCounter{0};
+
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string PasswordHome() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
+      result->pw_dir == nullptr) {
+    return {};
+  }
+  return result->pw_dir;
+}
+
+struct Resolved {
+  fs::path directory;
+  bool noHome = false;
+};
+
+Resolved Resolve() {
+  const StorageState& state = State();
+  if (!state.directoryOverride.empty()) return {state.directoryOverride};
+  if (std::string dir = EnvironmentValue("SWEETSHOP_DATA_DIR"); !dir.empty()) return {fs::path(dir)};
+  if (std::string xdg = EnvironmentValue("XDG_DATA_HOME"); !xdg.empty() && fs::path(xdg).is_absolute()) {
+    return {fs::path(xdg) / "sweetshop"};
+  }
+  std::string home = EnvironmentValue("HOME");
+  if (home.empty()) home = PasswordHome();
+  if (home.empty()) {
+    std::error_code ec;
+    fs::path here = fs::current_path(ec);
+    return {(ec ? fs::path(".") : here) / ".sweetshop", true};
+  }
+  return {fs::path(home) / ".local" / "share" / "sweetshop"};
+}
+
+// Removes the temporary file on every path out of AtomicWriteFile that does not rename it.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool Open() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+  }
+  int fd() const { return fd_; }
+  // Closes the descriptor and reports whether the close succeeded (NFS and some full disks
+  // report write errors only here).
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  void Keep() { path_.clear(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool PathExists(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+fs::path ResolveDataDirectory() { return Resolve().directory; }
+
+fs::path DataDirectory() {
+  Resolved resolved = Resolve();
+  StorageState& state = State();
+  if (resolved.noHome && !state.reportedNoHome) {
+    state.reportedNoHome = true;
+    Log::Warning("storage: no home directory; keeping data in {}", resolved.directory.string());
+  }
+  std::error_code ec;
+  fs::create_directories(resolved.directory, ec);
+  if (!ec && !fs::is_directory(resolved.directory, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    if (state.reportedCreateFailure != resolved.directory) {
+      state.reportedCreateFailure = resolved.directory;
+      Log::Error("storage: cannot create the data directory {}: {}", resolved.directory.string(), ec.message());
+    }
+  } else {
+    state.reportedCreateFailure.clear();
+  }
+  return resolved.directory;
+}
+
+void SetDataDirectoryOverride(const fs::path& directory) {
+  if (directory.empty()) {
+    State().directoryOverride.clear();
+    return;
+  }
+  std::error_code ec;
+  fs::path absolute = fs::absolute(directory, ec);
+  State().directoryOverride = ec ? directory : absolute.lexically_normal();
+}
+
+WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes) {
+  auto fail = [&file](std::string_view cause) {
+    return WriteResult{false, fmt::format("cannot write {}: {}", file.string(), cause)};
+  };
+  const fs::path name = file.filename();
+  if (name.empty() || name == "." || name == "..") return fail("not a file name");
+  const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
+
+  TemporaryFile temporary(directory / fmt::format(".{}.tmp-{}-{}", name.string(), ::getpid(),
+                                                  temporaryCounter.fetch_add(1) + 1));
+  if (!temporary.Open()) {
+    temporary.Keep();  // nothing was created, and the name may belong to someone else
+    return fail(fmt::format("cannot create a temporary file in {}: {}", directory.string(), ErrnoText(errno)));
+  }
+  // Keep the permissions of the file being replaced (a private file stays private).
+  struct stat old {};
+  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(temporary.fd(), old.st_mode & 07777);
+
+  StorageState& state = State();
+  if (state.injectedWriteFailures > 0) {
+    --state.injectedWriteFailures;
+    WriteAll(temporary.fd(), bytes.substr(0, bytes.size() / 2));
+    return fail("injected write failure");
+  }
+  if (!WriteAll(temporary.fd(), bytes)) return fail(ErrnoText(errno));
+  if (::fsync(temporary.fd()) != 0) return fail(ErrnoText(errno));
+  if (!temporary.Close()) return fail(ErrnoText(errno));
+  // The content is on disk before the rename, so a crash leaves the old file or the new one.
+  // The folder is not synced after it: that would only make the rename itself durable at once
+  // (after a power cut the last save might read as the one before), at the price of a second
+  // disk flush per save, and the game saves on every money change.
+  if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
+  temporary.Keep();
+  return {true, {}};
+}
+
+std::optional<std::string> ReadFileText(const fs::path& file, std::string* error, ReadStatus* status) {
+  auto fail = [&](ReadStatus why, int code) -> std::optional<std::string> {
+    if (status != nullptr) *status = why;
+    if (error != nullptr) {
+      *error = why == ReadStatus::Missing ? fmt::format("{} does not exist", file.string())
+                                          : fmt::format("cannot read {}: {}", file.string(), ErrnoText(code));
+    }
+    return std::nullopt;
+  };
+  if (const StorageState& state = State();
+      !state.injectedReadFailure.empty() && state.injectedReadFailure == file)
+    return fail(ReadStatus::Unreadable, state.injectedReadError);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, errno);
+
+  std::string text;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return fail(ReadStatus::Unreadable, EISDIR);
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[16384];
+  for (;;) {
+    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      ::close(fd);
+      return fail(ReadStatus::Unreadable, code);
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  if (status != nullptr) *status = ReadStatus::Ok;
+  if (error != nullptr) error->clear();
+  return text;
+}
+
+namespace {
+
+// Far more than a player could make by hand; the bound only keeps a broken disk from looping.
+constexpr int kMaxAsideAttempts = 10000;
+
+// The name MoveAside and WriteAside try at `attempt` (from 1) for `file`.
+fs::path AsideName(const fs::path& file, std::string_view tag, std::time_t when, int attempt) {
+  const std::string base = fmt::format("{}.{}-{}", file.string(), tag, FileTimeStamp(when));
+  return attempt == 1 ? fs::path(base) : fs::path(fmt::format("{}-{}", base, attempt));
+}
+
+}  // namespace
+
+std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, std::optional<std::time_t> when) {
+  if (!PathExists(file)) {
+    Log::Error("storage: cannot move {} aside: it does not exist", file.string());
+    return std::nullopt;
+  }
+  const std::time_t stamp = when.value_or(std::time(nullptr));
+  for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
+    const fs::path target = AsideName(file, tag, stamp, attempt);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    int code = errno;
+    if (code == EEXIST) continue;
+    if (code == EINVAL || code == ENOSYS) {
+      // The file system cannot refuse to replace; test first instead.
+      if (PathExists(target)) continue;
+      if (::rename(file.c_str(), target.c_str()) == 0) return target;
+      code = errno;
+    }
+    Log::Error("storage: cannot move {} aside to {}: {}", file.string(), target.string(), ErrnoText(code));
+    return std::nullopt;
+  }
+  Log::Error("storage: cannot move {} aside: {} names are taken", file.string(), kMaxAsideAttempts);
+  return std::nullopt;
+}
+
+std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag,
+                                   std::string_view bytes, std::string* error,
+                                   std::optional<std::time_t> when) {
+  const std::time_t stamp = when.value_or(std::time(nullptr));
+  for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
+    const fs::path target = AsideName(file, tag, stamp, attempt);
+    // Only this process writes the data directory, so a name found free here is still free
+    // when AtomicWriteFile renames onto it.
+    if (PathExists(target)) continue;
+    WriteResult result = AtomicWriteFile(target, bytes);
+    if (!result.ok) {
+      if (error != nullptr) *error = std::move(result.error);
+      return std::nullopt;
+    }
+    if (error != nullptr) error->clear();
+    return target;
+  }
+  if (error != nullptr)
+    *error =
+        fmt::format("cannot write beside {}: {} names are taken", file.string(), kMaxAsideAttempts);
+  return std::nullopt;
+}
+
+std::tm LocalTime(std::time_t when) {
+  std::tm fields{};
+  if (::localtime_r(&when, &fields) == nullptr) fields = std::tm{};
+  return fields;
+}
+
+std::string FileTimeStamp(std::time_t when) {
+  const std::tm fields = LocalTime(when);
+  char text[64];
+  std::size_t length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &fields);
+  return std::string(text, length);
+}
+
+ScopedWriteFailure::ScopedWriteFailure(int count) : previous_(State().injectedWriteFailures) {
+  State().injectedWriteFailures = count > 0 ? count : 0;
+}
+
+ScopedWriteFailure::~ScopedWriteFailure() { State().injectedWriteFailures = previous_; }
+
+int ScopedWriteFailure::remaining() const { return State().injectedWriteFailures; }
+
+ScopedReadFailure::ScopedReadFailure(fs::path file, int error)
+    : previousFile_(State().injectedReadFailure), previousError_(State().injectedReadError) {
+  State().injectedReadFailure = std::move(file);
+  State().injectedReadError = error;
+}
+
+ScopedReadFailure::~ScopedReadFailure() {
+  State().injectedReadFailure = previousFile_;
+  State().injectedReadError = previousError_;
+}
+
+}  // namespace sweetshop

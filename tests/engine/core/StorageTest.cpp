@@ -1,0 +1,285 @@
+#include "engine/core/Storage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace sweetshop {
+namespace {
+namespace fs = std::filesystem;
+
+// Sets (or unsets, with nullopt) an environment variable and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+    if (name_ == "TZ") ::tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+    if (name_ == "TZ") ::tzset();
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sweetshop-storage-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    SetDataDirectoryOverride({});
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  static void WriteBytes(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string ReadBytes(const fs::path& file) {
+    std::optional<std::string> text = ReadFileText(file);
+    return text.value_or("<unreadable>");
+  }
+  std::vector<std::string> Names(const fs::path& directory) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_;
+  // Binary, with a NUL and invalid UTF-8, so "byte for byte" means what it says.
+  const std::string oldBytes_ = std::string("{\"playerMoney\":120}\n\0\xff tail", 27);
+};
+
+TEST_F(StorageTest, DataDirectoryFollowsOverrideThenEnvironmentThenXdgThenHome) {
+  const std::string over = (root_ / "override").string();
+  const std::string env = (root_ / "env").string();
+  const std::string xdg = (root_ / "xdg").string();
+  const std::string home = (root_ / "home").string();
+  struct Case {
+    const char* what;
+    std::optional<std::string> overridePath, sweetshop, xdgHome;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"override wins", over, env, xdg, over},
+      {"then SWEETSHOP_DATA_DIR", std::nullopt, env, xdg, env},
+      {"then XDG_DATA_HOME", std::nullopt, std::nullopt, xdg, fs::path(xdg) / "sweetshop"},
+      {"then HOME", std::nullopt, std::nullopt, std::nullopt, fs::path(home) / ".local/share/sweetshop"},
+      {"empty variables count as unset", std::nullopt, "", "", fs::path(home) / ".local/share/sweetshop"},
+      {"a relative XDG_DATA_HOME is ignored", std::nullopt, std::nullopt, "relative/xdg",
+       fs::path(home) / ".local/share/sweetshop"},
+  };
+  ScopedEnv homeEnv("HOME", home);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv sweetshopEnv("SWEETSHOP_DATA_DIR", c.sweetshop);
+    ScopedEnv xdgEnv("XDG_DATA_HOME", c.xdgHome);
+    SetDataDirectoryOverride(c.overridePath.value_or(""));
+    EXPECT_EQ(ResolveDataDirectory(), c.expected);
+    EXPECT_FALSE(fs::exists(c.expected));
+    EXPECT_EQ(DataDirectory(), c.expected);
+    EXPECT_TRUE(fs::is_directory(c.expected));
+    fs::remove_all(c.expected);
+  }
+}
+
+TEST_F(StorageTest, DataDirectoryThatCannotBeCreatedIsLoggedOnce) {
+  WriteBytes(root_ / "file", "not a directory");
+  ScopedEnv env("SWEETSHOP_DATA_DIR", (root_ / "file" / "data").string());
+  CaptureSink log;
+  EXPECT_EQ(DataDirectory(), root_ / "file" / "data");
+  DataDirectory();
+  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot create the data directory"));
+}
+
+TEST_F(StorageTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+  const fs::path file = root_ / "SaveData.json";
+  ASSERT_TRUE(AtomicWriteFile(file, oldBytes_).ok);
+  EXPECT_EQ(ReadBytes(file), oldBytes_);
+  WriteResult result = AtomicWriteFile(file, "{}");
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.error.empty());
+  EXPECT_EQ(ReadBytes(file), "{}");
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
+}
+
+TEST_F(StorageTest, InjectedWriteFailureLeavesTheOldFileByteForByte) {
+  const fs::path file = root_ / "SaveData.json";
+  WriteBytes(file, oldBytes_);
+  {
+    ScopedWriteFailure failure(2);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      WriteResult result = AtomicWriteFile(file, std::string(4096, 'x'));
+      EXPECT_FALSE(result.ok);
+      EXPECT_NE(result.error.find(file.string()), std::string::npos) << result.error;
+      EXPECT_EQ(ReadBytes(file), oldBytes_);
+      EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
+    }
+    EXPECT_EQ(failure.remaining(), 0);
+    EXPECT_TRUE(AtomicWriteFile(file, "new").ok) << "only the requested number of writes fail";
+  }
+  EXPECT_EQ(ReadBytes(file), "new");
+}
+
+TEST_F(StorageTest, AtomicWriteToAnImpossibleTargetFailsWithoutThrowingOrLeavingFiles) {
+  fs::create_directory(root_ / "folder");
+  WriteBytes(root_ / "folder" / "inside", oldBytes_);
+  const fs::path targets[] = {
+      root_ / "folder",               // an existing directory: refused even for root
+      root_ / "missing" / "file.json",  // no parent directory
+      root_ / "folder" / "..",          // not a file name
+  };
+  for (const fs::path& target : targets) {
+    SCOPED_TRACE(target.string());
+    WriteResult result = AtomicWriteFile(target, "new");
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+  }
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"folder"});
+  EXPECT_EQ(Names(root_ / "folder"), std::vector<std::string>{"inside"});
+  EXPECT_EQ(ReadBytes(root_ / "folder" / "inside"), oldBytes_);
+}
+
+TEST_F(StorageTest, AtomicWriteInAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  const fs::path file = root_ / "SaveData.json";
+  WriteBytes(file, oldBytes_);
+  fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(AtomicWriteFile(file, "new").ok);
+  fs::permissions(root_, fs::perms::owner_all);
+  EXPECT_EQ(ReadBytes(file), oldBytes_);
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
+}
+
+TEST_F(StorageTest, ReadTellsMissingFromUnreadable) {
+  WriteBytes(root_ / "empty", "");
+  WriteBytes(root_ / "binary", oldBytes_);
+  fs::create_directory(root_ / "folder");
+  struct Case {
+    const char* name;
+    ReadStatus status;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"absent", ReadStatus::Missing, std::nullopt},
+      {"folder", ReadStatus::Unreadable, std::nullopt},
+      {"empty", ReadStatus::Ok, ""},
+      {"binary", ReadStatus::Ok, oldBytes_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error = "stale";
+    ReadStatus status = ReadStatus::Ok;
+    EXPECT_EQ(ReadFileText(root_ / c.name, &error, &status), c.text);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(error.empty(), c.status == ReadStatus::Ok) << error;
+    if (!error.empty()) {
+      EXPECT_NE(error.find((root_ / c.name).string()), std::string::npos);
+    }
+  }
+
+  // The test hook fails exactly one file, as a failing disk would, root or not.
+  {
+    ScopedReadFailure failure(root_ / "binary");
+    std::string error;
+    ReadStatus status = ReadStatus::Ok;
+    EXPECT_EQ(ReadFileText(root_ / "binary", &error, &status), std::nullopt);
+    EXPECT_EQ(status, ReadStatus::Unreadable);
+    EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileText(root_ / "empty"), "");
+  }
+  EXPECT_EQ(ReadFileText(root_ / "binary"), oldBytes_);
+}
+
+class MoveAsideTest : public StorageTest {
+ protected:
+  ScopedEnv utc_{"TZ", "UTC0"};
+  const std::time_t when_ = 1798010100;  // 2026-12-23 07:15:00 UTC
+  const std::string stamp_ = "20261223-071500";
+};
+
+TEST_F(MoveAsideTest, RenamesTheFileWithTagAndLocalTime) {
+  const fs::path file = root_ / "prefs.json";
+  WriteBytes(file, oldBytes_);
+  std::optional<fs::path> moved = MoveAside(file, "broken", when_);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, root_ / ("prefs.json.broken-" + stamp_));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ReadBytes(*moved), oldBytes_);
+}
+
+TEST_F(MoveAsideTest, NeverOverwritesAFileMovedAsideBefore) {
+  const fs::path file = root_ / "prefs.json";
+  const std::string base = (root_ / ("prefs.json.broken-" + stamp_)).string();
+  WriteBytes(base, "first");
+  WriteBytes(base + "-2", "second");
+  WriteBytes(file, oldBytes_);
+  std::optional<fs::path> moved = MoveAside(file, "broken", when_);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->string(), base + "-3");
+  EXPECT_EQ(ReadBytes(base), "first");
+  EXPECT_EQ(ReadBytes(base + "-2"), "second");
+  EXPECT_EQ(ReadBytes(*moved), oldBytes_);
+}
+
+TEST_F(MoveAsideTest, WriteAsideMakesANewFileBesideAndNeverOverwrites) {
+  const fs::path file = root_ / "prefs.json";
+  const std::string base = (root_ / ("prefs.json.money-piles-" + stamp_)).string();
+  WriteBytes(file, oldBytes_);
+  WriteBytes(base, "first");
+  std::string error = "stale";
+  std::optional<fs::path> written = WriteAside(file, "money-piles", "second", &error, when_);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(written->string(), base + "-2");
+  EXPECT_TRUE(error.empty());
+  EXPECT_EQ(ReadBytes(*written), "second");
+  EXPECT_EQ(ReadBytes(base), "first");
+  EXPECT_EQ(ReadBytes(file), oldBytes_);
+
+  ScopedWriteFailure failure;
+  EXPECT_FALSE(WriteAside(file, "money-piles", "third", &error, when_));
+  EXPECT_NE(error.find("injected write failure"), std::string::npos) << error;
+  EXPECT_EQ(Names(root_).size(), 3u) << "a failed copy leaves nothing behind";
+}
+
+TEST_F(MoveAsideTest, MissingFileIsAnErrorAndCreatesNothing) {
+  CaptureSink log;
+  EXPECT_FALSE(MoveAside(root_ / "prefs.json", "broken", when_));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot move"));
+  EXPECT_TRUE(Names(root_).empty());
+}
+
+}  // namespace
+}  // namespace sweetshop

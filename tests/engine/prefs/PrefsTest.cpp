@@ -1,0 +1,299 @@
+#include "engine/prefs/Prefs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Storage.h"
+
+namespace sweetshop {
+namespace {
+namespace fs = std::filesystem;
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sweetshop-prefs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    file_ = root_ / "prefs.json";
+  }
+  void TearDown() override {
+    SetDataDirectoryOverride({});
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  void WriteFile(std::string_view bytes) const {
+    std::ofstream out(file_, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<fs::path> BrokenFiles() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (entry.path().filename().string().rfind("prefs.json.broken-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  fs::path root_;
+  fs::path file_;
+};
+
+TEST_F(PrefsTest, EveryChangeSurvivesReopeningWithoutAnExplicitSave) {
+  const std::string chinese = "金币\"堆\"\\\n";
+  const std::string withNul("a\0b", 3);
+  {
+    Prefs prefs(file_);
+    prefs.SetInt("LoadingScene", 1);
+    prefs.SetInt("max", INT_MAX);
+    prefs.SetInt("min", INT_MIN);
+    prefs.SetInt("LoadingScene", 2);
+    prefs.SetString("lastStartTime", "12/23/2026 7:15:00 AM");
+    prefs.SetString("empty", "");
+    prefs.SetString(chinese, chinese);
+    prefs.SetString("nul", withNul);
+    prefs.SetInt("", -1);
+  }
+  Prefs reopened(file_);
+  EXPECT_EQ(reopened.GetInt("LoadingScene"), 2);
+  EXPECT_EQ(reopened.GetInt("max"), INT_MAX);
+  EXPECT_EQ(reopened.GetInt("min"), INT_MIN);
+  EXPECT_EQ(reopened.GetString("lastStartTime"), "12/23/2026 7:15:00 AM");
+  EXPECT_TRUE(reopened.HasKey("empty"));
+  EXPECT_EQ(reopened.GetString("empty", "default"), "");
+  EXPECT_EQ(reopened.GetString(chinese), chinese);
+  EXPECT_EQ(reopened.GetString("nul"), withNul);
+  EXPECT_EQ(reopened.GetInt("", 0), -1);
+}
+
+TEST_F(PrefsTest, MissingFileIsAnEmptyStoreAndIsNotCreatedByReading) {
+  CaptureSink log;
+  Prefs prefs(file_);
+  EXPECT_FALSE(prefs.HasKey("LoadingScene"));
+  EXPECT_EQ(prefs.GetInt("LoadingScene", 7), 7);
+  EXPECT_EQ(prefs.GetString("lastStartTime", "now"), "now");
+  prefs.DeleteAll();
+  prefs.DeleteKey("LoadingScene");
+  EXPECT_TRUE(log.entries().empty());
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(PrefsTest, HandWrittenFileWithBoundaryValuesLoads) {
+  WriteFile(" {\n \"max\" : 2147483647, \"min\":-2147483648,\t\"zero\":0, \"s\":\"\\u91d1\" }\n");
+  CaptureSink log;
+  Prefs prefs(file_);
+  EXPECT_EQ(prefs.GetInt("max"), INT_MAX);
+  EXPECT_EQ(prefs.GetInt("min"), INT_MIN);
+  EXPECT_TRUE(prefs.HasKey("zero"));
+  EXPECT_EQ(prefs.GetString("s"), "金");
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  EXPECT_TRUE(BrokenFiles().empty());
+}
+
+TEST_F(PrefsTest, BrokenFileIsMovedAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"", "is not valid JSON"},
+      {"{\"LoadingScene\":1", "is not valid JSON"},
+      {"{\"s\":\"\xff\"}", "is not valid JSON"},
+      {"[1,2]", "is not a JSON object but an array"},
+      {"\"text\"", "is not a JSON object but a string"},
+      {"{\"LoadingScene\":1,\"a\":1.5}", "holds \"a\" as number"},
+      {"{\"a\":true}", "holds \"a\" as boolean"},
+      {"{\"a\":null}", "holds \"a\" as null"},
+      {"{\"a\":[1]}", "holds \"a\" as array"},
+      {"{\"a\":{\"b\":1}}", "holds \"a\" as object"},
+      {"{\"a\":2147483648}", "holds \"a\" as an integer outside the 32-bit range"},
+      {"{\"a\":-2147483649}", "holds \"a\" as an integer outside the 32-bit range"},
+      {"{\"a\":18446744073709551615}", "holds \"a\" as an integer outside the 32-bit range"},
+      {"{\"a\":1e400}", "is not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    WriteFile(c.bytes);
+    CaptureSink log;
+    {
+      Prefs prefs(file_);
+      EXPECT_FALSE(prefs.HasKey("LoadingScene"));
+      EXPECT_FALSE(prefs.HasKey("a"));
+      EXPECT_TRUE(prefs.writable());
+      ASSERT_EQ(log.entries().size(), 1U);
+      const CaptureSink::Entry& entry = log.entries()[0];
+      EXPECT_EQ(entry.level, LogLevel::Error);
+      EXPECT_NE(entry.message.find("storage: preferences file " + file_.string()), std::string::npos) << entry.message;
+      EXPECT_NE(entry.message.find(c.problem), std::string::npos) << entry.message;
+      EXPECT_FALSE(fs::exists(file_));
+
+      // The fresh store writes a new file; the broken one is kept as it was.
+      prefs.SetInt("LoadingScene", 3);
+    }
+    std::vector<fs::path> broken = BrokenFiles();
+    ASSERT_EQ(broken.size(), 1U);
+    EXPECT_EQ(ReadFileText(broken[0]), c.bytes);
+    EXPECT_EQ(Prefs(file_).GetInt("LoadingScene"), 3);
+    fs::remove(broken[0]);
+  }
+}
+
+TEST_F(PrefsTest, DirectoryInPlaceOfTheFileIsMovedAside) {
+  fs::create_directories(file_ / "inside");
+  CaptureSink log;
+  Prefs prefs(file_);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot read " + file_.string()));
+  std::vector<fs::path> broken = BrokenFiles();
+  ASSERT_EQ(broken.size(), 1U);
+  EXPECT_TRUE(fs::is_directory(broken[0] / "inside"));
+  prefs.SetInt("LoadingScene", 1);
+  EXPECT_EQ(Prefs(file_).GetInt("LoadingScene"), 1);
+}
+
+TEST_F(PrefsTest, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  WriteFile("{broken");
+  fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
+  CaptureSink log;
+  Prefs prefs(file_);
+  EXPECT_FALSE(prefs.writable());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "could not be moved aside"));
+  fs::permissions(root_, fs::perms::owner_all);
+  prefs.SetInt("LoadingScene", 1);
+  EXPECT_EQ(prefs.GetInt("LoadingScene"), 1);
+  EXPECT_FALSE(prefs.Save());
+  EXPECT_EQ(ReadFileText(file_), "{broken");
+}
+
+TEST_F(PrefsTest, ReadingWithTheOtherTypeAnswersTheDefault) {
+  Prefs prefs(file_);
+  prefs.SetString("text", "5");
+  prefs.SetInt("number", 5);
+  EXPECT_EQ(prefs.GetInt("text", -1), -1);
+  EXPECT_EQ(prefs.GetString("number", "none"), "none");
+  EXPECT_TRUE(prefs.HasKey("text"));
+
+  // Setting replaces the type as well as the value.
+  prefs.SetString("number", "five");
+  EXPECT_EQ(prefs.GetInt("number", -1), -1);
+  EXPECT_EQ(Prefs(file_).GetString("number"), "five");
+}
+
+TEST_F(PrefsTest, DeletionsAreSavedAtOnce) {
+  {
+    Prefs prefs(file_);
+    prefs.SetInt("Counter_01", 10);
+    prefs.SetInt("Table1", 4);
+    prefs.SetString("lastStartTime", "t");
+    prefs.DeleteKey("Table1");
+  }
+  {
+    Prefs prefs(file_);
+    EXPECT_FALSE(prefs.HasKey("Table1"));
+    EXPECT_EQ(prefs.GetInt("Counter_01"), 10);
+    prefs.DeleteAll();
+  }
+  Prefs prefs(file_);
+  EXPECT_FALSE(prefs.HasKey("Counter_01"));
+  EXPECT_FALSE(prefs.HasKey("lastStartTime"));
+  EXPECT_TRUE(fs::exists(file_));
+}
+
+TEST_F(PrefsTest, KeysSetAsideAreKeptBesideInTheStoresFormatAndTheRestStays) {
+  auto isPile = [](std::string_view key) { return key.ends_with("(pile)"); };
+  Prefs prefs(file_);
+  prefs.SetInt("a (pile)", 3);
+  prefs.SetString("b (pile)", "x");
+  prefs.SetInt("SoundOn", 1);
+
+  const Prefs::SetAsideResult result = prefs.SetAsideKeys(isPile, "piles");
+  EXPECT_EQ(result.count, 2u);
+  ASSERT_TRUE(result.file);
+  EXPECT_EQ(result.file->filename().string().rfind("prefs.json.piles-", 0), 0u) << *result.file;
+  Prefs kept(*result.file);
+  EXPECT_EQ(kept.GetInt("a (pile)"), 3);
+  EXPECT_EQ(kept.GetString("b (pile)"), "x");
+  EXPECT_FALSE(kept.HasKey("SoundOn"));
+  Prefs reopened(file_);
+  EXPECT_FALSE(reopened.HasKey("a (pile)"));
+  EXPECT_FALSE(reopened.HasKey("b (pile)"));
+  EXPECT_EQ(reopened.GetInt("SoundOn"), 1);
+
+  // Nothing to take: no file.
+  EXPECT_EQ(prefs.SetAsideKeys(isPile, "piles").count, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);
+
+  // A copy that cannot be written leaves the values in the log; the keys go all the same.
+  prefs.SetInt("c (pile)", 7);
+  {
+    ScopedWriteFailure failure;
+    CaptureSink log;
+    const Prefs::SetAsideResult failed = prefs.SetAsideKeys(isPile, "piles");
+    EXPECT_EQ(failed.count, 1u);
+    EXPECT_FALSE(failed.file);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, R"json({"c (pile)":7})json"));
+  }
+  EXPECT_FALSE(Prefs(file_).HasKey("c (pile)"));
+  EXPECT_EQ(Prefs(file_).GetInt("SoundOn"), 1);
+}
+
+TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
+  Prefs prefs(file_);
+  prefs.SetInt("pile", 1);
+  const std::optional<std::string> before = ReadFileText(file_);
+  {
+    ScopedWriteFailure failure;
+    CaptureSink log;
+    prefs.SetInt("pile", 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot save preferences"));
+  }
+  EXPECT_EQ(ReadFileText(file_), before);
+  EXPECT_EQ(prefs.GetInt("pile"), 2);
+  EXPECT_EQ(Prefs(file_).GetInt("pile"), 1);
+
+  // Writing the same value again still reaches the disk, since the last write failed.
+  prefs.SetInt("pile", 2);
+  EXPECT_EQ(Prefs(file_).GetInt("pile"), 2);
+}
+
+TEST_F(PrefsTest, TextThatIsNotUtf8IsRefused) {
+  Prefs prefs(file_);
+  CaptureSink log;
+  prefs.SetString("name", "\xc3\x28");
+  prefs.SetString("surrogate", "\xed\xa0\x80");
+  prefs.SetInt("\xff", 1);
+  EXPECT_EQ(log.Count(LogLevel::Error), 3);
+  EXPECT_FALSE(prefs.HasKey("name"));
+  EXPECT_FALSE(prefs.HasKey("surrogate"));
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(PrefsTest, InstanceFollowsTheDataDirectory) {
+  const fs::path first = root_ / "first";
+  const fs::path second = root_ / "second";
+  SetDataDirectoryOverride(first);
+  Prefs& prefs = Prefs::Instance();
+  EXPECT_EQ(prefs.file(), first / "prefs.json");
+  prefs.SetInt("LoadingScene", 2);
+  EXPECT_EQ(Prefs(first / "prefs.json").GetInt("LoadingScene"), 2);
+
+  SetDataDirectoryOverride(second);
+  EXPECT_EQ(&Prefs::Instance(), &prefs) << "a held reference must stay valid";
+  EXPECT_EQ(prefs.file(), second / "prefs.json");
+  EXPECT_FALSE(prefs.HasKey("LoadingScene"));
+  EXPECT_TRUE(fs::is_directory(second));
+
+  SetDataDirectoryOverride(first);
+  EXPECT_EQ(Prefs::Instance().GetInt("LoadingScene"), 2);
+}
+
+}  // namespace
+}  // namespace sweetshop
