@@ -10,6 +10,7 @@
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"
+#include "state/Money.h"
 
 namespace sweetshop {
 namespace {
@@ -22,6 +23,7 @@ bool IsTaken(const Ref<GameObject>& marker) {
 
 void SalesCabinets::Awake() {
   currentNum = 0;
+  AttachToStation();
 }
 
 void SalesCabinets::Start() {
@@ -131,6 +133,19 @@ Routine SalesCabinets::CoolDownSteps() {
     co_await NextFrame();
   }
   coolDown = 0.0f;
+}
+
+void SalesCabinets::AttachToStation() {
+  baseMaxNum_ = maxNum;
+  if (StageNode* node = stageNode.Get()) node->Set(this);
+}
+
+void SalesCabinets::CapticalLevelUp(int i) {
+  maxNum = SaturateToInt32(std::int64_t{baseMaxNum_} + std::int64_t{numIncrease} * i);
+  if (i > 0 && maxNum > static_cast<std::int64_t>(foodPos.size())) {
+    Log::Warning("shop: cabinet '{}' holds {} goods at capacity level {} but has {} slots",
+                 gameObject().Path(), maxNum, i, foodPos.size());
+  }
 }
 
 }  // namespace sweetshop

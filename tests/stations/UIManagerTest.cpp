@@ -41,10 +41,19 @@ class UIManagerTest : public test::StationWorld {
     return ui_;
   }
 
-  // Starts everything, then gives the player `money`.
+  // Saves `money` and every station's levels as the test has set them, then starts
+  // everything: the game manager loads them as at a real start.
   void StartWith(std::int32_t money) {
+    SaveData data;
+    data.playerMoney = money;
+    std::vector<SaveNode> nodes;
+    for (const StageNode* node : scene_.FindObjectsOfType<StageNode>()) {
+      nodes.push_back(SaveNode{node->stageType, node->currentLevel, node->currentSpeedLevel,
+                               node->currentCapacityLevel, node->spentMoney});
+    }
+    data.level1.saveNodes = std::move(nodes);
+    SaveData::WriteSaveData(data);
     Tick();
-    game_->playerMoney = money;
   }
 
   Text* TextAt(std::string_view path) {
