@@ -127,23 +127,24 @@ void UIManager::SetMainLevelUpPanel(bool isOpen) {
 
 void UIManager::RefreshStep(const StateUpInfo& row, const StageNode& node, Step step) {
   const bool speed = step == Step::Speed;
-  const bool locked = Locked(node);
   const std::vector<StateLevel>& list = speed ? node.speedLevel : node.capacityLevel;
   const std::int32_t level = speed ? node.currentSpeedLevel : node.currentCapacityLevel;
   const Ref<Button>& paidButton = speed ? row.speedUpBtn : row.capticalUpBtn;
   const Ref<Button>& advertButton = speed ? row.speedAdsBtn : row.capticalAdsBtn;
+  const Ref<Text>& levelLabel = speed ? row.speedLevel : row.capticalLevel;
   const Ref<Text>& priceLabel = speed ? row.speedNeedMoney : row.capticalNeedMoney;
   std::int32_t& price = speed ? speedMoney : capticalMoney;
 
-  SetLabel(speed ? row.speedLevel : row.capticalLevel, LevelText(level));
-  if (locked) {
-    // Under the lock cover: nothing to press, no price.
+  if (Locked(node)) {
+    // Nothing under the lock cover: its text alone shows.
     price = 0;
+    SetLabel(levelLabel, "");
     SetShown(paidButton, false);
     SetShown(advertButton, false);
     SetLabel(priceLabel, "");
     return;
   }
+  SetLabel(levelLabel, LevelText(level));
   if (level < 0 || static_cast<std::size_t>(level) >= list.size()) {
     // No further step exists.
     price = 0;

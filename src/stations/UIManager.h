@@ -9,7 +9,7 @@
 // its price from the station's speedLevel / capacityLevel list; when that price is 0 or less
 // the advert button shows instead and grants the step free. A step at the end of its list
 // shows "MAX" and neither button. A station not bought yet (level 0) is covered by the row's
-// lock panel, shows no button and refuses every step, paid or free. A row without a station
+// lock panel, shows no level, price or button under it and refuses every step, paid or free. A row without a station
 // raises the player's movement-speed or carrying-capacity level by one, free, from either
 // button; the new level applies at once. A row may leave out one of its steps (no widgets
 // given): shelves have capacity steps only.
