@@ -191,9 +191,12 @@ void UIManager::RefreshOffLine() {
   const bool kept = game != nullptr && GameManager::HasOffLineEarnings(levelId);
   if (row.lockPanel) row.lockPanel->SetActive(!kept);
   if (!kept) {
+    // Nothing under the lock cover.
+    SetLabel(row.level, "");
+    SetLabel(row.earnings, "");
+    SetLabel(row.needMoney, "");
     SetShown(row.upBtn, false);
     SetShown(row.adsBtn, false);
-    SetLabel(row.needMoney, "");
     return;
   }
   const std::int32_t level = game->GetOffLineMoneyLevel(levelId);

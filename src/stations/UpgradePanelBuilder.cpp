@@ -34,7 +34,7 @@ const glm::vec4 kButtonColour{0.98f, 0.62f, 0.22f, 1.0f};
 const glm::vec4 kAdvertColour{0.30f, 0.72f, 0.38f, 1.0f};
 const glm::vec4 kTabColour{0.45f, 0.33f, 0.27f, 1.0f};
 const glm::vec4 kSelectedTabColour{0.96f, 0.35f, 0.04f, 1.0f};
-const glm::vec4 kLockColour{0.25f, 0.25f, 0.28f, 0.85f};
+const glm::vec4 kLockColour{0.25f, 0.25f, 0.28f, 0.92f};
 const glm::vec4 kInk{0.20f, 0.14f, 0.10f, 1.0f};
 const glm::vec4 kWhite{1.0f};
 
