@@ -25,7 +25,8 @@
 //
 // The player's own levels (the panel row without a station) cost nothing; the pilot raises
 // each by one step at most every kPlayerStepSeconds, up to kPlayerLevelCap, as a player finds
-// out about them, instead of all at once.
+// out about them, instead of all at once. Away earnings pay only at a later start, so it buys
+// their steps only once no pad is left to save for.
 //
 // Attach it to any object of a level; it finds the player, the joystick and the panel through
 // their `instance` fields and the scene's queries. It runs after every game component of a
@@ -116,7 +117,8 @@ class Autopilot : public Component {
     Ref<Button> button;
     Ref<StageNode> node;
     bool speedStep = false;
-    std::int64_t price = 0;  // of the step to press
+    bool offlineStep = false;  // the away-earnings row (node none)
+    std::int64_t price = 0;    // of the step to press
     int phase = 0;
     int bought = 0;
   };

@@ -56,7 +56,7 @@ bool Autopilot::TryClaim(Job& job) {
 
 bool Autopilot::ChooseUpgrade(Job& job) {
   const UIManager* ui = UIManager::instance.Get();
-  const GameManager* game = GameManager::instance.Get();
+  GameManager* game = GameManager::instance.Get();
   if (ui == nullptr || game == nullptr || !ui->opend) return false;
   const std::int32_t money = Money();
   const std::int64_t pad = CheapestPadPrice();
@@ -65,9 +65,10 @@ bool Autopilot::ChooseUpgrade(Job& job) {
   Ref<Button> bestButton;
   Ref<StageNode> bestNode;
   bool bestSpeed = false;
+  bool bestOffline = false;
   std::int64_t bestPrice = std::numeric_limits<std::int64_t>::max();
   auto consider = [&](const Ref<Button>& paid, const Ref<Button>& advert, StageNode* node,
-                      bool speed, std::int64_t price) {
+                      bool speed, std::int64_t price, bool offline = false) {
     const Ref<Button>& button = price <= 0 && Shown(advert) ? advert : paid;
     if (!Shown(button) || Dead(button.Get()) || price >= bestPrice) return;
     if (price > 0) {
@@ -79,6 +80,7 @@ bool Autopilot::ChooseUpgrade(Job& job) {
     bestButton = button;
     bestNode = node;
     bestSpeed = speed;
+    bestOffline = offline;
     bestPrice = price;
   };
 
@@ -106,12 +108,23 @@ bool Autopilot::ChooseUpgrade(Job& job) {
     step(node->capacityLevel, node->currentCapacityLevel, false);
     step(node->speedLevel, node->currentSpeedLevel, true);
   }
+  if (!padInSight && GameManager::HasOffLineEarnings(game->currentLevel)) {
+    const OfflineUpInfo& row = ui->offlineUpInfo;
+    const std::int32_t level = game->GetOffLineMoneyLevel(game->currentLevel);
+    if (level >= 0 && static_cast<std::size_t>(level) < ui->offlineLevel.size()) {
+      const std::int64_t price = ui->offlineLevel[static_cast<std::size_t>(level)].needMoney;
+      consider(row.upBtn, row.adsBtn, nullptr, false, std::max<std::int64_t>(0, price), true);
+    }
+  }
   if (!bestButton) return false;
   job.button = bestButton;
   job.node = bestNode;
   job.speedStep = bestSpeed;
+  job.offlineStep = bestOffline;
   job.price = bestPrice;
-  if (StageNode* node = bestNode.Get()) {
+  if (bestOffline) {
+    job.startValue = game->GetOffLineMoneyLevel(game->currentLevel);
+  } else if (StageNode* node = bestNode.Get()) {
     job.startValue = bestSpeed ? node->currentSpeedLevel : node->currentCapacityLevel;
   } else {
     job.startValue = bestSpeed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
@@ -145,7 +158,7 @@ bool Autopilot::StepClaim() {
 
 bool Autopilot::StepUpgrade() {
   UIManager* ui = UIManager::instance.Get();
-  const GameManager* game = GameManager::instance.Get();
+  GameManager* game = GameManager::instance.Get();
   if (ui == nullptr || game == nullptr) return true;
   const bool open = ui->mainPanel && ui->mainPanel->activeSelf();
   if (!TapSettled()) return false;
@@ -153,6 +166,7 @@ bool Autopilot::StepUpgrade() {
 
   auto tap = [&](const Button& button) { input_.Tap(button.WorldRect().center()); };
   auto levelNow = [&]() {
+    if (job_.offlineStep) return game->GetOffLineMoneyLevel(game->currentLevel);
     if (const StageNode* node = job_.node.Get())
       return job_.speedStep ? node->currentSpeedLevel : node->currentCapacityLevel;
     return job_.speedStep ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
@@ -204,7 +218,7 @@ bool Autopilot::StepUpgrade() {
       if (levelNow() > job_.startValue) {
         ++counters_.upgradesBought;
         upgradeSpent_ += job_.price;
-        if (job_.node.Get() == nullptr) lastPlayerStep_ = Now();
+        if (job_.node.Get() == nullptr && !job_.offlineStep) lastPlayerStep_ = Now();
       } else {
         deadButtons_.emplace_back(job_.button, Now() + kDeadButtonSeconds);
       }
@@ -214,6 +228,7 @@ bool Autopilot::StepUpgrade() {
           job_.button = next.button;
           job_.node = next.node;
           job_.speedStep = next.speedStep;
+          job_.offlineStep = next.offlineStep;
           job_.price = next.price;
           job_.startValue = next.startValue;
           job_.phase = 1;

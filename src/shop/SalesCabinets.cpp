@@ -10,6 +10,7 @@
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
 #include "staff/StaffManager.h"
+#include "state/Money.h"
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ bool IsTaken(const Ref<GameObject>& marker) {
 void SalesCabinets::Awake() {
   currentNum = 0;
   standPositions_ = customerList;
+  AttachToStation();
 }
 
 bool SalesCabinets::IsOwnStand(const GameObject* marker) const {
@@ -137,6 +139,19 @@ Routine SalesCabinets::CoolDownSteps() {
     co_await NextFrame();
   }
   coolDown = 0.0f;
+}
+
+void SalesCabinets::AttachToStation() {
+  baseMaxNum_ = maxNum;
+  if (StageNode* node = stageNode.Get()) node->Set(this);
+}
+
+void SalesCabinets::CapticalLevelUp(int i) {
+  maxNum = SaturateToInt32(std::int64_t{baseMaxNum_} + std::int64_t{numIncrease} * i);
+  if (i > 0 && maxNum > static_cast<std::int64_t>(foodPos.size())) {
+    Log::Warning("shop: cabinet '{}' holds {} goods at capacity level {} but has {} slots",
+                 gameObject().Path(), maxNum, i, foodPos.size());
+  }
 }
 
 }  // namespace sweetshop

@@ -16,6 +16,12 @@
 // its world placement, collider off. `currentNum` counts the goods on the slots: it never
 // passes `maxNum`, and a good that a full customer's stack refused stays counted.
 //
+// Capacity: the cabinet attaches to its station node (`stageNode`) at creation and holds
+// maxNum = (maxNum as the scene sets it) + numIncrease x the node's capacity level, following
+// every capacity step. Stocking also stops when every slot is taken, so a capacity level
+// that raises maxNum past the slots adds nothing (logged). Speed and station levels change
+// nothing here.
+//
 // Start: 0.1 s later the stand positions are registered with the customer manager (nothing
 // if the cabinet is gone by then); the work target is read from `targetInfo`; the event
 // CustomerCapticalLevelUp is raised. Goods are not saved: every cabinet starts empty.
@@ -26,6 +32,7 @@
 #include "engine/core/GameObject.h"
 #include "shop/CustomerManager.h"
 #include "staff/AITargetInfo.h"
+#include "stations/INodeBase.h"
 #include "stations/StageNode.h"
 
 #include <cstdint>
@@ -35,21 +42,21 @@ namespace sweetshop {
 class Collider;
 class CarryItemCtrl;
 
-class SalesCabinets : public Component {
+class SalesCabinets : public Component, public INodeBase {
  public:
   // Seconds between two hand-outs to customers.
   static constexpr float kCoolDown = 0.05f;
   // Seconds after start before the stand positions are registered.
   static constexpr float kRegisterDelay = 0.1f;
 
-  std::int32_t maxNum = 9;            // scene-set: the most goods the cabinet holds
-  std::int32_t numIncrease = 0;       // scene-set; the capacity does not grow with a level
+  std::int32_t maxNum = 9;            // scene-set for level 0; the most goods it holds now
+  std::int32_t numIncrease = 0;       // scene-set: goods added per capacity level
   std::int32_t currentNum = 0;        // goods now on the slots
   ItemType type = ItemType::Nothing;  // scene-set: the one kind accepted and handed out
   MarkerList foodPos;                 // scene-set: the slots, in hand-out and filling order
   Shelfs shelfs = Shelfs::None;       // scene-set: the cabinet's kind
   MarkerList customerList;            // scene-set: stand positions; shared with the manager
-  Ref<StageNode> stageNode;           // scene-set; unused
+  Ref<StageNode> stageNode;           // scene-set: its capacity level sets maxNum
   Ref<GameObject> targetInfo;         // scene-set, optional: carries an AITargetTransform
   bool staffIsLeave = false;          // a worker emptied its stack here; none has left since
   AITargetInfo aITargetInfo;          // read from targetInfo at start
@@ -77,6 +84,11 @@ class SalesCabinets : public Component {
   // once), then sets it to exactly 0.
   RoutineHandle CoolDown();
 
+  // INodeBase: only the capacity level acts on a cabinet.
+  void LevelUp(int /*i*/) override {}
+  void CapticalLevelUp(int i) override;
+  void SpeedLevelUp(int /*i*/) override {}
+
  private:
   Routine CoolDownSteps();
   // Moves one good of `type` from `carrier` onto the first free slot; true when one moved.
@@ -87,6 +99,11 @@ class SalesCabinets : public Component {
 
   // Every stand position of the cabinet, claimed or not (customerList loses the claimed ones).
   MarkerList standPositions_;
+
+  // Keeps the scene's maxNum as the base and attaches to the station node.
+  void AttachToStation();
+
+  std::int32_t baseMaxNum_ = 9;  // maxNum as the scene sets it: the capacity at level 0
 };
 
 }  // namespace sweetshop

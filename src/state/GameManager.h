@@ -93,6 +93,10 @@ class GameManager : public Component {
   std::int32_t GetLevelOffLineTime(std::int32_t levelId);
   void ClearLevelOffLineTime(std::int32_t levelId);
   void OffLineMoneyLevelUp(std::int32_t levelId);
+  // That level's offlineMoneyLevel; 0 for a number that selects no level record.
+  std::int32_t GetOffLineMoneyLevel(std::int32_t levelId);
+  // Whether the save file keeps offline earnings for that level number (1 to 3).
+  static bool HasOffLineEarnings(std::int32_t levelId);
   std::int32_t GetOffLineMoneyMax(std::int32_t levelId);
   std::int32_t GetOffLineMoneyRatio(std::int32_t levelId);
   std::int32_t GetOffLineMoney(std::int32_t levelId);

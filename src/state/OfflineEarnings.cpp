@@ -82,6 +82,16 @@ void GameManager::OffLineMoneyLevelUp(std::int32_t levelId) {
   SaveData::WriteSaveData(data);
 }
 
+std::int32_t GameManager::GetOffLineMoneyLevel(std::int32_t levelId) {
+  const SaveData data = SaveData::ReadSaveData();
+  const GameLevel* level = data.Level(levelId);
+  return level != nullptr ? level->offlineMoneyLevel : 0;
+}
+
+bool GameManager::HasOffLineEarnings(std::int32_t levelId) {
+  return SaveData().Level(levelId) != nullptr;
+}
+
 std::int32_t GameManager::OffLineMoneyMaxFor(std::int32_t levelId, std::int32_t offlineMoneyLevel) {
   const std::int64_t l = offlineMoneyLevel;
   switch (levelId) {

@@ -10,6 +10,7 @@
 #include "stations/Area.h"
 #include "stations/INodeBase.h"
 #include "stations/StageManager.h"
+#include "stations/UIManager.h"
 
 namespace sweetshop {
 
@@ -116,6 +117,8 @@ void StageNode::AreaUnlock() {
   UnlockStage();
   if (INodeBase* component = child()) component->LevelUp(currentLevel);
   if (StageManager* manager = StageManager::instance.Get()) manager->RefreshStageArea();
+  // The station's panel row unlocks now, not at the next step bought there.
+  if (UIManager* panel = UIManager::instance.Get()) panel->InitializeLevelUp();
   // Every purchase is written at once, the first one too: left to the next money change, a
   // first station bought with the last coin was lost when the game stopped.
   if (GameManager* game = GameManager::instance.Get()) game->SaveGameData();

@@ -15,7 +15,8 @@
 //
 // Call order. The game manager calls Init(0,0,0,0) on every node, then Init with the saved
 // levels, then RefreshArea() on every node once all of them know their levels. After a
-// purchase AreaUnlock() makes every node refresh through the stage manager.
+// purchase AreaUnlock() makes every node refresh through the stage manager, and the upgrade
+// panel refresh its rows.
 //
 // Speed and capacity levels are raised only by the upgrade panel, which checks the bounds;
 // `speedLevel` / `capacityLevel` price those steps (entry i: level i to i + 1).

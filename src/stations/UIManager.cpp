@@ -27,6 +27,17 @@ std::string LevelText(std::int32_t level) {
   return "Lv." + std::to_string(level);
 }
 
+// A station not bought yet takes no step, paid or free.
+bool Locked(const StageNode& node) {
+  return !node.isUnlock || node.currentLevel < 1;
+}
+
+void SetTabColor(const Ref<Button>& button, const glm::vec4& color) {
+  if (Button* b = button.Get()) {
+    if (auto* image = b->gameObject().GetComponent<Image>()) image->color = color;
+  }
+}
+
 // Binds a button to an operation of the panel; the handler checks that the panel still lives.
 template <typename F>
 void Bind(const Ref<Button>& button, UIManager* panel, F&& action) {
@@ -47,6 +58,9 @@ void UIManager::Awake() {
   Bind(machineBtn, this, [](UIManager& ui) { ui.SetPanelActive(ui.machinePanel.Get()); });
   Bind(itemBtn, this, [](UIManager& ui) { ui.SetPanelActive(ui.itemPanel.Get()); });
   for (std::size_t row = 0; row < stateUpInfos.size(); ++row) BindRow(row);
+  Bind(offlineUpInfo.upBtn, this, [](UIManager& ui) { ui.UsedMoneyOffLineLevelUp(); });
+  Bind(offlineUpInfo.adsBtn, this, [](UIManager& ui) { ui.AdsOffLineLevelUp(); });
+  MarkTabs();
 }
 
 void UIManager::BindRow(std::size_t row) {
@@ -64,8 +78,14 @@ void UIManager::BindRow(std::size_t row) {
 }
 
 void UIManager::Start() {
+  // By then the game manager has loaded the money and every station's levels.
   Timers::After(
-      kFirstMoneyDelay, [this] { ChangeMoney(); }, this);
+      kFirstMoneyDelay,
+      [this] {
+        ChangeMoney();
+        InitializeLevelUp();
+      },
+      this);
 }
 
 void UIManager::ChangeMoney() {
@@ -83,10 +103,25 @@ void UIManager::SetPanelActive(GameObject* panel) {
     if (tab) tab->SetActive(false);
   }
   if (panel != nullptr) panel->SetActive(true);
+  MarkTabs();
+}
+
+void UIManager::MarkTabs() {
+  const std::pair<const Ref<GameObject>*, const Ref<Button>*> tabs[] = {
+      {&staffPanel, &staffBtn}, {&machinePanel, &machineBtn}, {&itemPanel, &itemBtn}};
+  for (const auto& [tab, button] : tabs) {
+    const GameObject* shown = tab->Get();
+    SetTabColor(*button, shown != nullptr && shown->activeSelf() ? selectedTabColor : tabColor);
+  }
 }
 
 void UIManager::SetMainLevelUpPanel(bool isOpen) {
   if (PlayerController* player = PlayerController::instance.Get()) player->isMove = !isOpen;
+  if (isOpen) {
+    // Stations bought, levels loaded or money changed since the last look show at once.
+    InitializeLevelUp();
+    ChangeMoney();
+  }
   if (mainPanel) mainPanel->SetActive(isOpen);
 }
 
@@ -96,10 +131,20 @@ void UIManager::RefreshStep(const StateUpInfo& row, const StageNode& node, Step 
   const std::int32_t level = speed ? node.currentSpeedLevel : node.currentCapacityLevel;
   const Ref<Button>& paidButton = speed ? row.speedUpBtn : row.capticalUpBtn;
   const Ref<Button>& advertButton = speed ? row.speedAdsBtn : row.capticalAdsBtn;
+  const Ref<Text>& levelLabel = speed ? row.speedLevel : row.capticalLevel;
   const Ref<Text>& priceLabel = speed ? row.speedNeedMoney : row.capticalNeedMoney;
   std::int32_t& price = speed ? speedMoney : capticalMoney;
 
-  SetLabel(speed ? row.speedLevel : row.capticalLevel, LevelText(level));
+  if (Locked(node)) {
+    // Nothing under the lock cover: its text alone shows.
+    price = 0;
+    SetLabel(levelLabel, "");
+    SetShown(paidButton, false);
+    SetShown(advertButton, false);
+    SetLabel(priceLabel, "");
+    return;
+  }
+  SetLabel(levelLabel, LevelText(level));
   if (level < 0 || static_cast<std::size_t>(level) >= list.size()) {
     // No further step exists.
     price = 0;
@@ -123,7 +168,7 @@ void UIManager::InitializeLevelUp() {
   const GameManager* game = GameManager::instance.Get();
   for (const StateUpInfo& row : stateUpInfos) {
     const StageNode* node = row.stageNode.Get();
-    if (row.lockPanel) row.lockPanel->SetActive(node != nullptr && !node->isUnlock);
+    if (row.lockPanel) row.lockPanel->SetActive(node != nullptr && Locked(*node));
     if (node == nullptr) {
       // The player's own levels: the buttons stay as the scene has them.
       if (game != nullptr) {
@@ -135,6 +180,72 @@ void UIManager::InitializeLevelUp() {
     RefreshStep(row, *node, Step::Speed);
     RefreshStep(row, *node, Step::Capacity);
   }
+  RefreshOffLine();
+}
+
+void UIManager::RefreshOffLine() {
+  const OfflineUpInfo& row = offlineUpInfo;
+  if (!row.upBtn && !row.adsBtn && !row.level && !row.earnings) return;  // no such row
+  GameManager* game = GameManager::instance.Get();
+  const std::int32_t levelId = game != nullptr ? game->currentLevel : 0;
+  const bool kept = game != nullptr && GameManager::HasOffLineEarnings(levelId);
+  if (row.lockPanel) row.lockPanel->SetActive(!kept);
+  if (!kept) {
+    // Nothing under the lock cover.
+    SetLabel(row.level, "");
+    SetLabel(row.earnings, "");
+    SetLabel(row.needMoney, "");
+    SetShown(row.upBtn, false);
+    SetShown(row.adsBtn, false);
+    return;
+  }
+  const std::int32_t level = game->GetOffLineMoneyLevel(levelId);
+  SetLabel(row.level, LevelText(level));
+  SetLabel(row.earnings, std::to_string(game->GetOffLineMoneyRatio(levelId)) + "/min, max " +
+                             std::to_string(game->GetOffLineMoneyMax(levelId)));
+  if (level < 0 || static_cast<std::size_t>(level) >= offlineLevel.size()) {
+    SetShown(row.upBtn, false);
+    SetShown(row.adsBtn, false);
+    SetLabel(row.needMoney, std::string(kMaxText));
+    return;
+  }
+  const std::int32_t price = offlineLevel[static_cast<std::size_t>(level)].needMoney;
+  SetShown(row.adsBtn, price <= 0);
+  SetShown(row.upBtn, price > 0);
+  SetLabel(row.needMoney, price > 0 ? std::to_string(price) : "");
+}
+
+bool UIManager::Pay(std::int32_t price) {
+  GameManager* game = GameManager::instance.Get();
+  if (game == nullptr || game->playerMoney < price) return false;
+  const std::int32_t before = game->playerMoney;
+  game->playerMoney = SaturatingSub(game->playerMoney, price);
+  GameStats::Current().moneySpent += std::int64_t{before} - game->playerMoney;
+  ChangeMoney();
+  return true;
+}
+
+void UIManager::OffLineLevelUp(bool paid) {
+  GameManager* game = GameManager::instance.Get();
+  if (game == nullptr) return;
+  const std::int32_t levelId = game->currentLevel;
+  if (!GameManager::HasOffLineEarnings(levelId)) return;
+  const std::int32_t level = game->GetOffLineMoneyLevel(levelId);
+  if (level < 0 || static_cast<std::size_t>(level) >= offlineLevel.size()) return;
+  // A step priced 0 or less is the advert button's; paying for it takes nothing.
+  if (paid &&
+      !Pay(std::max<std::int32_t>(0, offlineLevel[static_cast<std::size_t>(level)].needMoney)))
+    return;
+  game->OffLineMoneyLevelUp(levelId);
+  game->SaveGameData();
+  InitializeLevelUp();
+}
+
+void UIManager::UsedMoneyOffLineLevelUp() {
+  OffLineLevelUp(true);
+}
+void UIManager::AdsOffLineLevelUp() {
+  OffLineLevelUp(false);
 }
 
 void UIManager::RaisePlayerLevel(Step step) {
@@ -154,22 +265,16 @@ void UIManager::LevelUp(StageNode* stage, Step step, bool paid) {
     RaisePlayerLevel(step);
     return;
   }
+  if (Locked(*stage)) return;
   const bool speed = step == Step::Speed;
   const std::vector<StateLevel>& list = speed ? stage->speedLevel : stage->capacityLevel;
   const std::int32_t level = speed ? stage->currentSpeedLevel : stage->currentCapacityLevel;
   if (level < 0 || static_cast<std::size_t>(level) >= list.size()) return;
 
   GameManager* game = GameManager::instance.Get();
-  if (paid) {
-    // A step priced 0 or less is the advert button's; paying for it takes nothing.
-    const std::int32_t price =
-        std::max<std::int32_t>(0, list[static_cast<std::size_t>(level)].needMoney);
-    if (game == nullptr || game->playerMoney < price) return;
-    const std::int32_t before = game->playerMoney;
-    game->playerMoney = SaturatingSub(game->playerMoney, price);
-    GameStats::Current().moneySpent += std::int64_t{before} - game->playerMoney;
-    ChangeMoney();
-  }
+  // A step priced 0 or less is the advert button's; paying for it takes nothing.
+  if (paid && !Pay(std::max<std::int32_t>(0, list[static_cast<std::size_t>(level)].needMoney)))
+    return;
   if (speed) {
     stage->SpeedLevelUp();
   } else {

@@ -6,7 +6,7 @@
 //
 // Object names are stable, so the autopilot and tests can find every control by path:
 //   UI                                    (UIManager)
-//   UI/MoneyLabel/Text                    moneyTxt
+//   UI/MoneyLabel/Text                    moneyTxt (after the panel: drawn over it)
 //   UI/OpenButton                         opend
 //   UI/UpgradePanel                       mainPanel (hidden at first)
 //   UI/UpgradePanel/CloseButton           closed
@@ -15,10 +15,13 @@
 //   UI/UpgradePanel/<Tab>Panel/Row_<name>/                 one row:
 //       Title, SpeedLevel, SpeedNeedMoney, SpeedUpBtn, SpeedAdsBtn,
 //       CapticalLevel, CapticalNeedMoney, CapticalUpBtn, CapticalAdsBtn, LockPanel
-// Rows of a tab fill a first column of eight, then a second.
+//   the away-earnings row (UpgradeRowSpec::offline):
+//       Title, Level, Earnings, NeedMoney, UpBtn, AdsBtn, LockPanel
+// Rows of a tab fill a first column of eight, then a second. The lock cover spans a row's
+// controls, not its title.
 //
-// Before the first refresh (after the first upgrade made from the panel, or a call of
-// InitializeLevelUp) rows show "Lv.0", no price, the paid buttons and no lock cover.
+// Until the first refresh (0.05 s after start, or when the panel opens) rows show "Lv.0",
+// no price, the paid buttons and no lock cover.
 
 #include "engine/core/GameObject.h"
 
@@ -38,6 +41,7 @@ struct UpgradeRowSpec {
   std::string title;         // shown at the row's left
   Ref<StageNode> stageNode;  // none: the player's own levels
   UpgradeTab tab = UpgradeTab::Machine;
+  bool offline = false;  // the away-earnings row (stageNode unused); at most one
 };
 
 // Creates the tree under a new top-level object "UI" and returns its UIManager (already

@@ -33,8 +33,8 @@
 #include "stations/UIManager.h"
 #include "support/TestWorld.h"
 
-#include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -51,7 +51,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 GameObject* At(Scene& scene, std::string_view path) {
   const std::size_t slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
-  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  const std::string_view rest =
+      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   for (GameObject* root : scene.rootObjects()) {
     if (root->name() != head) continue;
     if (rest.empty()) return root;
@@ -131,7 +132,8 @@ class Level1 : public test::DataDirTest {
   ::testing::AssertionResult Reachable(const glm::vec3& from, const glm::vec3& to) {
     std::vector<glm::vec3> corners;
     bool partial = false;
-    if (!scene_->System<NavigationWorld>().CalculatePath(from, to, corners, &partial) || corners.empty())
+    if (!scene_->System<NavigationWorld>().CalculatePath(from, to, corners, &partial) ||
+        corners.empty())
       return ::testing::AssertionFailure() << "no path";
     const glm::vec3 end = corners.back();
     if (partial || glm::distance(glm::vec2(end.x, end.z), glm::vec2(to.x, to.z)) > 0.4f)
@@ -142,13 +144,15 @@ class Level1 : public test::DataDirTest {
 
   // Every place a customer, worker or the cleaner walks to, as the level wires them.
   std::vector<std::string> WalkTargets() {
-    std::vector<std::string> places = {"Shop/Counter_01/Level1/Queue/Q0", "Shop/Counter_01/Level1/Queue/Q7",
-                                       "Shop/Counter_02/Level1/Queue/Q0", "Shop/Counter_02/Level1/Queue/Q7",
-                                       "Shop/Machine1/Level1/WorkPoint", "Shop/Machine2/Level1/WorkPoint",
-                                       "Shop/MixMachine1/Level1/InputPoint", "Shop/MixMachine1/Level1/OutputPoint",
-                                       "Shop/TrashBox1/Level1/DropPoint", "Shop/Cleaner/Level1/Charger"};
+    std::vector<std::string> places = {
+        "Shop/Counter_01/Level1/Queue/Q0",    "Shop/Counter_01/Level1/Queue/Q7",
+        "Shop/Counter_02/Level1/Queue/Q0",    "Shop/Counter_02/Level1/Queue/Q7",
+        "Shop/Machine1/Level1/WorkPoint",     "Shop/Machine2/Level1/WorkPoint",
+        "Shop/MixMachine1/Level1/InputPoint", "Shop/MixMachine1/Level1/OutputPoint",
+        "Shop/TrashBox1/Level1/DropPoint",    "Shop/Cleaner/Level1/Charger"};
     for (const char* cabinet : {"SalesCabinets1", "SalesCabinets2", "SalesCabinets3"}) {
-      for (const char* spot : {"/Level1/Stands/C0", "/Level1/Stands/C1", "/Level1/Stands/C2", "/Level1/StaffPoint"})
+      for (const char* spot :
+           {"/Level1/Stands/C0", "/Level1/Stands/C1", "/Level1/Stands/C2", "/Level1/StaffPoint"})
         places.push_back(std::string("Shop/") + cabinet + spot);
     }
     for (const char* table : {"Table1", "Table2", "Table3"}) {
@@ -160,7 +164,8 @@ class Level1 : public test::DataDirTest {
 
   void ExpectNoWarningOrError() {
     for (const auto& entry : log_.entries()) {
-      if (entry.level != LogLevel::Info) ADD_FAILURE() << LogLevelName(entry.level) << ": " << entry.message;
+      if (entry.level != LogLevel::Info)
+        ADD_FAILURE() << LogLevelName(entry.level) << ": " << entry.message;
     }
   }
 
@@ -197,7 +202,8 @@ TEST_F(Level1, StartsCleanlyWithTheStartingMoneyAndOnlyTheFirstPad) {
 TEST_F(Level1, TheFloorLinksTheEntranceToEveryStationBeforeAndAfterTheyStand) {
   Start();
   const glm::vec3 entrance = Where("Shop/Entrance/SpawnA");
-  for (const std::string& place : WalkTargets()) EXPECT_TRUE(Reachable(entrance, Where(place))) << place;
+  for (const std::string& place : WalkTargets())
+    EXPECT_TRUE(Reachable(entrance, Where(place))) << place;
   // The whole floor is walkable, corners included.
   NavigationWorld& navigation = scene_->System<NavigationWorld>();
   for (float x : {-13.5f, 0.0f, 13.5f}) {
@@ -212,7 +218,8 @@ TEST_F(Level1, TheFloorLinksTheEntranceToEveryStationBeforeAndAfterTheyStand) {
     for (std::size_t i = 0; i < node->nodeLevels.size(); ++i) node->AreaUnlock();
   }
   Tick(0.2f);
-  for (const std::string& place : WalkTargets()) EXPECT_TRUE(Reachable(entrance, Where(place))) << place;
+  for (const std::string& place : WalkTargets())
+    EXPECT_TRUE(Reachable(entrance, Where(place))) << place;
 }
 
 TEST_F(Level1, ANewPlayerOpensTheShopFromTheStartingMoneyAndCustomersCome) {
@@ -318,8 +325,7 @@ TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
   EXPECT_EQ(total, 7000);
   EXPECT_EQ(Game().playerMoney, 20000 - 7000);
   Tick(20.0f);  // the whole shop runs: staff, cleaner, two counters
-  for (const auto& entry : log_.entries())
-    EXPECT_NE(entry.level, LogLevel::Error) << entry.message;
+  for (const auto& entry : log_.entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.message;
 }
 
 // The box of `object`'s collider in the frame of `frame` (turned by whole quarter turns).
@@ -404,7 +410,8 @@ TEST_F(Level1, PadsAndMoneyPilesNeverOverlap) {
     for (std::size_t j = i + 1; j < volumes.size(); ++j) {
       const Bounds& a = volumes[i].bounds;
       const Bounds& b = volumes[j].bounds;
-      const bool overlap = a.min.x < b.max.x && b.min.x < a.max.x && a.min.z < b.max.z && b.min.z < a.max.z;
+      const bool overlap =
+          a.min.x < b.max.x && b.min.x < a.max.x && a.min.z < b.max.z && b.min.z < a.max.z;
       EXPECT_FALSE(overlap) << volumes[i].name << " and " << volumes[j].name;
     }
   }
@@ -515,7 +522,9 @@ TEST_F(Level1, TheStickSteersThePlayerUpTheScreen) {
   const glm::vec3 moved = player->transform().position() - from;
   EXPECT_GT(glm::length(moved), 1.5f);
   // Up the screen is away from the camera, along the shop's diagonal (+x, +z).
-  EXPECT_GT(glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(1.0f, 1.0f))), 0.95f);
+  EXPECT_GT(
+      glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(1.0f, 1.0f))),
+      0.95f);
   const glm::vec3 nowOnScreen = camera->WorldToScreenPoint(player->transform().position());
   EXPECT_LT(nowOnScreen.y - onScreen.y, 0.0f);  // it went up (y grows downwards)
 }
@@ -537,6 +546,76 @@ TEST_F(Level1, AnOfflineOfferPaysWhatTheShopEarnedWhileAway) {
   EXPECT_FALSE(window->activeSelf());
   EXPECT_TRUE(PlayerController::instance->isMove);
   EXPECT_EQ(SaveData::ReadSaveData().level1.offlineTime, 0);
+}
+
+TEST_F(Level1, TheUpgradePanelShowsTheShopAsItIsWithTheMoneyInSightAndNothingUnderItsLocks) {
+  Start();
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Counter_01"));
+  ASSERT_TRUE(Buy("Machine1"));
+  // Opened as a player does, by a tap on its button.
+  auto tap = [&](std::string_view path) {
+    const glm::vec2 centre = Obj(path)->GetComponent<Button>()->WorldRect().center();
+    Input::Feed::PointerDown(centre);
+    scene_->Tick(kFrame);
+    Input::Feed::PointerUp(centre);
+    Tick(0.1f);
+  };
+  tap("UI/OpenButton");
+  ASSERT_TRUE(Obj("UI/UpgradePanel")->activeSelf());
+  auto text = [&](std::string_view path) { return Obj(path)->GetComponent<Text>()->text; };
+  const std::string machines = "UI/UpgradePanel/MachinePanel/";
+  EXPECT_FALSE(Obj(machines + "Row_Machine1/LockPanel")->activeSelf()) << "bought on its pad";
+  EXPECT_EQ(text(machines + "Row_Machine1/SpeedLevel"), "Lv.0");
+  EXPECT_EQ(text(machines + "Row_Machine1/SpeedNeedMoney"), "80");
+  EXPECT_EQ(text(machines + "Row_Machine1/CapticalNeedMoney"), "60");
+  EXPECT_TRUE(Obj(machines + "Row_Machine2/LockPanel")->activeSelf());
+  const std::string away = "UI/UpgradePanel/StaffPanel/Row_Offline/";
+  EXPECT_EQ(text(away + "Earnings"), "3/min, max 70");
+  EXPECT_EQ(text(away + "NeedMoney"), "300");
+  EXPECT_EQ(text("UI/MoneyLabel/Text"), std::to_string(Game().playerMoney));
+
+  // The money label comes after the panel, so it is drawn over it.
+  const Transform& ui = Obj("UI")->transform();
+  int panelAt = -1;
+  int moneyAt = -1;
+  for (std::size_t i = 0; i < ui.childCount(); ++i) {
+    const std::string& name = ui.GetChild(i)->gameObject().name();
+    if (name == "UpgradePanel") panelAt = static_cast<int>(i);
+    if (name == "MoneyLabel") moneyAt = static_cast<int>(i);
+  }
+  EXPECT_GT(moneyAt, panelAt);
+
+  // Under a lock cover nothing shows but its own text, in every tab.
+  const UIManager& panel = *UIManager::instance.Get();
+  std::vector<GameObject*> locks;
+  for (const StateUpInfo& row : panel.stateUpInfos) locks.push_back(row.lockPanel.Get());
+  locks.push_back(panel.offlineUpInfo.lockPanel.Get());
+  int covered = 0;
+  for (const char* tab : {"StaffTab", "MachineTab", "ItemTab"}) {
+    tap(std::string("UI/UpgradePanel/") + tab);
+    for (GameObject* lock : locks) {
+      if (lock == nullptr || !lock->activeInHierarchy()) continue;
+      ++covered;
+      const Rect cover = lock->GetComponent<ScreenRect>()->WorldRect();
+      const Transform& row = *lock->transform().parent();
+      for (std::size_t i = 0; i < row.childCount(); ++i) {
+        const GameObject& part = row.GetChild(i)->gameObject();
+        const ScreenRect* rect = part.GetComponent<ScreenRect>();
+        if (&part == lock || !part.activeSelf() || rect == nullptr) continue;
+        const Rect r = rect->WorldRect();
+        const bool overlaps = r.min.x < cover.max().x && cover.min.x < r.max().x &&
+                              r.min.y < cover.max().y && cover.min.y < r.max().y;
+        if (!overlaps) continue;
+        const Text* label = part.GetComponent<Text>();
+        EXPECT_TRUE(label != nullptr && label->text.empty())
+            << part.Path() << " shows under the lock cover";
+      }
+    }
+  }
+  EXPECT_GT(covered, 5) << "the stations not bought are covered";
+  ExpectNoWarningOrError();
 }
 
 TEST(Level, LoadLevelRefusesALevelWithoutASceneFile) {

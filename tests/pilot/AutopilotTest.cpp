@@ -1,7 +1,8 @@
 // The autopilot in a small shop built in code: it takes the starting money, buys the pad it can
 // pay for and an upgrade through the panel's buttons, steps off a pad that appeared under it to
-// pay, throws carried trash away and takes an offline offer from the screen. All of it through
-// the pointer: the money it ends with is what it collected minus what the game charged.
+// pay, throws carried trash away, takes an offline offer from the screen and buys away
+// earnings once no station is left to save for. All of it through the pointer: the money it
+// ends with is what it collected minus what the game charged.
 
 #include "pilot/Autopilot.h"
 
@@ -76,7 +77,8 @@ class AutopilotTest : public test::PilotWorld {
       pile->startMoneyCount = pileMoney;
     }
     const UpgradeRowSpec rows[] = {{"You", "You", nullptr, UpgradeTab::Staff},
-                                   {"Counter", "Counter", node, UpgradeTab::Machine}};
+                                   {"Counter", "Counter", node, UpgradeTab::Machine},
+                                   {"Offline", "Away pay", nullptr, UpgradeTab::Staff, true}};
     BuildUpgradeUI(scene, rows);
     AddJoystick();
     player = AddPlayer(playerAt);
@@ -132,6 +134,21 @@ TEST_F(AutopilotTest, SpendsOnlyASlightShareOfTheNextPadsPriceOnUpgrades) {
   EXPECT_EQ(nextNode->currentLevel, 0) << "too dear";
   EXPECT_EQ(node->currentSpeedLevel, 3) << "3 x 100 fit in 35 % of 1000, a fourth would not";
   EXPECT_EQ(game->playerMoney, 560 - 60 - 300);
+  ExpectMoneyAccountedFor();
+}
+
+// Away earnings pay only at a later start: they wait until no station is left to save for.
+TEST_F(AutopilotTest, BuysAwayEarningsOnlyOnceNoPadIsLeftToSaveFor) {
+  Build({0.0f, 0.0f, -6.0f}, 560, {}, 1000);
+  UIManager::instance->offlineLevel = {StateLevel{1, 100}};
+  Run(30.0);
+  ASSERT_EQ(node->currentLevel, 1);
+  EXPECT_EQ(game->GetOffLineMoneyLevel(1), 0) << "the next pad is in sight";
+  game->AddMoney(1000);
+  Run(40.0);
+  ASSERT_EQ(nextNode->currentLevel, 1);
+  EXPECT_EQ(game->GetOffLineMoneyLevel(1), 1) << "nothing left to save for";
+  EXPECT_EQ(game->playerMoney, 1560 - 60 - 1000 - 100);
   ExpectMoneyAccountedFor();
 }
 

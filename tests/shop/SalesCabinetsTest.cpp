@@ -354,6 +354,47 @@ TEST_F(HandOut, OnlyACustomerShoppingAtOneOfItsStandsTakesGoods) {
   }
 }
 
+// ---- Capacity levels --------------------------------------------------------------------
+
+TEST_F(SalesCabinetsTest, EveryCapacityLevelOfItsStationAddsNumIncreaseSlotsThatTakeGoods) {
+  auto* node = scene.CreateObject("BreadShelf")->AddComponent<StageNode>();
+  node->stageType = StageType::SalesCabinets1;
+  node->currentCapacityLevel = 1;  // as loaded from the save file
+  SalesCabinets* cabinet =
+      AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 8, 3, 2, false);
+  cabinet->numIncrease = 2;
+  cabinet->stageNode = node;
+  cabinet->gameObject().SetActive(true);
+  EXPECT_EQ(cabinet->maxNum, 4) << "level 1 at creation: 2 + 2";
+
+  GameObject* player = AddPlayer(kAway, 20);
+  auto* carrier = player->GetComponent<CarryItemCtrl>();
+  for (int i = 0; i < 8; ++i) Give(*carrier, {ItemType::Bread});
+  test::TickSeconds(scene, 0.1f, kStep);
+  player->transform().SetPosition(kInFront);
+  test::TickSeconds(scene, 0.3f, kStep);
+  EXPECT_EQ(cabinet->currentNum, 4) << "full at its capacity";
+
+  node->CapticalLevelUp();  // the upgrade panel's step
+  EXPECT_EQ(cabinet->maxNum, 6);
+  test::TickSeconds(scene, 0.3f, kStep);
+  EXPECT_EQ(cabinet->currentNum, 6) << "the new slots are stocked at once";
+  EXPECT_EQ(TakenSlots(*cabinet), 6);
+  EXPECT_EQ(carrier->GetListCount(), 2);
+}
+
+TEST_F(SalesCabinetsTest, ACapacityLevelBeyondTheSlotsIsLogged) {
+  auto* node = scene.CreateObject("BreadShelf")->AddComponent<StageNode>();
+  SalesCabinets* cabinet =
+      AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 3, 3, 3, false);
+  cabinet->numIncrease = 1;
+  cabinet->stageNode = node;
+  cabinet->gameObject().SetActive(true);
+  node->CapticalLevelUp();
+  EXPECT_EQ(cabinet->maxNum, 4);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "holds 4 goods at capacity level 1 but has 3 slots"));
+}
+
 // ---- Start ------------------------------------------------------------------------------
 
 TEST_F(SalesCabinetsTest, RegistersItsStandPositionsATenthOfASecondAfterItStarts) {

@@ -41,10 +41,19 @@ class UIManagerTest : public test::StationWorld {
     return ui_;
   }
 
-  // Starts everything, then gives the player `money`.
+  // Saves `money` and every station's levels as the test has set them, then starts
+  // everything: the game manager loads them as at a real start.
   void StartWith(std::int32_t money) {
+    SaveData data;
+    data.playerMoney = money;
+    std::vector<SaveNode> nodes;
+    for (const StageNode* node : scene_.FindObjectsOfType<StageNode>()) {
+      nodes.push_back(SaveNode{node->stageType, node->currentLevel, node->currentSpeedLevel,
+                               node->currentCapacityLevel, node->spentMoney});
+    }
+    data.level1.saveNodes = std::move(nodes);
+    SaveData::WriteSaveData(data);
     Tick();
-    game_->playerMoney = money;
   }
 
   Text* TextAt(std::string_view path) {
@@ -188,6 +197,130 @@ TEST_F(UIManagerTest, ARowCoversItsStationWhileItIsNotBought) {
   EXPECT_FALSE(ui_->stateUpInfos[0].lockPanel->activeSelf());
 }
 
+TEST_F(UIManagerTest, AtTheFirstOpeningEveryRowShowsItsStationAsLoaded) {
+  NodeParts oven = Machine(StageType::Machine1, {10, 20, 30}, {40, 0});
+  NodeParts freezer = Machine(StageType::Machine2, {15}, {25});
+  oven.node->Init(1, 2, 1, 0);  // bought, speed level 2, capacity level 1
+  Build({{"Machine1", "Oven", oven.node, UpgradeTab::Machine},
+         {"Machine2", "Freezer", freezer.node, UpgradeTab::Machine}});
+  StartWith(100);
+  ClickThroughInput("UI/OpenButton");
+  ASSERT_TRUE(ui_->mainPanel->activeSelf());
+
+  const StateUpInfo& bought = ui_->stateUpInfos[0];
+  EXPECT_FALSE(bought.lockPanel->activeSelf());
+  EXPECT_EQ(bought.speedLevel->text, "Lv.2");
+  EXPECT_EQ(bought.speedNeedMoney->text, "30");
+  EXPECT_TRUE(Shown(bought.speedUpBtn));
+  EXPECT_EQ(bought.capticalLevel->text, "Lv.1");
+  EXPECT_TRUE(Shown(bought.capticalAdsBtn)) << "its next capacity step costs 0";
+  EXPECT_FALSE(Shown(bought.capticalUpBtn));
+
+  const StateUpInfo& locked = ui_->stateUpInfos[1];
+  EXPECT_TRUE(locked.lockPanel->activeSelf());
+  for (const Ref<Button>& button :
+       {locked.speedUpBtn, locked.speedAdsBtn, locked.capticalUpBtn, locked.capticalAdsBtn}) {
+    EXPECT_FALSE(Shown(button)) << button->gameObject().name() << ": nothing to press";
+  }
+  EXPECT_EQ(ui_->moneyTxt->text, "100");
+}
+
+TEST_F(UIManagerTest, AStationBoughtOnItsPadUnlocksItsRowAtOnce) {
+  NodeSpec spec{StageType::Machine1, StageType::Machine1, {10}};
+  spec.speedPrices = {20};
+  spec.capacityPrices = {30};
+  NodeParts machine = AddNode(spec);
+  Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
+  AddPlayer();
+  StartWith(50);
+  test::TickSeconds(scene_, 0.1f);
+  const StateUpInfo& row = ui_->stateUpInfos[0];
+  EXPECT_TRUE(row.lockPanel->activeSelf()) << "not bought yet";
+  ASSERT_TRUE(machine.unlock.shown());
+
+  StandOn(*machine.unlock.area);
+  test::TickSeconds(scene_, 0.5f);
+  ASSERT_EQ(machine.node->currentLevel, 1);
+  EXPECT_FALSE(row.lockPanel->activeSelf());
+  EXPECT_EQ(row.speedLevel->text, "Lv.0");
+  EXPECT_EQ(row.speedNeedMoney->text, "20");
+  EXPECT_EQ(row.capticalNeedMoney->text, "30");
+  EXPECT_TRUE(Shown(row.speedUpBtn));
+  EXPECT_TRUE(Shown(row.capticalUpBtn));
+}
+
+TEST_F(UIManagerTest, AStationNotBoughtRefusesEveryStepPaidOrFreeAndKeepsTheMoney) {
+  NodeParts paid = Machine(StageType::Machine1, {150}, {150});
+  NodeParts free = Machine(StageType::Machine2, {0}, {0});
+  Build({{"Machine1", "Oven", paid.node, UpgradeTab::Machine},
+         {"Machine2", "Freezer", free.node, UpgradeTab::Machine}});
+  StartWith(1000);
+  // Every button of both rows, as a press that reached it would.
+  for (const StateUpInfo& row : ui_->stateUpInfos) {
+    for (const Ref<Button>& button :
+         {row.speedUpBtn, row.speedAdsBtn, row.capticalUpBtn, row.capticalAdsBtn}) {
+      button->Click();
+    }
+  }
+  for (const NodeParts* machine : {&paid, &free}) {
+    EXPECT_EQ(machine->node->currentSpeedLevel, 0) << EnumName(machine->node->stageType);
+    EXPECT_EQ(machine->node->currentCapacityLevel, 0) << EnumName(machine->node->stageType);
+  }
+  EXPECT_EQ(game_->playerMoney, 1000);
+  EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 1000);
+}
+
+TEST_F(UIManagerTest, TheAwayEarningsRowRaisesRateAndCapForItsPrice) {
+  UpgradeRowSpec offline{"Offline", "Away pay", nullptr, UpgradeTab::Staff};
+  offline.offline = true;
+  Build({offline});
+  ui_->offlineLevel = {StateLevel{1, 300}, StateLevel{2, 800}};
+  StartWith(1000);
+  ClickThroughInput("UI/OpenButton");
+  const OfflineUpInfo& row = ui_->offlineUpInfo;
+  EXPECT_FALSE(row.lockPanel->activeSelf());
+  EXPECT_EQ(row.level->text, "Lv.0");
+  EXPECT_EQ(row.earnings->text, "3/min, max 70");
+  EXPECT_EQ(row.needMoney->text, "300");
+
+  ClickThroughInput("UI/UpgradePanel/StaffPanel/Row_Offline/UpBtn");
+  EXPECT_EQ(game_->playerMoney, 700);
+  EXPECT_EQ(ui_->moneyTxt->text, "700");
+  EXPECT_EQ(game_->GetOffLineMoneyRatio(1), 13);
+  EXPECT_EQ(game_->GetOffLineMoneyMax(1), 670);
+  EXPECT_EQ(row.level->text, "Lv.1");
+  EXPECT_EQ(row.earnings->text, "13/min, max 670");
+  EXPECT_EQ(row.needMoney->text, "800");
+  const SaveData saved = SaveData::ReadSaveData();
+  EXPECT_EQ(saved.level1.offlineMoneyLevel, 1);
+  EXPECT_EQ(saved.playerMoney, 700);
+
+  row.upBtn->Click();
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 1) << "800 is more than the 700 held";
+  EXPECT_EQ(game_->playerMoney, 700);
+  game_->playerMoney = 800;
+  row.upBtn->Click();
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 2);
+  EXPECT_EQ(game_->playerMoney, 0);
+  EXPECT_EQ(row.needMoney->text, "MAX");
+  EXPECT_FALSE(Shown(row.upBtn));
+  row.upBtn->Click();
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 2) << "at the end of its list";
+}
+
+TEST_F(UIManagerTest, TheAwayEarningsRowIsCoveredWhereTheLevelKeepsNoOfflineEarnings) {
+  game_->currentLevel = 7;
+  UpgradeRowSpec offline{"Offline", "Away pay", nullptr, UpgradeTab::Staff};
+  offline.offline = true;
+  Build({offline});
+  ui_->offlineLevel = {StateLevel{1, 300}};
+  StartWith(1000);
+  ClickThroughInput("UI/OpenButton");
+  EXPECT_TRUE(ui_->offlineUpInfo.lockPanel->activeSelf());
+  ui_->UsedMoneyOffLineLevelUp();
+  EXPECT_EQ(game_->playerMoney, 1000);
+}
+
 TEST_F(UIManagerTest, ThePlayerRowRaisesThePlayersLevelsFreeAndTheyApplyAtOnce) {
   GameObject* hero = scene_.CreateObject("Player", nullptr, false);
   hero->SetTag("Player");
@@ -234,6 +367,23 @@ TEST_F(UIManagerTest, OpeningThePanelStopsThePlayerAndTheTabsShowOneAtATime) {
   ClickThroughInput("UI/UpgradePanel/CloseButton");
   EXPECT_FALSE(ui_->mainPanel->activeSelf());
   EXPECT_TRUE(player->isMove);
+}
+
+TEST_F(UIManagerTest, TheTabShownHasItsButtonMarked) {
+  Build({});
+  StartWith(0);
+  auto colour = [](const Ref<Button>& button) {
+    return button->gameObject().GetComponent<Image>()->color;
+  };
+  ASSERT_NE(ui_->tabColor, ui_->selectedTabColor);
+  EXPECT_EQ(colour(ui_->staffBtn), ui_->selectedTabColor) << "the tab shown at first";
+  EXPECT_EQ(colour(ui_->machineBtn), ui_->tabColor);
+
+  ClickThroughInput("UI/OpenButton");
+  ClickThroughInput("UI/UpgradePanel/MachineTab");
+  EXPECT_EQ(colour(ui_->machineBtn), ui_->selectedTabColor);
+  EXPECT_EQ(colour(ui_->staffBtn), ui_->tabColor);
+  EXPECT_EQ(colour(ui_->itemBtn), ui_->tabColor);
 }
 
 TEST_F(UIManagerTest, RowsHaveStableNamesAndTheirButtonsWorkThroughTheInputPath) {
