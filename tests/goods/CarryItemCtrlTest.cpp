@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Storage.h"
 #include "state/GameManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace sweetshop {
@@ -273,20 +275,12 @@ TEST_F(CarryFixture, AGoodDestroyedWhileHeldIsForgottenAndNoLongerCounted) {
 class CapacityLevels : public CarryFixture {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "sweetshop-carry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    SetDataDirectoryOverride(root_);
+    data_.emplace("sweetshop-carry");
     manager = scene.CreateObject("GameManager")->AddComponent<GameManager>();
     carry->isPlayer = true;
   }
-  void TearDown() override {
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path root_;
+  void TearDown() override { data_.reset(); }
+  std::optional<test::TempDataDir> data_;
   GameManager* manager = nullptr;
 };
 

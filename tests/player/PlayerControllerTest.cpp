@@ -14,6 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "state/GameManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +37,10 @@ class PlayerTest : public ::testing::Test {
     Log::SetConsoleEnabled(false);
     Input::Reset();
     Joystick::direction = glm::vec2(0.0f);
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-player-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-    SetDataDirectoryOverride(root_);
   }
   ~PlayerTest() override {
     Joystick::direction = glm::vec2(0.0f);
     Input::Reset();
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
     Log::SetConsoleEnabled(true);
   }
 
@@ -79,7 +74,7 @@ class PlayerTest : public ::testing::Test {
     return Ground(player->transform().position() - before);
   }
 
-  fs::path root_;
+  test::TempDataDir data_{"sweetshop-player"};  // outlives the scene
   Scene scene;
   GameObject* player = nullptr;
   CharacterMover* mover = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/core/Storage.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +34,6 @@ constexpr glm::vec3 kOrigin{1.0f, 0.5f, 2.0f};
 constexpr glm::vec3 kPileAt{0.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kAway{20.0f, 0.0f, 0.0f};
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-// A data directory of its own, so the preferences store and the save file start empty.
-class DataDirectory {
- public:
-  DataDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-money-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
-    SetDataDirectoryOverride(root);
-  }
-  ~DataDirectory() {
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
-};
 
 void WriteText(const fs::path& file, std::string_view text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -121,7 +106,8 @@ class MoneyAreaTest : public ::testing::Test {
   ~MoneyAreaTest() override { Log::SetConsoleEnabled(true); }
   void SetUp() override { audio = &Audio::UseNullBackend(); }
 
-  DataDirectory data;
+  // A data directory of its own, so the preferences store and the save file start empty.
+  test::TempDataDir data{"sweetshop-money"};
   NullAudioBackend* audio = nullptr;
 };
 
@@ -342,7 +328,7 @@ TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk)
     key = shop.pile->moneyKey;
   }
   EXPECT_EQ(key, "Shop/Counter_01 (GameObject)");
-  Prefs onDisk(data.root / Prefs::kFileName);
+  Prefs onDisk(data.path() / Prefs::kFileName);
   EXPECT_EQ(onDisk.GetInt(key, -1), 7);
 
   Shop again;
@@ -366,7 +352,7 @@ TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldV
   constexpr std::string_view kOtherScenePile = "Shop/Counter_02 (GameObject)#2";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path dir = data.root / c.what;
+    const fs::path dir = data.path() / c.what;
     fs::create_directories(dir);
     SetDataDirectoryOverride(dir);
     std::string startKey, tableKey;
@@ -424,8 +410,8 @@ TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlo
     shop.pile->GenerateMoney(12);
     key = shop.pile->moneyKey;
   }
-  const std::string prefsBytes = ReadFileText(data.root / Prefs::kFileName).value_or("");
-  ScopedReadFailure unreadable(data.root / "SaveData.json");
+  const std::string prefsBytes = ReadFileText(data.path() / Prefs::kFileName).value_or("");
+  ScopedReadFailure unreadable(data.path() / "SaveData.json");
   Shop again;
   again.pile->startMoneyCount = 130;
   again.Step();
@@ -434,7 +420,7 @@ TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlo
   EXPECT_EQ(again.manager->playerMoney, 130);
   again.pile->GenerateMoney(3);
   EXPECT_EQ(Prefs::Instance().GetInt(key), 12);
-  EXPECT_EQ(ReadFileText(data.root / Prefs::kFileName).value_or("<gone>"), prefsBytes);
+  EXPECT_EQ(ReadFileText(data.path() / Prefs::kFileName).value_or("<gone>"), prefsBytes);
 }
 
 TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <limits>
 
-#include "StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "engine/core/Storage.h"
 
 namespace sweetshop {

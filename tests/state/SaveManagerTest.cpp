@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"

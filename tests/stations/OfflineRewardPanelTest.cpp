@@ -10,10 +10,10 @@
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
-#include "state/StateTestSupport.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/UIManager.h"
 #include "stations/UpgradePanelBuilder.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,9 +137,8 @@ class SceneFileTest : public ::testing::Test {
     ComponentRegistry::Register<FileBin>("FileBin");
   }
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-scenefile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace("sweetshop-scenefile");
+    root_ = temp_->path();
     fs::create_directories(root_ / "prefabs");
     fs::create_directories(root_ / "scenes");
     Resources::SetAssetsRoot(root_);
@@ -147,8 +148,7 @@ class SceneFileTest : public ::testing::Test {
   void TearDown() override {
     gJournal = nullptr;
     Resources::SetAssetsRoot({});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    temp_.reset();
   }
   void Write(const std::string& relative, const std::string& text) {
     std::ofstream(root_ / relative) << text;
@@ -157,6 +157,7 @@ class SceneFileTest : public ::testing::Test {
     return SceneFile::LoadText(scene_, text, "shop.json");
   }
 
+  std::optional<test::TempDir> temp_;
   fs::path root_;
   Journal journal_;
   Scene scene_;

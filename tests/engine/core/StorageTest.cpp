@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
@@ -48,15 +49,12 @@ class ScopedEnv {
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-storage-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace("sweetshop-storage");
+    root_ = temp_->path();
   }
   void TearDown() override {
     SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+    temp_.reset();
   }
 
   static void WriteBytes(const fs::path& file, std::string_view bytes) {
@@ -76,6 +74,7 @@ class StorageTest : public ::testing::Test {
     return names;
   }
 
+  std::optional<test::TempDir> temp_;
   fs::path root_;
   // Binary, with a NUL and invalid UTF-8, so "byte for byte" means what it says.
   const std::string oldBytes_ = std::string("{\"playerMoney\":120}\n\0\xff tail", 27);

@@ -6,11 +6,13 @@
 
 #include <climits>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
@@ -19,16 +21,13 @@ namespace fs = std::filesystem;
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-prefs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace("sweetshop-prefs");
+    root_ = temp_->path();
     file_ = root_ / "prefs.json";
   }
   void TearDown() override {
     SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+    temp_.reset();
   }
 
   void WriteFile(std::string_view bytes) const {
@@ -43,6 +42,7 @@ class PrefsTest : public ::testing::Test {
     return found;
   }
 
+  std::optional<test::TempDir> temp_;
   fs::path root_;
   fs::path file_;
 };
