@@ -100,10 +100,10 @@ struct Shop {
   GameObject* player = nullptr;
 };
 
-class MoneyAreaTest : public ::testing::Test {
+class MoneyArea_InAScene : public ::testing::Test {
  protected:
-  MoneyAreaTest() { Log::SetConsoleEnabled(false); }
-  ~MoneyAreaTest() override { Log::SetConsoleEnabled(true); }
+  MoneyArea_InAScene() { Log::SetConsoleEnabled(false); }
+  ~MoneyArea_InAScene() override { Log::SetConsoleEnabled(true); }
   void SetUp() override { audio = &Audio::UseNullBackend(); }
 
   // A data directory of its own, so the preferences store and the save file start empty.
@@ -113,7 +113,7 @@ class MoneyAreaTest : public ::testing::Test {
 
 // ---- The pile grid --------------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
+TEST_F(MoneyArea_InAScene, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
   Shop shop;
   shop.Step();  // Start: the pile is empty
   shop.pile->GenerateMoney(10);
@@ -142,7 +142,7 @@ TEST_F(MoneyAreaTest, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
   EXPECT_EQ(shop.pile->moneyCount, 10);
 }
 
-TEST_F(MoneyAreaTest, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
+TEST_F(MoneyArea_InAScene, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
   Shop shop;
   shop.pile->row = 3;
   shop.pile->col = 2;
@@ -159,7 +159,7 @@ TEST_F(MoneyAreaTest, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
   EXPECT_NEAR(notes[6]->position().y, kOrigin.y + 0.1f, kEps);
 }
 
-TEST_F(MoneyAreaTest, ABadGridPeriodIsLoggedAndHeldAtOne) {
+TEST_F(MoneyArea_InAScene, ABadGridPeriodIsLoggedAndHeldAtOne) {
   CaptureSink log;
   Shop shop;
   shop.pile->row = 0;
@@ -169,7 +169,7 @@ TEST_F(MoneyAreaTest, ABadGridPeriodIsLoggedAndHeldAtOne) {
   EXPECT_EQ(shop.Notes(*shop.pile), 3u);
 }
 
-TEST_F(MoneyAreaTest, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
+TEST_F(MoneyArea_InAScene, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(300);
@@ -181,7 +181,7 @@ TEST_F(MoneyAreaTest, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
   EXPECT_EQ(shop.manager->playerMoney, 330);
 }
 
-TEST_F(MoneyAreaTest, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNotes) {
+TEST_F(MoneyArea_InAScene, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNotes) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(kMax - 5);
@@ -194,7 +194,7 @@ TEST_F(MoneyAreaTest, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNo
   EXPECT_EQ(shop.manager->playerMoney, kMax);
 }
 
-TEST_F(MoneyAreaTest, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
+TEST_F(MoneyArea_InAScene, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
   Shop shop;
   auto catalogue = std::make_shared<ItemInfo>();
   catalogue->itemPrice = {{ItemType::Bread, 3}, {ItemType::Cake, 7}, {ItemType::Pudding, kMax}};
@@ -216,7 +216,7 @@ TEST_F(MoneyAreaTest, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
 
 // ---- Collection -------------------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFirst) {
+TEST_F(MoneyArea_InAScene, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFirst) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(25);
@@ -253,7 +253,7 @@ TEST_F(MoneyAreaTest, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFir
   EXPECT_EQ(audio->PlayCountOf("money"), 1) << "and plays no sound";
 }
 
-TEST_F(MoneyAreaTest, FourNotesFlyAPointOneSecondApartAndAllVanish) {
+TEST_F(MoneyArea_InAScene, FourNotesFlyAPointOneSecondApartAndAllVanish) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(5);
@@ -279,7 +279,7 @@ TEST_F(MoneyAreaTest, FourNotesFlyAPointOneSecondApartAndAllVanish) {
   EXPECT_FALSE(shop.pile->IsRoutineRunning("SetMoneyFollowPlayer"));
 }
 
-TEST_F(MoneyAreaTest, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit) {
+TEST_F(MoneyArea_InAScene, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(4);
@@ -294,7 +294,7 @@ TEST_F(MoneyAreaTest, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit
   EXPECT_EQ(shop.manager->playerMoney, 10);
 }
 
-TEST_F(MoneyAreaTest, OtherCollidersDoNotCollect) {
+TEST_F(MoneyArea_InAScene, OtherCollidersDoNotCollect) {
   Shop shop;
   shop.player->SetTag("Customer");
   shop.Step();
@@ -304,7 +304,7 @@ TEST_F(MoneyAreaTest, OtherCollidersDoNotCollect) {
   EXPECT_EQ(shop.manager->playerMoney, 0);
 }
 
-TEST_F(MoneyAreaTest, WithoutAGameManagerThePileKeepsItsMoney) {
+TEST_F(MoneyArea_InAScene, WithoutAGameManagerThePileKeepsItsMoney) {
   CaptureSink log;
   Shop shop(/*withManager=*/false);
   shop.Step();
@@ -317,7 +317,7 @@ TEST_F(MoneyAreaTest, WithoutAGameManagerThePileKeepsItsMoney) {
 
 // ---- Kept across a restart ------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk) {
+TEST_F(MoneyArea_InAScene, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk) {
   std::string key;
   {
     Shop shop;
@@ -339,7 +339,7 @@ TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk)
   EXPECT_NEAR(again.pile->currentPos.x, kOrigin.x + 3 * 0.36f, kEps) << "rebuilt from the origin";
 }
 
-TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldValueKept) {
+TEST_F(MoneyArea_InAScene, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldValueKept) {
   struct Case {
     const char* what;
     void (*spoil)(const fs::path& saveFile);
@@ -402,7 +402,7 @@ TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldV
   }
 }
 
-TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlone) {
+TEST_F(MoneyArea_InAScene, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlone) {
   std::string key;
   {
     Shop shop;
@@ -423,7 +423,7 @@ TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlo
   EXPECT_EQ(ReadFileText(data.path() / Prefs::kFileName).value_or("<gone>"), prefsBytes);
 }
 
-TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
+TEST_F(MoneyArea_InAScene, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(2);
@@ -434,7 +434,7 @@ TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
   EXPECT_EQ(Prefs::Instance().GetInt(shop.pile->moneyKey), 2);
 }
 
-TEST_F(MoneyAreaTest, PilesWhoseParentsShareAPathKeepSeparateValues) {
+TEST_F(MoneyArea_InAScene, PilesWhoseParentsShareAPathKeepSeparateValues) {
   CaptureSink log;
   std::string first, second;
   {
@@ -457,7 +457,7 @@ TEST_F(MoneyAreaTest, PilesWhoseParentsShareAPathKeepSeparateValues) {
 
 // ---- A flying note ----------------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
+TEST_F(MoneyArea_InAScene, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
   Scene scene;
   GameObject* target = scene.CreateObject("Player");
   target->transform().SetPosition({10.0f, 0.0f, 0.0f});
@@ -477,7 +477,7 @@ TEST_F(MoneyAreaTest, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
   EXPECT_FALSE(handle);
 }
 
-TEST_F(MoneyAreaTest, AFlyingNoteWhoseTargetIsGoneStillVanishes) {
+TEST_F(MoneyArea_InAScene, AFlyingNoteWhoseTargetIsGoneStillVanishes) {
   Scene scene;
   GameObject* flying = scene.CreateObject("Money");
   flying->AddComponent<MoneyFollowPlayer>();
