@@ -40,7 +40,7 @@ TEST(DecodeUtf8, TurnsEveryBadByteIntoOneReplacementCharacter) {
   }
 }
 
-class FontAtlasTest : public ::testing::Test {
+class FontAtlas_Loaded : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(DefaultFontPath()))
@@ -50,7 +50,7 @@ class FontAtlasTest : public ::testing::Test {
   FontAtlas font;
 };
 
-TEST_F(FontAtlasTest, RasterisesAtTheRequestedPixelSize) {
+TEST_F(FontAtlas_Loaded, RasterisesAtTheRequestedPixelSize) {
   const GlyphInfo* small = font.Glyph(U'H', 16);
   ASSERT_NE(small, nullptr);
   const GlyphInfo small16 = *small;
@@ -64,7 +64,7 @@ TEST_F(FontAtlasTest, RasterisesAtTheRequestedPixelSize) {
   EXPECT_GT(font.dirtyEnd(), font.dirtyBegin());
 }
 
-TEST_F(FontAtlasTest, CharactersTheFontLacksComeBackAsBoxesWithAWideAdvance) {
+TEST_F(FontAtlas_Loaded, CharactersTheFontLacksComeBackAsBoxesWithAWideAdvance) {
   const GlyphInfo* han = font.Glyph(U'玩', 24);
   ASSERT_NE(han, nullptr);
   EXPECT_FALSE(han->present);
@@ -78,7 +78,7 @@ TEST_F(FontAtlasTest, CharactersTheFontLacksComeBackAsBoxesWithAWideAdvance) {
     EXPECT_GT(v.shape.y, 0.0f) << "a box is drawn as an outline";
 }
 
-TEST_F(FontAtlasTest, AFullAtlasRefusesGlyphsUntilTheNextFrameClearsIt) {
+TEST_F(FontAtlas_Loaded, AFullAtlasRefusesGlyphsUntilTheNextFrameClearsIt) {
   // Every size of every digit, large: far more than one atlas holds.
   bool refused = false;
   for (int size = 60; size <= FontAtlas::kMaxPixelSize && !refused; ++size)
@@ -101,7 +101,7 @@ TEST(FontAtlas, AMissingFontFileLogsAndStillLaysOutBoxes) {
   EXPECT_GT(font.Metrics(20).lineAdvance, 0.0f);
 }
 
-TEST_F(FontAtlasTest, AlignmentPlacesTheLineInsideItsRectangle) {
+TEST_F(FontAtlas_Loaded, AlignmentPlacesTheLineInsideItsRectangle) {
   TextDrawer drawer(font);
   const Rect rect{{100, 50}, {300, 40}};
   struct Case {

@@ -14,9 +14,9 @@
 namespace sweetshop::desktop {
 namespace {
 
-class FrameGatherTest : public ::testing::Test {
+class FrameGather_InAScene : public ::testing::Test {
  protected:
-  FrameGatherTest() {
+  FrameGather_InAScene() {
     Input::Reset();
     Input::SetScreenSize(1280, 720);
     GameObject* cameraObject = scene.CreateObject("Main Camera");
@@ -42,7 +42,7 @@ class FrameGatherTest : public ::testing::Test {
   FrameData frame;
 };
 
-TEST_F(FrameGatherTest, DrawsOnlyEnabledRenderersOnActiveObjects) {
+TEST_F(FrameGather_InAScene, DrawsOnlyEnabledRenderersOnActiveObjects) {
   Mesh("shown", PrimitiveType::Box);
   Mesh("disabled", PrimitiveType::Box)->SetEnabled(false);
   Mesh("hidden", PrimitiveType::Box)->gameObject().SetActive(false);
@@ -56,7 +56,7 @@ TEST_F(FrameGatherTest, DrawsOnlyEnabledRenderersOnActiveObjects) {
   EXPECT_TRUE(frame.camera.valid);
 }
 
-TEST_F(FrameGatherTest, ACapsuleIsACylinderWithTwoRoundEnds) {
+TEST_F(FrameGather_InAScene, ACapsuleIsACylinderWithTwoRoundEnds) {
   MeshRenderer* capsule = Mesh("capsule", PrimitiveType::Capsule, {2.0f, 0.0f, 0.0f});
   capsule->size = {0.6f, 2.0f, 0.6f};
   capsule->center = {0.0f, 1.0f, 0.0f};
@@ -79,7 +79,7 @@ TEST_F(FrameGatherTest, ACapsuleIsACylinderWithTwoRoundEnds) {
   EXPECT_EQ(frame.meshRendererCount, 1u);
 }
 
-TEST_F(FrameGatherTest, SeeThroughRenderersCastNoShadowAndShadowlessOnesNeither) {
+TEST_F(FrameGather_InAScene, SeeThroughRenderersCastNoShadowAndShadowlessOnesNeither) {
   Mesh("glass", PrimitiveType::Box)->color = {1, 1, 1, 0.4f};
   Mesh("pad", PrimitiveType::Box)->castShadows = false;
   Mesh("crate", PrimitiveType::Box);
@@ -93,7 +93,7 @@ TEST_F(FrameGatherTest, SeeThroughRenderersCastNoShadowAndShadowlessOnesNeither)
 }
 
 // The normal matrix must undo a non-uniform scale, or lit faces of flat boxes turn dark.
-TEST_F(FrameGatherTest, NormalsStayPerpendicularUnderNonUniformSize) {
+TEST_F(FrameGather_InAScene, NormalsStayPerpendicularUnderNonUniformSize) {
   MeshRenderer* slab = Mesh("slab", PrimitiveType::Box);
   slab->size = {4.0f, 0.1f, 1.0f};
   slab->gameObject().transform().SetLocalEulerAngles({0.0f, 0.0f, 30.0f});
@@ -105,7 +105,7 @@ TEST_F(FrameGatherTest, NormalsStayPerpendicularUnderNonUniformSize) {
   EXPECT_NEAR(glm::dot(top, glm::normalize(along)), 0.0f, 1e-5f);
 }
 
-TEST_F(FrameGatherTest, AWalkingCharacterBobsAndARestingOneStaysPut) {
+TEST_F(FrameGather_InAScene, AWalkingCharacterBobsAndARestingOneStaysPut) {
   GameObject* walker = scene.CreateObject("walker");
   auto* animator = walker->AddComponent<Animator>();
   animator->SetBool("Move", true);
@@ -131,7 +131,7 @@ TEST_F(FrameGatherTest, AWalkingCharacterBobsAndARestingOneStaysPut) {
   EXPECT_NEAR(stillLow, 1.0f, 0.03f);
 }
 
-TEST_F(FrameGatherTest, TheViewCameraIsTheTaggedOneEvenWhenAnotherCameraCameFirst) {
+TEST_F(FrameGather_InAScene, TheViewCameraIsTheTaggedOneEvenWhenAnotherCameraCameFirst) {
   Scene other;
   GameObject* plain = other.CreateObject("Side Camera");
   plain->AddComponent<Camera>()->fieldOfView = 30.0f;

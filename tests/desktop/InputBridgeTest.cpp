@@ -50,20 +50,20 @@ class PauseProbe : public Component {
   std::vector<bool> pauses;
 };
 
-class InputBridgeTest : public ::testing::Test {
+class InputBridge_InAScene : public ::testing::Test {
  protected:
-  InputBridgeTest() {
+  InputBridge_InAScene() {
     Input::Reset();
     scene.MakeCurrent();
   }
-  ~InputBridgeTest() override { Input::Reset(); }
+  ~InputBridge_InAScene() override { Input::Reset(); }
   void Feed(const SDL_Event& e) { bridge.Handle(e, {2.0f, 2.0f}, {1280, 720}); }
 
   Scene scene;
   InputBridge bridge;
 };
 
-TEST_F(InputBridgeTest, MouseIsThePrimaryPointerInDrawablePixels) {
+TEST_F(InputBridge_InAScene, MouseIsThePrimaryPointerInDrawablePixels) {
   Feed(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 50));
   test::TickFrames(scene, 1);
   EXPECT_EQ(Input::mousePosition(), glm::vec2(200.0f, 100.0f));
@@ -79,7 +79,7 @@ TEST_F(InputBridgeTest, MouseIsThePrimaryPointerInDrawablePixels) {
   EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
-TEST_F(InputBridgeTest, OnlyTheFirstFingerSteersAndTouchMadeMouseEventsAreDropped) {
+TEST_F(InputBridge_InAScene, OnlyTheFirstFingerSteersAndTouchMadeMouseEventsAreDropped) {
   Feed(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f));
   Feed(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID));  // SDL's copy of the touch
   Feed(Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));                        // a second finger
@@ -98,7 +98,7 @@ TEST_F(InputBridgeTest, OnlyTheFirstFingerSteersAndTouchMadeMouseEventsAreDroppe
   EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
-TEST_F(InputBridgeTest, KeysGoThroughByScancodeIgnoringRepeats) {
+TEST_F(InputBridge_InAScene, KeysGoThroughByScancodeIgnoringRepeats) {
   struct Case {
     SDL_Scancode code;
     Key key;
@@ -122,7 +122,7 @@ TEST_F(InputBridgeTest, KeysGoThroughByScancodeIgnoringRepeats) {
   }
 }
 
-TEST_F(InputBridgeTest, LosingFocusPausesAndLetsGoOfEverythingHeld) {
+TEST_F(InputBridge_InAScene, LosingFocusPausesAndLetsGoOfEverythingHeld) {
   auto* probe = scene.CreateObject("probe")->AddComponent<PauseProbe>();
   EventRouter router(scene, bridge);
   auto route = [&](const SDL_Event& e) { router.Handle(e, {1.0f, 1.0f}, {1280, 720}); };
@@ -151,7 +151,7 @@ TEST_F(InputBridgeTest, LosingFocusPausesAndLetsGoOfEverythingHeld) {
   EXPECT_TRUE(router.quitRequested());
 }
 
-TEST_F(InputBridgeTest, FunctionKeysAskForFullscreenAndToggleMute) {
+TEST_F(InputBridge_InAScene, FunctionKeysAskForFullscreenAndToggleMute) {
   EventRouter router(scene, bridge);
   const bool wasMuted = Audio::muted();
   router.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11), {1, 1}, {1280, 720});

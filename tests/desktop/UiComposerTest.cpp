@@ -12,9 +12,9 @@
 namespace sweetshop::desktop {
 namespace {
 
-class UiComposerTest : public ::testing::Test {
+class UiComposer_InAScene : public ::testing::Test {
  protected:
-  UiComposerTest() : composer(font) {
+  UiComposer_InAScene() : composer(font) {
     Input::Reset();
     Input::SetScreenSize(1280, 720);
     scene.MakeCurrent();
@@ -56,7 +56,7 @@ class UiComposerTest : public ::testing::Test {
   UiComposer composer;
 };
 
-TEST_F(UiComposerTest, WorldCanvasesGoFarToNearUnderTheScreenLayer) {
+TEST_F(UiComposer_InAScene, WorldCanvasesGoFarToNearUnderTheScreenLayer) {
   ScreenImage("Money");
   const WorldCanvas* near = Canvas("near", {1.0f, 0.0f, 0.0f});
   const WorldCanvas* far = Canvas("far", {-1.0f, 0.0f, 20.0f});
@@ -73,7 +73,7 @@ TEST_F(UiComposerTest, WorldCanvasesGoFarToNearUnderTheScreenLayer) {
   EXPECT_EQ(layers[2].pixelsPerUnit, 1.0f);
 }
 
-TEST_F(UiComposerTest, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThem) {
+TEST_F(UiComposer_InAScene, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThem) {
   struct Case {
     FillMethod method;
     float amount;
@@ -98,7 +98,7 @@ TEST_F(UiComposerTest, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThe
   }
 }
 
-TEST_F(UiComposerTest, AButtonDarkensItsGraphicWhilePressedAndGreysItWhenDisabled) {
+TEST_F(UiComposer_InAScene, AButtonDarkensItsGraphicWhilePressedAndGreysItWhenDisabled) {
   GameObject* object = scene.CreateObject("Opend");
   auto* rect = object->AddComponent<ScreenRect>();
   rect->width = 200.0f;
@@ -115,7 +115,7 @@ TEST_F(UiComposerTest, AButtonDarkensItsGraphicWhilePressedAndGreysItWhenDisable
   EXPECT_LT(disabled.a, 1.0f);
 }
 
-TEST_F(UiComposerTest, AnUnknownSpriteIsAPlainRectangleReportedOnce) {
+TEST_F(UiComposer_InAScene, AnUnknownSpriteIsAPlainRectangleReportedOnce) {
   CaptureSink log;
   ScreenImage("NoSuchPicture");
   Compose();

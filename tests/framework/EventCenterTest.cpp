@@ -30,7 +30,7 @@ class ListeningComponent : public Component {
   void SetWork() { journal->push_back(name()); }
 };
 
-class EventCenterTest : public ::testing::Test {
+class EventCenter_InAScene : public ::testing::Test {
  protected:
   void SetUp() override { events.Clear(); }
   void TearDown() override { events.Clear(); }
@@ -40,7 +40,7 @@ class EventCenterTest : public ::testing::Test {
   Journal journal;
 };
 
-TEST_F(EventCenterTest, ListenersRunInRegistrationOrderAndTwiceWhenAddedTwice) {
+TEST_F(EventCenter_InAScene, ListenersRunInRegistrationOrderAndTwiceWhenAddedTwice) {
   Listener a = Make("a");
   Listener b = Make("b");
   events.AddEventListener(EventTypes::SetWork, &a, &Listener::On);
@@ -59,7 +59,7 @@ TEST_F(EventCenterTest, ListenersRunInRegistrationOrderAndTwiceWhenAddedTwice) {
   EXPECT_TRUE(journal.empty()) << "other events reach nobody";
 }
 
-TEST_F(EventCenterTest, RemovingTheOnlyListenerLeavesAnEmptyEntryThatWorksAgain) {
+TEST_F(EventCenter_InAScene, RemovingTheOnlyListenerLeavesAnEmptyEntryThatWorksAgain) {
   Listener a = Make("a");
   events.RemoveEventListener(EventTypes::isHappyPanel, &a, &Listener::On);
   EXPECT_FALSE(events.HasEntry(EventTypes::isHappyPanel)) << "removing from no entry does nothing";
@@ -76,7 +76,7 @@ TEST_F(EventCenterTest, RemovingTheOnlyListenerLeavesAnEmptyEntryThatWorksAgain)
   EXPECT_EQ(journal, (Journal{"a"}));
 }
 
-TEST_F(EventCenterTest, ATriggerCallsTheListAsItStoodWhenItBegan) {
+TEST_F(EventCenter_InAScene, ATriggerCallsTheListAsItStoodWhenItBegan) {
   Listener late = Make("late");
   Listener second = Make("second");
   struct Meddler {
@@ -101,7 +101,7 @@ TEST_F(EventCenterTest, ATriggerCallsTheListAsItStoodWhenItBegan) {
   EXPECT_EQ(journal, (Journal{"late"}));
 }
 
-TEST_F(EventCenterTest, TheTablesWithAndWithoutArgumentAreSeparate) {
+TEST_F(EventCenter_InAScene, TheTablesWithAndWithoutArgumentAreSeparate) {
   Listener plain = Make("plain");
   Listener with = Make("with");
   events.AddEventListener(EventTypes::CustomerCapticalLevelUp, &plain, &Listener::On);
@@ -120,7 +120,7 @@ TEST_F(EventCenterTest, TheTablesWithAndWithoutArgumentAreSeparate) {
   EXPECT_EQ(events.ListenerCount(EventTypes::CustomerCapticalLevelUp), 1u);
 }
 
-TEST_F(EventCenterTest, ClearDropsEveryListener) {
+TEST_F(EventCenter_InAScene, ClearDropsEveryListener) {
   Listener a = Make("a");
   events.AddEventListener(EventTypes::SetWork, &a, &Listener::On);
   events.AddEventListener(EventTypes::isHappyPanel, &a, &Listener::OnWith);
@@ -131,7 +131,7 @@ TEST_F(EventCenterTest, ClearDropsEveryListener) {
   EXPECT_FALSE(events.HasEntry(EventTypes::SetWork));
 }
 
-TEST_F(EventCenterTest, AComponentDestroyedWithoutRemovingItsListenerIsNeverCalled) {
+TEST_F(EventCenter_InAScene, AComponentDestroyedWithoutRemovingItsListenerIsNeverCalled) {
   Scene scene;
   GameObject* worker = scene.CreateObject("Worker");
   auto* staff = worker->AddComponent<ListeningComponent>();

@@ -12,13 +12,13 @@
 namespace sweetshop {
 namespace {
 
-class PoolMgrTest : public ::testing::Test {
+class PoolMgr_InAScene : public ::testing::Test {
  protected:
-  PoolMgrTest() {
+  PoolMgr_InAScene() {
     assets.WriteObjectFile("prefabs/Bread.json", "BreadTemplate");
     pool.Clear();
   }
-  ~PoolMgrTest() override { pool.Clear(); }
+  ~PoolMgr_InAScene() override { pool.Clear(); }
 
   GameObject* Good(const char* name, glm::vec3 position) {
     GameObject* o = scene.CreateObject(name);
@@ -31,7 +31,7 @@ class PoolMgrTest : public ::testing::Test {
   PoolMgr& pool = PoolMgr::GetInstance();
 };
 
-TEST_F(PoolMgrTest, ParkedObjectsHangInactiveUnderTheirGroupAndComeBackOldestFirst) {
+TEST_F(PoolMgr_InAScene, ParkedObjectsHangInactiveUnderTheirGroupAndComeBackOldestFirst) {
   GameObject* first = Good("Bread", {1, 2, 3});
   GameObject* second = Good("Bread", {4, 5, 6});
   pool.PushObj("Bread", first);
@@ -53,7 +53,7 @@ TEST_F(PoolMgrTest, ParkedObjectsHangInactiveUnderTheirGroupAndComeBackOldestFir
   EXPECT_EQ(pool.Pool.at("Bread").Count(), 0u) << "the group stays while empty";
 }
 
-TEST_F(PoolMgrTest, AnEmptyGroupOrUnknownParkNameMakesAFreshCopyOfThePrefab) {
+TEST_F(PoolMgr_InAScene, AnEmptyGroupOrUnknownParkNameMakesAFreshCopyOfThePrefab) {
   pool.PushObj("Bread", Good("Bread", {}));
   ASSERT_NE(pool.GetObj("Bread"), nullptr);
   GameObject* fresh = pool.GetObj("Bread");
@@ -63,13 +63,13 @@ TEST_F(PoolMgrTest, AnEmptyGroupOrUnknownParkNameMakesAFreshCopyOfThePrefab) {
   EXPECT_FALSE(fresh->isTemplate());
 }
 
-TEST_F(PoolMgrTest, ANameThatIsNeitherParkedNorAPrefabGivesNothingWithAnError) {
+TEST_F(PoolMgr_InAScene, ANameThatIsNeitherParkedNorAPrefabGivesNothingWithAnError) {
   CaptureSink log;
   EXPECT_EQ(pool.GetObj("Croissant"), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Croissant"));
 }
 
-TEST_F(PoolMgrTest, ParkingAfterClearMakesANewRootAndGroup) {
+TEST_F(PoolMgr_InAScene, ParkingAfterClearMakesANewRootAndGroup) {
   pool.PushObj("Bread", Good("Bread", {}));
   pool.Clear();
   pool.PushObj("Bread", Good("Bread", {}));
@@ -82,7 +82,7 @@ TEST_F(PoolMgrTest, ParkingAfterClearMakesANewRootAndGroup) {
   EXPECT_EQ(roots, 2) << "the old root is not destroyed by Clear; it goes with its scene";
 }
 
-TEST_F(PoolMgrTest, ARootLostWithAnEarlierSceneIsMadeAgainWithoutAClear) {
+TEST_F(PoolMgr_InAScene, ARootLostWithAnEarlierSceneIsMadeAgainWithoutAClear) {
   pool.PushObj("Bread", Good("Bread", {}));
   scene.UnloadSceneObjects();
   GameObject* next = Good("Bread", {});
@@ -93,7 +93,7 @@ TEST_F(PoolMgrTest, ARootLostWithAnEarlierSceneIsMadeAgainWithoutAClear) {
   EXPECT_EQ(pool.GetObj("Bread"), next) << "the parked object lost with the scene is skipped";
 }
 
-TEST_F(PoolMgrTest, AParkedObjectDestroyedMeanwhileIsSkipped) {
+TEST_F(PoolMgr_InAScene, AParkedObjectDestroyedMeanwhileIsSkipped) {
   GameObject* doomed = Good("Bread", {});
   GameObject* kept = Good("Bread", {});
   pool.PushObj("Bread", doomed);

@@ -15,9 +15,9 @@ namespace {
 
 using test::TickFrames;
 
-class SceneMgrTest : public ::testing::Test {
+class SceneMgr_InAScene : public ::testing::Test {
  protected:
-  SceneMgrTest() {
+  SceneMgr_InAScene() {
     assets.WriteObjectFile("scenes/Game_1.json", "ShopOne");
     assets.WriteObjectFile("scenes/Game_2.json", "ShopTwo");
   }
@@ -25,7 +25,7 @@ class SceneMgrTest : public ::testing::Test {
   Scene scene;
 };
 
-TEST_F(SceneMgrTest, LoadSceneReplacesTheSceneThenCallsTheAction) {
+TEST_F(SceneMgr_InAScene, LoadSceneReplacesTheSceneThenCallsTheAction) {
   scene.CreateObject("ShopOne");
   bool sawNewScene = false;
   ASSERT_TRUE(SceneMgr::GetInstance().LoadScene("Game_2", [&] {
@@ -36,7 +36,7 @@ TEST_F(SceneMgrTest, LoadSceneReplacesTheSceneThenCallsTheAction) {
   EXPECT_TRUE(sawNewScene);
 }
 
-TEST_F(SceneMgrTest, ANameWithoutASceneFileIsRefusedAndTheSceneStays) {
+TEST_F(SceneMgr_InAScene, ANameWithoutASceneFileIsRefusedAndTheSceneStays) {
   CaptureSink log;
   scene.CreateObject("ShopOne");
   bool called = false;
@@ -49,7 +49,7 @@ TEST_F(SceneMgrTest, ANameWithoutASceneFileIsRefusedAndTheSceneStays) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Game_9"));
 }
 
-TEST_F(SceneMgrTest, AnAsynchronousLoadCompletesAfterItsSceneWasReplaced) {
+TEST_F(SceneMgr_InAScene, AnAsynchronousLoadCompletesAfterItsSceneWasReplaced) {
   scene.CreateObject("ShopOne");
   // The hub is first made in this very frame, right before the switch unloads the scene.
   ASSERT_TRUE(SceneMgr::GetInstance().LoadScenceAsy("Game_2"));

@@ -25,12 +25,12 @@
 #include "shop/SalesCabinets.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"
-#include "state/StateTestSupport.h"
 #include "stations/Area.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

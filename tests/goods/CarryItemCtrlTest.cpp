@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Storage.h"
 #include "state/GameManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace sweetshop {
@@ -27,9 +29,9 @@ namespace {
 constexpr float kEps = 1e-4f;
 constexpr glm::vec3 kHandOffset{0.0f, 1.0f, 0.5f};
 
-class CarryFixture : public ::testing::Test {
+class CarryItemCtrl_InAScene : public ::testing::Test {
  protected:
-  CarryFixture() {
+  CarryItemCtrl_InAScene() {
     Log::SetConsoleEnabled(false);
     carrier = scene.CreateObject("Player");
     carrier->SetTag("Player");
@@ -42,7 +44,7 @@ class CarryFixture : public ::testing::Test {
     carry->hand = hand;
     carry->anim = animator;
   }
-  ~CarryFixture() override { Log::SetConsoleEnabled(true); }
+  ~CarryItemCtrl_InAScene() override { Log::SetConsoleEnabled(true); }
 
   GameObject* Good(ItemType type, glm::vec3 at = {5.0f, 0.0f, 5.0f}) {
     GameObject* good = scene.CreateObject(EnumName(type));
@@ -74,9 +76,10 @@ struct PileCase {
   std::vector<float> localHeights;  // where each lands, bottom first
 };
 
-class PileHeights : public CarryFixture, public ::testing::WithParamInterface<PileCase> {};
+class CarryItemCtrl_PileHeights : public CarryItemCtrl_InAScene,
+                                  public ::testing::WithParamInterface<PileCase> {};
 
-TEST_P(PileHeights, EachGoodLandsAtTheSpacingOfItsOwnKindTimesTheGoodsBelowIt) {
+TEST_P(CarryItemCtrl_PileHeights, EachGoodLandsAtTheSpacingOfItsOwnKindTimesTheGoodsBelowIt) {
   const PileCase& c = GetParam();
   carry->MaxCount = 99;
   for (ItemType kind : c.kinds) {
@@ -103,7 +106,7 @@ TEST_P(PileHeights, EachGoodLandsAtTheSpacingOfItsOwnKindTimesTheGoodsBelowIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Carry, PileHeights,
+    Carry, CarryItemCtrl_PileHeights,
     ::testing::Values(
         PileCase{"two breads in one frame", {ItemType::Bread, ItemType::Bread}, {0.0f, 0.45f}},
         PileCase{"trash on goods", {ItemType::Bread, ItemType::Trash}, {0.0f, 0.15f}},
@@ -115,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.0f, 0.45f, 0.9f}}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
-TEST_F(CarryFixture, AGoodJumpsToItsPlaceOverHalfASecondAndTakesTheCarriersRotationOnLanding) {
+TEST_F(CarryItemCtrl_InAScene,
+       AGoodJumpsToItsPlaceOverHalfASecondAndTakesTheCarriersRotationOnLanding) {
   GameObject* bread = Good(ItemType::Bread, {-3.0f, 0.0f, 4.0f});
   carry->Carry(ItemType::Bread, bread, false);
   EXPECT_EQ(carry->itemType, ItemType::Nothing) << "the one-item form leaves the kind alone";
@@ -126,7 +130,7 @@ TEST_F(CarryFixture, AGoodJumpsToItsPlaceOverHalfASecondAndTakesTheCarriersRotat
   EXPECT_NEAR(glm::length(bread->transform().localPosition()), 0.0f, kEps);
 }
 
-TEST_F(CarryFixture, AGoodHandedOutMidJumpKeepsTheRotationItsReceiverGaveIt) {
+TEST_F(CarryItemCtrl_InAScene, AGoodHandedOutMidJumpKeepsTheRotationItsReceiverGaveIt) {
   GameObject* bread = Good(ItemType::Bread);
   carry->Carry(ItemType::Bread, bread, false);
   test::TickSeconds(scene, 0.2f);
@@ -138,7 +142,7 @@ TEST_F(CarryFixture, AGoodHandedOutMidJumpKeepsTheRotationItsReceiverGaveIt) {
   EXPECT_NEAR(std::abs(glm::dot(bread->transform().rotation(), slot)), 1.0f, kEps);
 }
 
-TEST_F(CarryFixture, GoodsThatFellUnderGravityTurnKinematicAndIntoTriggersWhenTaken) {
+TEST_F(CarryItemCtrl_InAScene, GoodsThatFellUnderGravityTurnKinematicAndIntoTriggersWhenTaken) {
   GameObject* bread = Good(ItemType::Bread);
   auto* body = bread->AddComponent<Rigidbody>();
   auto* shape = bread->AddComponent<Collider>();
@@ -150,7 +154,7 @@ TEST_F(CarryFixture, GoodsThatFellUnderGravityTurnKinematicAndIntoTriggersWhenTa
   EXPECT_EQ(carry->itemType, ItemType::Bread);
 }
 
-TEST_F(CarryFixture, PlacingAtOnceNeedsNoTweenAndIntoListUsesTheGoodsOwnSpacing) {
+TEST_F(CarryItemCtrl_InAScene, PlacingAtOnceNeedsNoTweenAndIntoListUsesTheGoodsOwnSpacing) {
   TakeFromStack({ItemType::Bread, ItemType::Bread});
   GameObject* trash = Good(ItemType::Trash);
   carry->IntoList(trash);
@@ -170,7 +174,7 @@ TEST_F(CarryFixture, PlacingAtOnceNeedsNoTweenAndIntoListUsesTheGoodsOwnSpacing)
   EXPECT_EQ(carry->carryCount, 3);
 }
 
-TEST_F(CarryFixture, PoppingTheLastCountedGoodClearsTheKind) {
+TEST_F(CarryItemCtrl_InAScene, PoppingTheLastCountedGoodClearsTheKind) {
   carry->itemType = ItemType::Bread;
   carry->Push(Good(ItemType::Bread));
   ASSERT_NE(carry->Pop(), nullptr);
@@ -181,7 +185,7 @@ TEST_F(CarryFixture, PoppingTheLastCountedGoodClearsTheKind) {
 
 // ---- Capacity -----------------------------------------------------------------------------
 
-TEST_F(CarryFixture, AFullCarrierRefusesBothFormsAndTheGiverKeepsItsGood) {
+TEST_F(CarryItemCtrl_InAScene, AFullCarrierRefusesBothFormsAndTheGiverKeepsItsGood) {
   carry->MaxCount = 2;
   TakeFromStack({ItemType::Bread, ItemType::Bread});
   EXPECT_TRUE(carry->isMax());
@@ -200,7 +204,7 @@ TEST_F(CarryFixture, AFullCarrierRefusesBothFormsAndTheGiverKeepsItsGood) {
   EXPECT_FALSE(carry->Carry(ItemType::Bread, stack, false)) << "but still refuses";
 }
 
-TEST_F(CarryFixture, TakingFromAnEmptyOrDestroyedStackGivesFalseAndChangesNothing) {
+TEST_F(CarryItemCtrl_InAScene, TakingFromAnEmptyOrDestroyedStackGivesFalseAndChangesNothing) {
   GoodsStack empty;
   EXPECT_FALSE(carry->Carry(ItemType::Bread, empty, false));
   GameObject* gone = Good(ItemType::Bread);
@@ -213,7 +217,7 @@ TEST_F(CarryFixture, TakingFromAnEmptyOrDestroyedStackGivesFalseAndChangesNothin
 
 // ---- Handing out ----------------------------------------------------------------------------
 
-TEST_F(CarryFixture, GiveItemHandsOutTheHighestGoodOfTheKindAndLaysTheRestOutAgain) {
+TEST_F(CarryItemCtrl_InAScene, GiveItemHandsOutTheHighestGoodOfTheKindAndLaysTheRestOutAgain) {
   TakeFromStack({ItemType::Bread, ItemType::Cake, ItemType::Bread});
   test::TickSeconds(scene, 0.6f);
   GameObject* top = carry->carryList[2].Get();
@@ -233,7 +237,7 @@ TEST_F(CarryFixture, GiveItemHandsOutTheHighestGoodOfTheKindAndLaysTheRestOutAga
   EXPECT_EQ(carry->carryList.size(), 2u);
 }
 
-TEST_F(CarryFixture, GiveItemClosesTheGapOverALowerGood) {
+TEST_F(CarryItemCtrl_InAScene, GiveItemClosesTheGapOverALowerGood) {
   TakeFromStack({ItemType::Cake, ItemType::Bread, ItemType::Trash});
   test::TickSeconds(scene, 0.6f);
   GameObject* cake = carry->carryList[0].Get();
@@ -245,7 +249,7 @@ TEST_F(CarryFixture, GiveItemClosesTheGapOverALowerGood) {
   EXPECT_NEAR(carry->distance, 0.15f, kEps) << "the top good's spacing stays in force";
 }
 
-TEST_F(CarryFixture, GetLastItemHandsOutTheTopUntilThePileIsEmpty) {
+TEST_F(CarryItemCtrl_InAScene, GetLastItemHandsOutTheTopUntilThePileIsEmpty) {
   TakeFromStack({ItemType::Bread, ItemType::Cake});
   GameObject* cake = carry->carryList[1].Get();
   GameObject* bread = carry->carryList[0].Get();
@@ -258,7 +262,7 @@ TEST_F(CarryFixture, GetLastItemHandsOutTheTopUntilThePileIsEmpty) {
   EXPECT_EQ(carry->itemType, ItemType::Cake) << "the kind stays what was last taken";
 }
 
-TEST_F(CarryFixture, AGoodDestroyedWhileHeldIsForgottenAndNoLongerCounted) {
+TEST_F(CarryItemCtrl_InAScene, AGoodDestroyedWhileHeldIsForgottenAndNoLongerCounted) {
   TakeFromStack({ItemType::Bread, ItemType::Bread, ItemType::Cake});
   test::TickSeconds(scene, 0.6f);
   GameObject* middle = carry->carryList[1].Get();
@@ -270,27 +274,19 @@ TEST_F(CarryFixture, AGoodDestroyedWhileHeldIsForgottenAndNoLongerCounted) {
 
 // ---- Capacity levels ------------------------------------------------------------------------
 
-class CapacityLevels : public CarryFixture {
+class CarryItemCtrl_CapacityLevels : public CarryItemCtrl_InAScene {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "sweetshop-carry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    SetDataDirectoryOverride(root_);
+    data_.emplace("sweetshop-carry");
     manager = scene.CreateObject("GameManager")->AddComponent<GameManager>();
     carry->isPlayer = true;
   }
-  void TearDown() override {
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path root_;
+  void TearDown() override { data_.reset(); }
+  std::optional<test::TempDataDir> data_;
   GameManager* manager = nullptr;
 };
 
-TEST_F(CapacityLevels, ThePlayersCapacityFollowsTheLevelWithAndWithoutTheReward) {
+TEST_F(CarryItemCtrl_CapacityLevels, ThePlayersCapacityFollowsTheLevelWithAndWithoutTheReward) {
   struct Row {
     int level, plain, rewarded;
   };
@@ -307,7 +303,7 @@ TEST_F(CapacityLevels, ThePlayersCapacityFollowsTheLevelWithAndWithoutTheReward)
   }
 }
 
-TEST_F(CapacityLevels, ATrashCapacitySurvivesAndOtherCarriersCopyTheirSceneValue) {
+TEST_F(CarryItemCtrl_CapacityLevels, ATrashCapacitySurvivesAndOtherCarriersCopyTheirSceneValue) {
   manager->playerCapacityLevel = 2;
   carry->MaxCount = carry->trashMax;
   carry->UpdateMax();
@@ -321,7 +317,7 @@ TEST_F(CapacityLevels, ATrashCapacitySurvivesAndOtherCarriersCopyTheirSceneValue
   EXPECT_EQ(carry->MaxCount, 4) << "a worker's max is its scene value";
 }
 
-TEST_F(CapacityLevels, ALevelOutsideTheRangeIsHeldInsteadOfOverflowing) {
+TEST_F(CarryItemCtrl_CapacityLevels, ALevelOutsideTheRangeIsHeldInsteadOfOverflowing) {
   CaptureSink log;
   manager->playerCapacityLevel = -4;
   carry->UpdateMax();
@@ -334,7 +330,7 @@ TEST_F(CapacityLevels, ALevelOutsideTheRangeIsHeldInsteadOfOverflowing) {
   EXPECT_EQ(carry->MaxCount, std::numeric_limits<std::int32_t>::max());
 }
 
-TEST_F(CarryFixture, WithoutAGameManagerThePlayerCarriesAsAtLevelZero) {
+TEST_F(CarryItemCtrl_InAScene, WithoutAGameManagerThePlayerCarriesAsAtLevelZero) {
   carry->isPlayer = true;
   carry->UpdateMax();
   EXPECT_EQ(carry->MaxCount, 2);

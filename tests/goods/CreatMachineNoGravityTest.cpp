@@ -16,7 +16,7 @@ namespace {
 constexpr glm::vec3 kMachineAt{0.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kInVolume{0.5f, 0.0f, -0.5f};
 
-class FlatMachine : public test::StaffWorld {
+class CreatMachineNoGravity_InAShop : public test::StaffWorld {
  protected:
   // Game seconds until the machine's pile next grows, or -1.
   float UntilNextGood(CreatMachineNoGravity& machine, float limit = 5.0f) {
@@ -33,10 +33,11 @@ struct CapacityCase {
   int expected;  // maxNum 3 + level x maxNumUp 2
 };
 
-class FlatMachineCapacity : public FlatMachine,
-                            public ::testing::WithParamInterface<CapacityCase> {};
+class CreatMachineNoGravity_Capacity : public CreatMachineNoGravity_InAShop,
+                                       public ::testing::WithParamInterface<CapacityCase> {};
 
-TEST_P(FlatMachineCapacity, ThePileStopsAtTheCapacityOfTheLevelHoweverTheLevelWasReached) {
+TEST_P(CreatMachineNoGravity_Capacity,
+       ThePileStopsAtTheCapacityOfTheLevelHoweverTheLevelWasReached) {
   const CapacityCase c = GetParam();
   test::FlatMachineSpec spec;
   spec.positions = 12;
@@ -56,11 +57,11 @@ TEST_P(FlatMachineCapacity, ThePileStopsAtTheCapacityOfTheLevelHoweverTheLevelWa
   EXPECT_EQ(static_cast<int>(machine->itemStack.size()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FlatMachineCapacity,
+INSTANTIATE_TEST_SUITE_P(Levels, CreatMachineNoGravity_Capacity,
                          ::testing::Values(CapacityCase{0, false, 3}, CapacityCase{2, false, 7},
                                            CapacityCase{2, true, 7}, CapacityCase{4, true, 11}));
 
-TEST_F(FlatMachine, ASpeedUpgradeRestartsTheClockOnTheIntervalOfTheNewLevel) {
+TEST_F(CreatMachineNoGravity_InAShop, ASpeedUpgradeRestartsTheClockOnTheIntervalOfTheNewLevel) {
   test::FlatMachineSpec spec;  // 1 s - 0.25 s per speed level
   spec.speedLevel = 1;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
@@ -75,7 +76,7 @@ TEST_F(FlatMachine, ASpeedUpgradeRestartsTheClockOnTheIntervalOfTheNewLevel) {
   EXPECT_NEAR(UntilNextGood(*machine), 0.5f, kFrame * 1.5f);
 }
 
-TEST_F(FlatMachine, AnIntervalThatWouldNotBePositiveIsLoggedAndHeldAtTheFloor) {
+TEST_F(CreatMachineNoGravity_InAShop, AnIntervalThatWouldNotBePositiveIsLoggedAndHeldAtTheFloor) {
   CaptureSink log;
   test::FlatMachineSpec spec;
   spec.speedLevel = 4;  // 1 s - 4 x 0.25 s = 0
@@ -86,7 +87,7 @@ TEST_F(FlatMachine, AnIntervalThatWouldNotBePositiveIsLoggedAndHeldAtTheFloor) {
 
 // ---- Output positions ---------------------------------------------------------------------
 
-TEST_F(FlatMachine, AfterThreeOfFiveGoodsAreTakenTheNextGoodGoesToPositionTwo) {
+TEST_F(CreatMachineNoGravity_InAShop, AfterThreeOfFiveGoodsAreTakenTheNextGoodGoesToPositionTwo) {
   test::FlatMachineSpec spec;
   spec.speed = 100.0f;  // produce only by hand
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
@@ -105,7 +106,8 @@ TEST_F(FlatMachine, AfterThreeOfFiveGoodsAreTakenTheNextGoodGoesToPositionTwo) {
   EXPECT_EQ(machine->itemStack.back()->transform().parent(), &machine->creatPos[2]->transform());
 }
 
-TEST_F(FlatMachine, WithFewerPositionsThanCapacityThePileStopsWhenThePositionsRunOut) {
+TEST_F(CreatMachineNoGravity_InAShop,
+       WithFewerPositionsThanCapacityThePileStopsWhenThePositionsRunOut) {
   CaptureSink log;
   test::FlatMachineSpec spec;
   spec.positions = 3;
@@ -122,7 +124,7 @@ TEST_F(FlatMachine, WithFewerPositionsThanCapacityThePileStopsWhenThePositionsRu
 
 // ---- Hand-over ----------------------------------------------------------------------------
 
-TEST_F(FlatMachine, ThePlayerIsServedOneGoodPerCoolDownWithoutGravity) {
+TEST_F(CreatMachineNoGravity_InAShop, ThePlayerIsServedOneGoodPerCoolDownWithoutGravity) {
   test::FlatMachineSpec spec;
   spec.speed = 100.0f;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
@@ -146,7 +148,7 @@ TEST_F(FlatMachine, ThePlayerIsServedOneGoodPerCoolDownWithoutGravity) {
   EXPECT_FLOAT_EQ(machine->coolDown, 0.0f) << "the cool-down ends on exactly 0";
 }
 
-TEST_F(FlatMachine, TwoCarriersShareTheCoolDownAndAreServedOneGoodAtATime) {
+TEST_F(CreatMachineNoGravity_InAShop, TwoCarriersShareTheCoolDownAndAreServedOneGoodAtATime) {
   test::FlatMachineSpec spec;
   spec.speed = 100.0f;
   CreatMachineNoGravity* machine = AddFlatMachine(kMachineAt, spec);
@@ -173,7 +175,7 @@ TEST_F(FlatMachine, TwoCarriersShareTheCoolDownAndAreServedOneGoodAtATime) {
   EXPECT_EQ(std::min(first.carry->carryCount, second.carry->carryCount), 2);
 }
 
-TEST_F(FlatMachine, AFullCarrierGetsNothingWhileThePileGrowsToItsCapacity) {
+TEST_F(CreatMachineNoGravity_InAShop, AFullCarrierGetsNothingWhileThePileGrowsToItsCapacity) {
   test::FlatMachineSpec spec;
   spec.maxNum = 4;
   spec.speed = 0.1f;
@@ -189,7 +191,7 @@ TEST_F(FlatMachine, AFullCarrierGetsNothingWhileThePileGrowsToItsCapacity) {
 
 // ---- Staff --------------------------------------------------------------------------------
 
-TEST_F(FlatMachine, EveryWorkerWhoseHandsBecomeFullIsSentOnToADeliveryPlace) {
+TEST_F(CreatMachineNoGravity_InAShop, EveryWorkerWhoseHandsBecomeFullIsSentOnToADeliveryPlace) {
   AddFloor();
   AddStaffManager();
   GameObject* shelf = AddPlace("Shelf", {6.0f, 0.0f, 6.0f});
@@ -216,7 +218,7 @@ TEST_F(FlatMachine, EveryWorkerWhoseHandsBecomeFullIsSentOnToADeliveryPlace) {
   EXPECT_EQ(machine->currentNum, 1);
 }
 
-TEST_F(FlatMachine, AWorkerStillWalkingToTheMachineIsNotServed) {
+TEST_F(CreatMachineNoGravity_InAShop, AWorkerStillWalkingToTheMachineIsNotServed) {
   AddFloor();
   AddStaffManager();
   test::FlatMachineSpec spec;

@@ -13,7 +13,7 @@ namespace {
 constexpr glm::vec3 kMachineAt{0.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kInVolume{0.5f, 0.0f, -0.5f};
 
-class DropMachine : public test::StaffWorld {
+class CreatMachine_InAShop : public test::StaffWorld {
  protected:
   CreatMachine* AddDropMachine(int capacityLevel = 0, int speedLevel = 0,
                                std::vector<GameObject*> deliverTo = {}) {
@@ -45,7 +45,7 @@ class DropMachine : public test::StaffWorld {
   }
 };
 
-TEST_F(DropMachine, ANewGoodIsPushedOnceAndFallsOntoTheFloorUnderGravity) {
+TEST_F(CreatMachine_InAShop, ANewGoodIsPushedOnceAndFallsOntoTheFloorUnderGravity) {
   AddFloor();
   CreatMachine* machine = AddDropMachine();
   Frames(1);
@@ -65,7 +65,7 @@ TEST_F(DropMachine, ANewGoodIsPushedOnceAndFallsOntoTheFloorUnderGravity) {
   EXPECT_GT(end.x, start.x + 0.05f) << "pushed along the force";
 }
 
-TEST_F(DropMachine, ThePushFollowsTheMachineHoweverItIsTurned) {
+TEST_F(CreatMachine_InAShop, ThePushFollowsTheMachineHoweverItIsTurned) {
   // A machine turned round in the shop must still throw into its own tray, not along the
   // world's axes.
   struct Case {
@@ -90,7 +90,7 @@ TEST_F(DropMachine, ThePushFollowsTheMachineHoweverItIsTurned) {
   }
 }
 
-TEST_F(DropMachine, CapacityAndIntervalFollowTheLevelsFromTheBaseValues) {
+TEST_F(CreatMachine_InAShop, CapacityAndIntervalFollowTheLevelsFromTheBaseValues) {
   CreatMachine* machine = AddDropMachine(/*capacityLevel=*/1, /*speedLevel=*/1);
   EXPECT_EQ(machine->currentMaxNum, 7);
   EXPECT_FLOAT_EQ(machine->currentSpeed, 1.5f);
@@ -103,7 +103,7 @@ TEST_F(DropMachine, CapacityAndIntervalFollowTheLevelsFromTheBaseValues) {
   EXPECT_EQ(static_cast<int>(machine->itemStack.size()), 10);
 }
 
-TEST_F(DropMachine, AGoodHandedOverStopsFallingAndBecomesATrigger) {
+TEST_F(CreatMachine_InAShop, AGoodHandedOverStopsFallingAndBecomesATrigger) {
   AddFloor();
   CreatMachine* machine = AddDropMachine();
   machine->Produce();
@@ -116,7 +116,7 @@ TEST_F(DropMachine, AGoodHandedOverStopsFallingAndBecomesATrigger) {
   EXPECT_TRUE(good->GetComponent<Collider>()->isTrigger);
 }
 
-TEST_F(DropMachine, ItAnnouncesItsWorkTargetEveryThreeSecondsFromThreeSecondsOn) {
+TEST_F(CreatMachine_InAShop, ItAnnouncesItsWorkTargetEveryThreeSecondsFromThreeSecondsOn) {
   AddStaffManager();
   CreatMachine* machine = AddDropMachine();
   int announcements = 0;
@@ -135,7 +135,7 @@ TEST_F(DropMachine, ItAnnouncesItsWorkTargetEveryThreeSecondsFromThreeSecondsOn)
   EXPECT_EQ(manager->AITargets[0].type, ItemType::Bread);
 }
 
-TEST_F(DropMachine, EveryFullWorkerIsSentOnEvenWithAnotherStillInTheVolume) {
+TEST_F(CreatMachine_InAShop, EveryFullWorkerIsSentOnEvenWithAnotherStillInTheVolume) {
   AddFloor();
   AddStaffManager();
   GameObject* shelf = AddPlace("Shelf", {7.0f, 0.0f, 7.0f});

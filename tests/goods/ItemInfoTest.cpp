@@ -64,7 +64,7 @@ TEST(ItemInfo, AKindWithoutAnEntryAnswersZeroOrNoIconAndLogsIt) {
   EXPECT_EQ(log.Count(LogLevel::Error), 3);
 }
 
-class CatalogueAssetTest : public ::testing::Test {
+class ItemInfo_Asset : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ComponentRegistry::Register<CatalogueHolder>("CatalogueHolder");
@@ -74,7 +74,7 @@ class CatalogueAssetTest : public ::testing::Test {
   Scene scene;
 };
 
-TEST_F(CatalogueAssetTest, EveryReferenceInASceneSharesOneCatalogue) {
+TEST_F(ItemInfo_Asset, EveryReferenceInASceneSharesOneCatalogue) {
   assets.Write("Catalogue.json", R"({
     "itemIcon": [{"shelfs": "PinkCake_Shelf", "icon": "pink"}, {"shelfs": 1, "icon": "macaron"}],
     "itemPrice": [{"type": "Bread", "price": 4}, {"type": 9, "price": 12}]
@@ -97,7 +97,7 @@ TEST_F(CatalogueAssetTest, EveryReferenceInASceneSharesOneCatalogue) {
   EXPECT_EQ(pile->ItemIcon(Shelfs::MacaronShelf), "macaron");
 }
 
-TEST_F(CatalogueAssetTest, ABrokenCatalogueStopsTheLoadWithAMessageNamingIt) {
+TEST_F(ItemInfo_Asset, ABrokenCatalogueStopsTheLoadWithAMessageNamingIt) {
   struct Case {
     const char* what;
     const char* asset;
@@ -123,7 +123,7 @@ TEST_F(CatalogueAssetTest, ABrokenCatalogueStopsTheLoadWithAMessageNamingIt) {
   }
 }
 
-TEST_F(CatalogueAssetTest, GoodsNameTheirKindByNameOrNumber) {
+TEST_F(ItemInfo_Asset, GoodsNameTheirKindByNameOrNumber) {
   SceneLoadResult result = SceneFile::LoadText(scene, R"({"objects": [
     {"name": "Pudding", "components": [{"type": "ItemTypes", "itemType": "Pudding"}]},
     {"name": "Trash", "components": [{"type": "ItemTypes", "itemType": 2}]},
@@ -136,7 +136,7 @@ TEST_F(CatalogueAssetTest, GoodsNameTheirKindByNameOrNumber) {
   EXPECT_EQ(scene.Find("Blank")->GetComponent<ItemTypes>()->itemType, ItemType::Nothing);
 }
 
-TEST(ShippedCatalogue, PricesEveryGoodAndHasAnIconForEveryCabinetKind) {
+TEST(ItemInfo_Shipped, PricesEveryGoodAndHasAnIconForEveryCabinetKind) {
   ComponentRegistry::Register<CatalogueHolder>("CatalogueHolder");
   Scene scene;
   SceneLoadResult result = SceneFile::LoadText(scene, R"({"objects": [

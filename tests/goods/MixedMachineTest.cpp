@@ -22,10 +22,10 @@ constexpr glm::vec3 kOutputAt{0.0f, 0.0f, -5.0f};
 constexpr glm::vec3 kAtInputs{0.5f, 0.0f, -0.5f};
 constexpr glm::vec3 kAtOutput{0.5f, 0.0f, -5.5f};
 
-class MixingMachine : public test::StaffWorld {
+class MixedMachine_InAShop : public test::StaffWorld {
  protected:
-  MixingMachine() { Input::Reset(); }
-  ~MixingMachine() override { Input::Reset(); }
+  MixedMachine_InAShop() { Input::Reset(); }
+  ~MixedMachine_InAShop() override { Input::Reset(); }
 
   Mixer BreadAndIceCream(int maxCount = 5, int capacityLevel = 0,
                          std::vector<GameObject*> deliverTo = {}) {
@@ -46,7 +46,7 @@ class MixingMachine : public test::StaffWorld {
 
 // ---- The recipe ---------------------------------------------------------------------------
 
-TEST_F(MixingMachine, OneGoodOfEveryInputMakesOneProductOnTheOutput) {
+TEST_F(MixedMachine_InAShop, OneGoodOfEveryInputMakesOneProductOnTheOutput) {
   Mixer m = BreadAndIceCream();
   EXPECT_EQ(m.machine->needCount, 2);
   PutRaw(*m.machine, 0, ItemType::Bread);
@@ -67,7 +67,7 @@ TEST_F(MixingMachine, OneGoodOfEveryInputMakesOneProductOnTheOutput) {
       << "the second product stands one spacing above the base";
 }
 
-TEST_F(MixingMachine, AnIncompleteRecipeConsumesNothingUntilTheMissingGoodArrives) {
+TEST_F(MixedMachine_InAShop, AnIncompleteRecipeConsumesNothingUntilTheMissingGoodArrives) {
   Mixer m = BreadAndIceCream();
   for (int i = 0; i < 3; ++i) PutRaw(*m.machine, 0, ItemType::Bread);
   for (int tick = 0; tick < 4; ++tick) m.machine->Produce();
@@ -80,7 +80,7 @@ TEST_F(MixingMachine, AnIncompleteRecipeConsumesNothingUntilTheMissingGoodArrive
   EXPECT_EQ(m.machine->productStack.size(), 1u);
 }
 
-TEST_F(MixingMachine, ProductionRunsOnTheIntervalOfItsSpeedLevel) {
+TEST_F(MixedMachine_InAShop, ProductionRunsOnTheIntervalOfItsSpeedLevel) {
   Mixer m = BreadAndIceCream();
   m.machine->speed = 1.0f;
   m.machine->speedIncrease = -0.25f;
@@ -98,7 +98,7 @@ TEST_F(MixingMachine, ProductionRunsOnTheIntervalOfItsSpeedLevel) {
   EXPECT_EQ(m.machine->productStack.size(), 2u);
 }
 
-TEST_F(MixingMachine, AFullOutputProducesNothingAndIsOfferedToTheStaffOnEveryTick) {
+TEST_F(MixedMachine_InAShop, AFullOutputProducesNothingAndIsOfferedToTheStaffOnEveryTick) {
   AddStaffManager();
   Mixer m = BreadAndIceCream(/*maxCount=*/2);
   for (int i = 0; i < 4; ++i) {
@@ -135,9 +135,10 @@ struct CapacityCase {
   int increase;
   int expected;
 };
-class MixerCapacity : public MixingMachine, public ::testing::WithParamInterface<CapacityCase> {};
+class MixedMachine_Capacity : public MixedMachine_InAShop,
+                              public ::testing::WithParamInterface<CapacityCase> {};
 
-TEST_P(MixerCapacity, EveryInputAndTheOutputHoldTheCapacityOfTheLevel) {
+TEST_P(MixedMachine_Capacity, EveryInputAndTheOutputHoldTheCapacityOfTheLevel) {
   const CapacityCase c = GetParam();
   Mixer m =
       AddMixer(kMixerAt, kOutputAt, {ItemType::Bread, ItemType::IceCream}, 5, c.increase, c.level);
@@ -151,13 +152,13 @@ TEST_P(MixerCapacity, EveryInputAndTheOutputHoldTheCapacityOfTheLevel) {
   EXPECT_EQ(player.carry->carryCount, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, MixerCapacity,
+INSTANTIATE_TEST_SUITE_P(Levels, MixedMachine_Capacity,
                          ::testing::Values(CapacityCase{0, 2, 5}, CapacityCase{2, 2, 9},
                                            CapacityCase{2, 3, 11}));
 
 // ---- Taking raw goods in ------------------------------------------------------------------
 
-TEST_F(MixingMachine, ACarriersGoodsEnterByInputOrderOnePerPhysicsStep) {
+TEST_F(MixedMachine_InAShop, ACarriersGoodsEnterByInputOrderOnePerPhysicsStep) {
   Mixer m = BreadAndIceCream();
   test::Carrier player = AddPlayer(kAway, 5);
   Load(player, {ItemType::Bread, ItemType::IceCream, ItemType::Bread});
@@ -200,7 +201,7 @@ TEST_F(MixingMachine, ACarriersGoodsEnterByInputOrderOnePerPhysicsStep) {
   }
 }
 
-TEST_F(MixingMachine, AGoodStillJumpingOntoTheCarrierLandsOnTheInputAndStaysThere) {
+TEST_F(MixedMachine_InAShop, AGoodStillJumpingOntoTheCarrierLandsOnTheInputAndStaysThere) {
   Mixer m = BreadAndIceCream();
   PutRaw(*m.machine, 0, ItemType::Bread);
   test::Carrier player = AddPlayer(kAtInputs, 5);
@@ -216,7 +217,7 @@ TEST_F(MixingMachine, AGoodStillJumpingOntoTheCarrierLandsOnTheInputAndStaysTher
   EXPECT_FALSE(bread->GetComponent<Collider>()->enabled());
 }
 
-TEST_F(MixingMachine, GoodsOfNoInputKindOrForFullInputsStayWithTheCarrier) {
+TEST_F(MixedMachine_InAShop, GoodsOfNoInputKindOrForFullInputsStayWithTheCarrier) {
   Mixer m = BreadAndIceCream(/*maxCount=*/1);
   PutRaw(*m.machine, 0, ItemType::Bread);  // the bread input is full
   test::Carrier player = AddPlayer(kAtInputs, 5);
@@ -227,7 +228,7 @@ TEST_F(MixingMachine, GoodsOfNoInputKindOrForFullInputsStayWithTheCarrier) {
   EXPECT_EQ(InputCount(*m.machine, 1), 0u);
 }
 
-TEST_F(MixingMachine, EveryWorkerEmptiedAtTheInputsIsReleased) {
+TEST_F(MixedMachine_InAShop, EveryWorkerEmptiedAtTheInputsIsReleased) {
   AddFloor();
   AddStaffManager();
   Mixer m = BreadAndIceCream();
@@ -260,7 +261,7 @@ TEST_F(MixingMachine, EveryWorkerEmptiedAtTheInputsIsReleased) {
 
 // ---- The output side ----------------------------------------------------------------------
 
-TEST_F(MixingMachine, TheOutputHandsTheTopProductOverAtOnceUntilTheCarrierIsFull) {
+TEST_F(MixedMachine_InAShop, TheOutputHandsTheTopProductOverAtOnceUntilTheCarrierIsFull) {
   Mixer m = BreadAndIceCream();
   for (int i = 0; i < 3; ++i) m.machine->ProductItem();
   GameObject* top = m.machine->productStack.back().Get();
@@ -275,7 +276,7 @@ TEST_F(MixingMachine, TheOutputHandsTheTopProductOverAtOnceUntilTheCarrierIsFull
   EXPECT_EQ(m.machine->productStack.size(), 1u) << "a full carrier gets no more";
 }
 
-TEST_F(MixingMachine, AWorkerFilledAtTheOutputIsSentOnToADeliveryPlace) {
+TEST_F(MixedMachine_InAShop, AWorkerFilledAtTheOutputIsSentOnToADeliveryPlace) {
   AddFloor();
   AddStaffManager();
   GameObject* shelf = AddPlace("CakeShelf", {6.0f, 0.0f, -6.0f});
@@ -296,7 +297,7 @@ TEST_F(MixingMachine, AWorkerFilledAtTheOutputIsSentOnToADeliveryPlace) {
 
 // ---- The Escape key -----------------------------------------------------------------------
 
-TEST_F(MixingMachine, ReleasingEscapeWithACompleteRecipeMakesOneProductAtOnce) {
+TEST_F(MixedMachine_InAShop, ReleasingEscapeWithACompleteRecipeMakesOneProductAtOnce) {
   Mixer m = BreadAndIceCream();
   PutRaw(*m.machine, 0, ItemType::Bread);
   PutRaw(*m.machine, 1, ItemType::IceCream);

@@ -24,9 +24,9 @@ namespace {
 constexpr glm::vec3 kBoxAt{10.0f, 0.0f, 0.0f};
 constexpr float kEps = 1e-4f;
 
-class TrashBoxTest : public ::testing::Test {
+class TrashBox_InAScene : public ::testing::Test {
  protected:
-  TrashBoxTest() {
+  TrashBox_InAScene() {
     Log::SetConsoleEnabled(false);
     box = scene.CreateObject("TrashBox");
     box->SetTag("TrashBox");
@@ -48,7 +48,7 @@ class TrashBoxTest : public ::testing::Test {
     carry->isPlayer = true;
     carry->MaxCount = 99;
   }
-  ~TrashBoxTest() override { Log::SetConsoleEnabled(true); }
+  ~TrashBox_InAScene() override { Log::SetConsoleEnabled(true); }
 
   void Hold(std::initializer_list<ItemType> kinds) {
     for (ItemType type : kinds) {
@@ -97,7 +97,7 @@ class TrashBoxTest : public ::testing::Test {
   std::vector<Ref<GameObject>> goods;
 };
 
-TEST_F(TrashBoxTest, AnAllItemBoxTakesThePlayersPileFromTheTopAndClearsItAtTheEnd) {
+TEST_F(TrashBox_InAScene, AnAllItemBoxTakesThePlayersPileFromTheTopAndClearsItAtTheEnd) {
   kind->transhBoxType = TranshBoxType::AllItem;
   Hold({ItemType::Bread, ItemType::Trash, ItemType::Cake, ItemType::Bread});
   carry->itemType = ItemType::Bread;
@@ -129,7 +129,7 @@ TEST_F(TrashBoxTest, AnAllItemBoxTakesThePlayersPileFromTheTopAndClearsItAtTheEn
   EXPECT_FLOAT_EQ(animator->GetFloat("Move Type"), 0.0f);
 }
 
-TEST_F(TrashBoxTest, AThrownGoodFliesFromTheHandToTheBoxWithItsColliderOff) {
+TEST_F(TrashBox_InAScene, AThrownGoodFliesFromTheHandToTheBoxWithItsColliderOff) {
   kind->transhBoxType = TranshBoxType::AllItem;
   Hold({ItemType::Trash});
   GameObject* trash = goods[0].Get();
@@ -147,7 +147,7 @@ TEST_F(TrashBoxTest, AThrownGoodFliesFromTheHandToTheBoxWithItsColliderOff) {
       << "nearly over the box just before it lands";
 }
 
-TEST_F(TrashBoxTest, AThrownGoodIsDestroyedEvenWhenItsCarrierGoesFirst) {
+TEST_F(TrashBox_InAScene, AThrownGoodIsDestroyedEvenWhenItsCarrierGoesFirst) {
   kind->transhBoxType = TranshBoxType::AllItem;
   Hold({ItemType::Trash});
   EnterBox();
@@ -157,7 +157,7 @@ TEST_F(TrashBoxTest, AThrownGoodIsDestroyedEvenWhenItsCarrierGoesFirst) {
   EXPECT_FALSE(goods[0]) << "no thrown good is left lying about";
 }
 
-TEST_F(TrashBoxTest, ThePlayersPaceKeepsBigPilesToHalfASecond) {
+TEST_F(TrashBox_InAScene, ThePlayersPaceKeepsBigPilesToHalfASecond) {
   kind->transhBoxType = TranshBoxType::AllItem;
   struct Case {
     int count;
@@ -180,7 +180,7 @@ TEST_F(TrashBoxTest, ThePlayersPaceKeepsBigPilesToHalfASecond) {
   }
 }
 
-TEST_F(TrashBoxTest, EmptyHandsAtATrashBoxDoNothing) {
+TEST_F(TrashBox_InAScene, EmptyHandsAtATrashBoxDoNothing) {
   kind->transhBoxType = TranshBoxType::AllItem;
   carry->itemType = ItemType::Cake;
   EnterBox();
@@ -190,7 +190,7 @@ TEST_F(TrashBoxTest, EmptyHandsAtATrashBoxDoNothing) {
   EXPECT_EQ(carry->itemType, ItemType::Cake);
 }
 
-TEST_F(TrashBoxTest, AnOnlyTrashBoxTakesTheTrashLowestFirstAndLeavesTheGoodsWhereTheyAre) {
+TEST_F(TrashBox_InAScene, AnOnlyTrashBoxTakesTheTrashLowestFirstAndLeavesTheGoodsWhereTheyAre) {
   Hold({ItemType::Bread, ItemType::Trash, ItemType::Trash, ItemType::Bread});
   carry->itemType = ItemType::Bread;
   const float topHeight = goods[3]->transform().localPosition().y;
@@ -209,7 +209,7 @@ TEST_F(TrashBoxTest, AnOnlyTrashBoxTakesTheTrashLowestFirstAndLeavesTheGoodsWher
   EXPECT_TRUE(t.destroyed[1] && t.destroyed[2]);
 }
 
-TEST_F(TrashBoxTest, TheCleanerThrowsOneGoodPerPhysicsStepWhileItStays) {
+TEST_F(TrashBox_InAScene, TheCleanerThrowsOneGoodPerPhysicsStepWhileItStays) {
   kind->transhBoxType = TranshBoxType::AllItem;
   carrier->SetTag("Cleaner");
   carry->isPlayer = false;
@@ -230,7 +230,7 @@ TEST_F(TrashBoxTest, TheCleanerThrowsOneGoodPerPhysicsStepWhileItStays) {
   EXPECT_EQ(carry->carryCount, 0);
 }
 
-TEST_F(TrashBoxTest, OtherCarriersIgnoreTrashBoxes) {
+TEST_F(TrashBox_InAScene, OtherCarriersIgnoreTrashBoxes) {
   kind->transhBoxType = TranshBoxType::AllItem;
   carrier->SetTag("Worker");
   carry->isPlayer = false;
@@ -240,7 +240,7 @@ TEST_F(TrashBoxTest, OtherCarriersIgnoreTrashBoxes) {
   EXPECT_EQ(carry->carryList.size(), 3u);
 }
 
-TEST_F(TrashBoxTest, ATaggedVolumeWithoutATrashBoxIsReportedOnceAndIgnored) {
+TEST_F(TrashBox_InAScene, ATaggedVolumeWithoutATrashBoxIsReportedOnceAndIgnored) {
   CaptureSink log;
   scene.DestroyImmediate(box);
   GameObject* bare = scene.CreateObject("Bin");
@@ -257,7 +257,7 @@ TEST_F(TrashBoxTest, ATaggedVolumeWithoutATrashBoxIsReportedOnceAndIgnored) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Bin"));
 }
 
-TEST_F(TrashBoxTest, ThrowingTheSecondContainerParksItsGoodsInThePool) {
+TEST_F(TrashBox_InAScene, ThrowingTheSecondContainerParksItsGoodsInThePool) {
   PoolMgr::GetInstance().Clear();
   GameObject* cup = scene.CreateObject("Cup");
   carry->Push(cup);

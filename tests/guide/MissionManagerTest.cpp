@@ -24,16 +24,16 @@ class CountingMission : public Component, public IMissionBase {
   void MissionStartListener() override { ++calls; }
 };
 
-class MissionManagerTest : public ::testing::Test {
+class MissionManager_InAScene : public ::testing::Test {
  protected:
-  MissionManagerTest() {
+  MissionManager_InAScene() {
     Log::SetConsoleEnabled(false);
     RegisterEngineComponents();
     RegisterFrameworkComponents();
     RegisterGuideComponents();
     arrow = scene.CreateTemplate("Arrow");
   }
-  ~MissionManagerTest() override { Log::SetConsoleEnabled(true); }
+  ~MissionManager_InAScene() override { Log::SetConsoleEnabled(true); }
 
   // A manager with one mission per list of spots; mission i's logic sits on its own object.
   MissionManager* Build(const std::vector<std::vector<glm::vec3>>& spots) {
@@ -67,7 +67,7 @@ class MissionManagerTest : public ::testing::Test {
   std::vector<CountingMission*> logic;
 };
 
-TEST_F(MissionManagerTest, ShowGuidePlacesAnArrowFiveUnitsUpOverEachSpotOfTheFirstMission) {
+TEST_F(MissionManager_InAScene, ShowGuidePlacesAnArrowFiveUnitsUpOverEachSpotOfTheFirstMission) {
   const std::vector<glm::vec3> spots = {
       {1.0f, 0.0f, 2.0f}, {-3.0f, 1.5f, 4.0f}, {6.0f, -2.0f, -1.0f}};
   MissionManager* manager = Build({spots, {{9.0f, 0.0f, 9.0f}}});
@@ -88,7 +88,7 @@ TEST_F(MissionManagerTest, ShowGuidePlacesAnArrowFiveUnitsUpOverEachSpotOfTheFir
   EXPECT_EQ(Arrows(*manager), 4);
 }
 
-TEST_F(MissionManagerTest, CleaningRemovesEveryArrowAndDeleteArrowRemovesOne) {
+TEST_F(MissionManager_InAScene, CleaningRemovesEveryArrowAndDeleteArrowRemovesOne) {
   MissionManager* manager = Build({{{0, 0, 0}, {1, 0, 1}}});
   manager->ShowGuide(0);
   manager->ShowGuide(0);
@@ -101,7 +101,7 @@ TEST_F(MissionManagerTest, CleaningRemovesEveryArrowAndDeleteArrowRemovesOne) {
   EXPECT_EQ(manager->transform().childCount(), 0u);
 }
 
-TEST_F(MissionManagerTest, AStartedMissionRunsEveryFrameUntilItsLogicIsGone) {
+TEST_F(MissionManager_InAScene, AStartedMissionRunsEveryFrameUntilItsLogicIsGone) {
   MissionManager* manager = Build({{}, {}});
   manager->NextMission(2);  // one past the last: nothing
   manager->NextMission(-1);
@@ -114,7 +114,7 @@ TEST_F(MissionManagerTest, AStartedMissionRunsEveryFrameUntilItsLogicIsGone) {
   EXPECT_EQ(manager->missions[1].MissionEvent(), nullptr);
 }
 
-TEST_F(MissionManagerTest, SetMissionObjectReplacesAMissionsLogicAndRefusesNonComponents) {
+TEST_F(MissionManager_InAScene, SetMissionObjectReplacesAMissionsLogicAndRefusesNonComponents) {
   MissionManager* manager = Build({{}});
   auto* other = scene.CreateObject("Other")->AddComponent<CountingMission>();
   manager->SetMissionObject(0, other);

@@ -11,7 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
-#include "state/StateTestSupport.h"
+#include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

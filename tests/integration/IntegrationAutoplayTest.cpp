@@ -18,7 +18,7 @@
 #include "state/GameStats.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
-#include "state/StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/StageNode.h"
 

@@ -28,7 +28,7 @@ namespace {
 constexpr glm::vec3 kPadAt{4.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kPileAt{-4.0f, 0.0f, 4.0f};
 
-class AutopilotTest : public test::PilotWorld {
+class Autopilot_InAShop : public test::PilotWorld {
  protected:
   // The shop: a game manager, one station with a pad and a panel row, a money pile, the player.
   // With `nextPadPrice`, a second station's pad appears once the first is bought.
@@ -107,7 +107,7 @@ class AutopilotTest : public test::PilotWorld {
   Autopilot* pilot = nullptr;
 };
 
-TEST_F(AutopilotTest, TakesTheStartingMoneyThenBuysThePadAndAnUpgradeThroughTheInput) {
+TEST_F(Autopilot_InAShop, TakesTheStartingMoneyThenBuysThePadAndAnUpgradeThroughTheInput) {
   Build({0.0f, 0.0f, -6.0f}, 100, {30});
   Run(30.0);
   EXPECT_EQ(pile->moneyCount, 0) << "the pile was walked onto";
@@ -127,7 +127,7 @@ TEST_F(AutopilotTest, TakesTheStartingMoneyThenBuysThePadAndAnUpgradeThroughTheI
 
 // Saving up for the next station: the panel steps bought while its pad is in sight may take,
 // all together, only about a third of its price, however many of them are cheap enough alone.
-TEST_F(AutopilotTest, SpendsOnlyASlightShareOfTheNextPadsPriceOnUpgrades) {
+TEST_F(Autopilot_InAShop, SpendsOnlyASlightShareOfTheNextPadsPriceOnUpgrades) {
   Build({0.0f, 0.0f, -6.0f}, 560, {100, 100, 100, 100, 100}, 1000);
   Run(40.0);
   ASSERT_EQ(node->currentLevel, 1);
@@ -138,7 +138,7 @@ TEST_F(AutopilotTest, SpendsOnlyASlightShareOfTheNextPadsPriceOnUpgrades) {
 }
 
 // Away earnings pay only at a later start: they wait until no station is left to save for.
-TEST_F(AutopilotTest, BuysAwayEarningsOnlyOnceNoPadIsLeftToSaveFor) {
+TEST_F(Autopilot_InAShop, BuysAwayEarningsOnlyOnceNoPadIsLeftToSaveFor) {
   Build({0.0f, 0.0f, -6.0f}, 560, {}, 1000);
   UIManager::instance->offlineLevel = {StateLevel{1, 100}};
   Run(30.0);
@@ -152,7 +152,7 @@ TEST_F(AutopilotTest, BuysAwayEarningsOnlyOnceNoPadIsLeftToSaveFor) {
   ExpectMoneyAccountedFor();
 }
 
-TEST_F(AutopilotTest, LeavesAPadThatAppearedUnderItAndComesBackToPay) {
+TEST_F(Autopilot_InAShop, LeavesAPadThatAppearedUnderItAndComesBackToPay) {
   // The money is in the save file; the player starts on the pad, which therefore never saw it
   // come in.
   SaveData data;
@@ -165,7 +165,7 @@ TEST_F(AutopilotTest, LeavesAPadThatAppearedUnderItAndComesBackToPay) {
   ExpectMoneyAccountedFor(80);
 }
 
-TEST_F(AutopilotTest, FinishesAPadPaidInFullWhoseLevelWasNotSaved) {
+TEST_F(Autopilot_InAShop, FinishesAPadPaidInFullWhoseLevelWasNotSaved) {
   // The game quit between the last payment and the level it bought: the price is paid.
   SaveData data;
   data.playerMoney = 5;
@@ -178,7 +178,7 @@ TEST_F(AutopilotTest, FinishesAPadPaidInFullWhoseLevelWasNotSaved) {
   EXPECT_EQ(game->playerMoney, 5) << "nothing more was charged";
 }
 
-TEST_F(AutopilotTest, LeavesTooDearAPadAlone) {
+TEST_F(Autopilot_InAShop, LeavesTooDearAPadAlone) {
   Build({0.0f, 0.0f, -6.0f}, 40, {});
   Run(20.0);
   EXPECT_EQ(pile->moneyCount, 0);
@@ -187,7 +187,7 @@ TEST_F(AutopilotTest, LeavesTooDearAPadAlone) {
   EXPECT_EQ(game->playerMoney, 40);
 }
 
-TEST_F(AutopilotTest, ThrowsCarriedTrashIntoTheTrashBox) {
+TEST_F(Autopilot_InAShop, ThrowsCarriedTrashIntoTheTrashBox) {
   Build({0.0f, 0.0f, -6.0f}, 0, {});
   GameObject* box =
       AddBox("TrashBox", {-6.0f, 0.5f, -6.0f}, {1.2f, 1.0f, 1.2f}, NavigationRole::None, true);
@@ -203,7 +203,7 @@ TEST_F(AutopilotTest, ThrowsCarriedTrashIntoTheTrashBox) {
   EXPECT_TRUE(carry->carryList.empty());
 }
 
-TEST_F(AutopilotTest, TapsTheOfflineOfferAndTakesTheMoney) {
+TEST_F(Autopilot_InAShop, TapsTheOfflineOfferAndTakesTheMoney) {
   // An hour away on a level that has been played: the offer is 70 (level 1's cap at level 0).
   SaveData data;
   data.level1.levelId = 1;

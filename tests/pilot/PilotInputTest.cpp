@@ -12,7 +12,7 @@
 namespace sweetshop {
 namespace {
 
-class PilotInputTest : public test::PilotWorld {
+class PilotInput_InAShop : public test::PilotWorld {
  protected:
   void SetUp() override {
     PilotWorld::SetUp();
@@ -35,7 +35,7 @@ class PilotInputTest : public test::PilotWorld {
   PilotInput input;
 };
 
-TEST_F(PilotInputTest, SteersThePlayerAlongTheWorldDirectionItWasGiven) {
+TEST_F(PilotInput_InAShop, SteersThePlayerAlongTheWorldDirectionItWasGiven) {
   struct Case {
     glm::vec2 world;
     float angle;
@@ -53,7 +53,7 @@ TEST_F(PilotInputTest, SteersThePlayerAlongTheWorldDirectionItWasGiven) {
   }
 }
 
-TEST_F(PilotInputTest, PutsTheJoystickWhereThePressLandsAndDragsAFrameLater) {
+TEST_F(PilotInput_InAShop, PutsTheJoystickWhereThePressLandsAndDragsAFrameLater) {
   input.Steer({1.0f, 0.0f}, 0.0f);
   input.Frame();  // the press
   Tick();         // the joystick appears under it, not yet deflected
@@ -67,7 +67,7 @@ TEST_F(PilotInputTest, PutsTheJoystickWhereThePressLandsAndDragsAFrameLater) {
       << "the base stays where the finger went down";
 }
 
-TEST_F(PilotInputTest, NeverPressesOnAButtonToSteer) {
+TEST_F(PilotInput_InAShop, NeverPressesOnAButtonToSteer) {
   // A button over the spot a thumb would use first.
   int clicks = 0;
   const glm::vec2 thumb(0.5f * static_cast<float>(Screen::width()),
@@ -83,7 +83,7 @@ TEST_F(PilotInputTest, NeverPressesOnAButtonToSteer) {
   EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(PilotInputTest, LiftingTheFingerStopsThePlayer) {
+TEST_F(PilotInput_InAShop, LiftingTheFingerStopsThePlayer) {
   input.Steer({0.0f, 1.0f}, 0.0f);
   for (int i = 0; i < 3; ++i) Frame();
   ASSERT_FALSE(Joystick::IsStill());
@@ -94,7 +94,7 @@ TEST_F(PilotInputTest, LiftingTheFingerStopsThePlayer) {
   EXPECT_FALSE(stick->_isPress);
 }
 
-TEST_F(PilotInputTest, TapClicksOnceAndLetsGoOfTheJoystickFirst) {
+TEST_F(PilotInput_InAShop, TapClicksOnceAndLetsGoOfTheJoystickFirst) {
   int clicks = 0;
   Button* button = AddButton("Upgrade", Rect{{1000.0f, 20.0f}, {150.0f, 50.0f}}, &clicks);
   input.Steer({1.0f, 0.0f}, 0.0f);

@@ -31,7 +31,7 @@ class RouteWalker : public Component {
   }
 };
 
-class PilotRouteTest : public test::PilotWorld {
+class PilotRoute_InAShop : public test::PilotWorld {
  protected:
   void SetUp() override {
     PilotWorld::SetUp();
@@ -61,7 +61,7 @@ class PilotRouteTest : public test::PilotWorld {
   RouteWalker* walker = nullptr;
 };
 
-TEST_F(PilotRouteTest, WalksAroundAWallIntoTheVolumeBehindIt) {
+TEST_F(PilotRoute_InAShop, WalksAroundAWallIntoTheVolumeBehindIt) {
   AddBox("Wall", {0.0f, 1.0f, 0.0f}, {12.0f, 2.0f, 0.6f}, NavigationRole::Obstacle);
   GameObject* goal =
       AddBox("Goal", {0.0f, 0.4f, 6.0f}, {2.0f, 0.8f, 2.0f}, NavigationRole::None, true);
@@ -77,7 +77,7 @@ TEST_F(PilotRouteTest, WalksAroundAWallIntoTheVolumeBehindIt) {
   EXPECT_TRUE(Joystick::IsStill()) << "arrived, the finger is lifted";
 }
 
-TEST_F(PilotRouteTest, EndsInsideAVolumeWrappedAroundASolidStation) {
+TEST_F(PilotRoute_InAShop, EndsInsideAVolumeWrappedAroundASolidStation) {
   // A machine's body with its volume reaching a metre beyond it on every side.
   AddBox("MachineBody", {4.0f, 0.75f, 4.0f}, {2.0f, 1.5f, 2.0f}, NavigationRole::Obstacle);
   GameObject* volume =
@@ -92,7 +92,7 @@ TEST_F(PilotRouteTest, EndsInsideAVolumeWrappedAroundASolidStation) {
       << "not inside the solid body";
 }
 
-TEST_F(PilotRouteTest, WalksOutOfTheVolumeItStandsIn) {
+TEST_F(PilotRoute_InAShop, WalksOutOfTheVolumeItStandsIn) {
   GameObject* pad =
       AddBox("Pad", {0.0f, 0.4f, -8.0f}, {2.0f, 0.8f, 2.0f}, NavigationRole::None, true);
   BuildNavigation();
@@ -105,7 +105,7 @@ TEST_F(PilotRouteTest, WalksOutOfTheVolumeItStandsIn) {
   EXPECT_FALSE(clear.Contains(PlayerGround())) << "the player's collider is off the pad";
 }
 
-TEST_F(PilotRouteTest, GivesUpOnAVolumeThatCannotBeReached) {
+TEST_F(PilotRoute_InAShop, GivesUpOnAVolumeThatCannotBeReached) {
   // A goal boxed in by four walls.
   AddBox("North", {6.0f, 1.0f, 8.0f}, {4.0f, 2.0f, 0.6f}, NavigationRole::Obstacle);
   AddBox("South", {6.0f, 1.0f, 4.0f}, {4.0f, 2.0f, 0.6f}, NavigationRole::Obstacle);

@@ -14,7 +14,7 @@
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "state/GameStats.h"
-#include "state/StateTestSupport.h"
+#include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,9 @@ MATCHER_P2(IsDirection, x, y, "") {
   return std::abs(arg.x - x) < kEps && std::abs(arg.y - y) < kEps;
 }
 
-class JoystickTest : public ::testing::Test {
+class Joystick_InAScene : public ::testing::Test {
  protected:
-  JoystickTest() {
+  Joystick_InAScene() {
     Input::Reset();
     Joystick::direction = glm::vec2(0.0f);
     base = MakeImage("Base", kBaseWidth);
@@ -38,7 +38,7 @@ class JoystickTest : public ::testing::Test {
     stick->range = kRange;
     Frame();  // Start hides the stick
   }
-  ~JoystickTest() override {
+  ~Joystick_InAScene() override {
     Input::Reset();
     Joystick::direction = glm::vec2(0.0f);
   }
@@ -61,7 +61,7 @@ class JoystickTest : public ::testing::Test {
   Joystick* stick = nullptr;
 };
 
-TEST_F(JoystickTest, IsHiddenUntilAPressPlacesItUnderTheFinger) {
+TEST_F(Joystick_InAScene, IsHiddenUntilAPressPlacesItUnderTheFinger) {
   EXPECT_FALSE(Shown());
   Input::Feed::PointerDown({300.0f, 400.0f});
   Frame();
@@ -73,7 +73,7 @@ TEST_F(JoystickTest, IsHiddenUntilAPressPlacesItUnderTheFinger) {
   EXPECT_TRUE(Joystick::IsStill());
 }
 
-TEST_F(JoystickTest, DraggingPublishesTheUnitDirectionWithUpTheScreenAsPlusY) {
+TEST_F(Joystick_InAScene, DraggingPublishesTheUnitDirectionWithUpTheScreenAsPlusY) {
   struct Drag {
     glm::vec2 to;
     glm::vec2 direction;
@@ -107,7 +107,7 @@ TEST_F(JoystickTest, DraggingPublishesTheUnitDirectionWithUpTheScreenAsPlusY) {
   EXPECT_THAT(Direction(), IsDirection(0.0f, 0.0f)) << "back on the centre";
 }
 
-TEST_F(JoystickTest, ReleasingHidesTheStickAndStopsSteering) {
+TEST_F(Joystick_InAScene, ReleasingHidesTheStickAndStopsSteering) {
   Input::Feed::PointerDown({300.0f, 400.0f});
   Frame();
   Input::Feed::PointerMove({500.0f, 400.0f});
@@ -123,7 +123,7 @@ TEST_F(JoystickTest, ReleasingHidesTheStickAndStopsSteering) {
   EXPECT_THAT(Direction(), IsDirection(0.0f, 0.0f)) << "a pointer that is not held does not steer";
 }
 
-TEST_F(JoystickTest, APressAndReleaseWithinOneFrameLeavesNoPressBehind) {
+TEST_F(Joystick_InAScene, APressAndReleaseWithinOneFrameLeavesNoPressBehind) {
   Input::Feed::PointerDown({300.0f, 400.0f});
   Input::Feed::PointerUp({300.0f, 400.0f});
   Frame();
@@ -134,7 +134,7 @@ TEST_F(JoystickTest, APressAndReleaseWithinOneFrameLeavesNoPressBehind) {
   EXPECT_THAT(Direction(), IsDirection(0.0f, 0.0f));
 }
 
-TEST_F(JoystickTest, APressOnAButtonBelongsToTheButton) {
+TEST_F(Joystick_InAScene, APressOnAButtonBelongsToTheButton) {
   GameObject* object = scene.CreateObject("UpgradeButton");
   auto* rect = object->AddComponent<ScreenRect>();
   rect->SetPosition({100.0f, 100.0f});
@@ -148,7 +148,7 @@ TEST_F(JoystickTest, APressOnAButtonBelongsToTheButton) {
   EXPECT_THAT(Direction(), IsDirection(0.0f, 0.0f));
 }
 
-TEST_F(JoystickTest, ExitPressEndsThePressEvenWhileTheFingerStaysDown) {
+TEST_F(Joystick_InAScene, ExitPressEndsThePressEvenWhileTheFingerStaysDown) {
   Input::Feed::PointerDown({300.0f, 400.0f});
   Frame();
   Input::Feed::PointerMove({300.0f, 200.0f});
@@ -160,7 +160,7 @@ TEST_F(JoystickTest, ExitPressEndsThePressEvenWhileTheFingerStaysDown) {
   EXPECT_THAT(Direction(), IsDirection(0.0f, 0.0f));
 }
 
-TEST_F(JoystickTest, ArrowKeysAndWasdSteerWhenTheStickIsNotDeflected) {
+TEST_F(Joystick_InAScene, ArrowKeysAndWasdSteerWhenTheStickIsNotDeflected) {
   const float diagonal = std::sqrt(0.5f);
   struct KeyCase {
     std::vector<Key> keys;
@@ -187,7 +187,7 @@ TEST_F(JoystickTest, ArrowKeysAndWasdSteerWhenTheStickIsNotDeflected) {
   EXPECT_THAT(Direction(), IsDirection(1.0f, 0.0f)) << "a deflected stick wins over the keys";
 }
 
-TEST_F(JoystickTest, WhileClosedThePublishedDirectionStaysStill) {
+TEST_F(Joystick_InAScene, WhileClosedThePublishedDirectionStaysStill) {
   stick->openJoystick = false;
   Input::Feed::KeyDown(Key::W);
   Frame();
@@ -197,7 +197,7 @@ TEST_F(JoystickTest, WhileClosedThePublishedDirectionStaysStill) {
   EXPECT_TRUE(stick->openJoystick) << "every press opens it again";
 }
 
-TEST_F(JoystickTest, AJoystickThatGoesAwayStopsSteering) {
+TEST_F(Joystick_InAScene, AJoystickThatGoesAwayStopsSteering) {
   Input::Feed::PointerDown({300.0f, 400.0f});
   Frame();
   Input::Feed::PointerMove({300.0f, 200.0f});

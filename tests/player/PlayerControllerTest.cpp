@@ -14,6 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "state/GameManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +31,16 @@ constexpr float kEps = 1e-3f;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr glm::vec3 kStart{0.0f, 1.0f, 0.0f};
 
-class PlayerTest : public ::testing::Test {
+class PlayerController_InAScene : public ::testing::Test {
  protected:
-  PlayerTest() {
+  PlayerController_InAScene() {
     Log::SetConsoleEnabled(false);
     Input::Reset();
     Joystick::direction = glm::vec2(0.0f);
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-player-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-    SetDataDirectoryOverride(root_);
   }
-  ~PlayerTest() override {
+  ~PlayerController_InAScene() override {
     Joystick::direction = glm::vec2(0.0f);
     Input::Reset();
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
     Log::SetConsoleEnabled(true);
   }
 
@@ -79,7 +74,7 @@ class PlayerTest : public ::testing::Test {
     return Ground(player->transform().position() - before);
   }
 
-  fs::path root_;
+  test::TempDataDir data_{"sweetshop-player"};  // outlives the scene
   Scene scene;
   GameObject* player = nullptr;
   CharacterMover* mover = nullptr;
@@ -88,7 +83,7 @@ class PlayerTest : public ::testing::Test {
   PlayerController* controller = nullptr;
 };
 
-TEST(PlayerRotate, TurnsInTheGroundPlaneAndDropsTheHeight) {
+TEST(PlayerController_Rotate, TurnsInTheGroundPlaneAndDropsTheHeight) {
   struct Case {
     glm::vec3 point;
     float angle;
@@ -106,7 +101,8 @@ TEST(PlayerRotate, TurnsInTheGroundPlaneAndDropsTheHeight) {
   }
 }
 
-TEST_F(PlayerTest, StickUpWalksAlongTheTurnedDirectionAtFullSpeedAndFacesFortyFiveDegreesRight) {
+TEST_F(PlayerController_InAScene,
+       StickUpWalksAlongTheTurnedDirectionAtFullSpeedAndFacesFortyFiveDegreesRight) {
   Build();
   EXPECT_EQ(PlayerController::instance.Get(), controller);
   EXPECT_FLOAT_EQ(controller->playerSpeed, 4.0f) << "levels read as 0 without a game manager";
@@ -122,7 +118,7 @@ TEST_F(PlayerTest, StickUpWalksAlongTheTurnedDirectionAtFullSpeedAndFacesFortyFi
   EXPECT_NEAR(player->transform().position().y, kStart.y, 0.05f);
 }
 
-TEST_F(PlayerTest, AStillStickNeitherMovesNorTurnsTheCharacter) {
+TEST_F(PlayerController_InAScene, AStillStickNeitherMovesNorTurnsTheCharacter) {
   Build();
   Walk({1.0f, 0.0f}, 0.2f);
   const glm::quat facing = player->transform().rotation();
@@ -132,7 +128,7 @@ TEST_F(PlayerTest, AStillStickNeitherMovesNorTurnsTheCharacter) {
   EXPECT_FALSE(animator->GetBool("Move"));
 }
 
-TEST_F(PlayerTest, WhileMovingIsOffTheStickIsIgnoredAndMoveIsFalse) {
+TEST_F(PlayerController_InAScene, WhileMovingIsOffTheStickIsIgnoredAndMoveIsFalse) {
   Build();
   const glm::quat facing = player->transform().rotation();
   controller->isMove = false;
@@ -142,7 +138,7 @@ TEST_F(PlayerTest, WhileMovingIsOffTheStickIsIgnoredAndMoveIsFalse) {
   EXPECT_FALSE(animator->GetBool("Move"));
 }
 
-TEST_F(PlayerTest, TheRewardMakesEveryStepOnePointEightTimesAsLong) {
+TEST_F(PlayerController_InAScene, TheRewardMakesEveryStepOnePointEightTimesAsLong) {
   Build();
   const float plain = glm::length(Walk({1.0f, 0.0f}, 0.5f));
   controller->isRewardMoveSpeed = true;
@@ -150,7 +146,7 @@ TEST_F(PlayerTest, TheRewardMakesEveryStepOnePointEightTimesAsLong) {
   EXPECT_NEAR(rewarded / plain, 1.8f, 0.02f);
 }
 
-TEST_F(PlayerTest, TheStickSteersTheSameInTheAir) {
+TEST_F(PlayerController_InAScene, TheStickSteersTheSameInTheAir) {
   Build(/*withFloor=*/false);
   const glm::vec3 first = Walk({1.0f, 0.0f}, 0.1f);
   const glm::vec3 second = Walk({1.0f, 0.0f}, 0.1f);
@@ -160,7 +156,7 @@ TEST_F(PlayerTest, TheStickSteersTheSameInTheAir) {
               kEps);
 }
 
-TEST_F(PlayerTest, RaisedLevelsApplyAtOnceToSpeedAndCapacity) {
+TEST_F(PlayerController_InAScene, RaisedLevelsApplyAtOnceToSpeedAndCapacity) {
   auto* manager = scene.CreateObject("GameManager")->AddComponent<GameManager>();
   Build();
   EXPECT_EQ(carry->MaxCount, 2) << "capacity level 0";
@@ -178,21 +174,21 @@ TEST_F(PlayerTest, RaisedLevelsApplyAtOnceToSpeedAndCapacity) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "speed level -20"));
 }
 
-TEST_F(PlayerTest, TheCarryStackIsFoundOnThePlayerWhenTheSceneGivesNone) {
+TEST_F(PlayerController_InAScene, TheCarryStackIsFoundOnThePlayerWhenTheSceneGivesNone) {
   Build();
   controller->carryItemCtrl = nullptr;
   controller->UpdatePlayerLevel();
   EXPECT_EQ(controller->carryItemCtrl.Get(), carry);
 }
 
-TEST_F(PlayerTest, SidePosStepsTwoAndAHalfUnitsAlongX) {
+TEST_F(PlayerController_InAScene, SidePosStepsTwoAndAHalfUnitsAlongX) {
   Build();
   const glm::vec3 before = player->transform().position();
   controller->SidePos();
   EXPECT_NEAR(player->transform().position().x - before.x, 2.5f, kEps);
 }
 
-TEST_F(PlayerTest, APlayerWithoutAMoverSaysSoOnceAndStays) {
+TEST_F(PlayerController_InAScene, APlayerWithoutAMoverSaysSoOnceAndStays) {
   CaptureSink log;
   player = scene.CreateObject("Player");
   controller = player->AddComponent<PlayerController>();
@@ -202,7 +198,7 @@ TEST_F(PlayerTest, APlayerWithoutAMoverSaysSoOnceAndStays) {
   EXPECT_NEAR(glm::length(player->transform().position()), 0.0f, kEps);
 }
 
-TEST_F(PlayerTest, ADragOnTheScreenWalksThePlayerAndTheReleaseStopsIt) {
+TEST_F(PlayerController_InAScene, ADragOnTheScreenWalksThePlayerAndTheReleaseStopsIt) {
   Build();
   GameObject* base = scene.CreateObject("Base");
   base->AddComponent<ScreenRect>()->width = 200.0f;

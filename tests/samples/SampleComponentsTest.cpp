@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kTimingScene = SWEETSHOP_SAMPLE_SCENES "/timing.json";
 
-struct TimingScene : ::testing::Test {
+struct SampleScenes_Timing : ::testing::Test {
   void SetUp() override {
     Log::SetConsoleEnabled(false);  // the sample talks a lot; the capture keeps every line
     RegisterSampleComponents();
@@ -48,7 +48,7 @@ struct TimingScene : ::testing::Test {
   Opener* opener = nullptr;
 };
 
-TEST_F(TimingScene, LoadsWithItsFieldsAndReferences) {
+TEST_F(SampleScenes_Timing, LoadsWithItsFieldsAndReferences) {
   EXPECT_FLOAT_EQ(baker->interval, 2.0f);
   EXPECT_FLOAT_EQ(producer->firstDelay, 0.5f);
   EXPECT_FLOAT_EQ(producer->period, 3.0f);
@@ -60,7 +60,7 @@ TEST_F(TimingScene, LoadsWithItsFieldsAndReferences) {
   EXPECT_EQ(summary->opener.Get(), opener);
 }
 
-TEST_F(TimingScene, SixtyGameSecondsGiveTheExpectedCounts) {
+TEST_F(SampleScenes_Timing, SixtyGameSecondsGiveTheExpectedCounts) {
   test::TickFrames(scene, 3600);  // 60 s at 1/60 s; Start ran in the first frame
   // Loaves at 1/60 s, then every 2 s up to 58 s; goods at 0.5 s past Start, then every 3 s.
   EXPECT_EQ(baker->loaves, 30);
@@ -80,7 +80,7 @@ TEST_F(TimingScene, SixtyGameSecondsGiveTheExpectedCounts) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 }
 
-TEST_F(TimingScene, RunsTenTimesAsFastAtTimeScaleTen) {
+TEST_F(SampleScenes_Timing, RunsTenTimesAsFastAtTimeScaleTen) {
   scene.clock().timeScale = 10.0f;
   test::TickFrames(scene, 360);  // 6 real seconds, 60 game seconds
   EXPECT_EQ(baker->loaves, 30);
@@ -88,7 +88,7 @@ TEST_F(TimingScene, RunsTenTimesAsFastAtTimeScaleTen) {
   EXPECT_TRUE(opener->opened);
 }
 
-TEST_F(TimingScene, AProducerStopsAtItsLimit) {
+TEST_F(SampleScenes_Timing, AProducerStopsAtItsLimit) {
   producer->maxNum = 4;
   test::TickFrames(scene, 3600);
   EXPECT_EQ(producer->produced, 4);

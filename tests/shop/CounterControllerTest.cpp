@@ -21,9 +21,9 @@ constexpr glm::vec3 kSpawn{0.0f, 0.0f, -10.0f};
 constexpr glm::vec3 kSellingSpot{4.0f, 0.0f, 7.6f};
 constexpr glm::vec3 kAway{-10.0f, 0.0f, 10.0f};
 
-class CounterTest : public test::ShopFloor {
+class CounterController_InAShop : public test::ShopFloor {
  protected:
-  CounterTest() {
+  CounterController_InAShop() {
     AddFloor();
     customerTemplate = CustomerTemplate();
   }
@@ -70,9 +70,10 @@ void PrintTo(const SpawnCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class Spawning : public CounterTest, public ::testing::WithParamInterface<SpawnCase> {};
+class CounterController_Spawning : public CounterController_InAShop,
+                                   public ::testing::WithParamInterface<SpawnCase> {};
 
-TEST_P(Spawning, ACustomerComesEveryThreeSecondsWhileBothCapsAllow) {
+TEST_P(CounterController_Spawning, ACustomerComesEveryThreeSecondsWhileBothCapsAllow) {
   const SpawnCase& c = GetParam();
   manager = AddCustomerManager(5, 0, 0, c.managerCap);
   counter = AddCounter(customerTemplate, kCounterAt, 4, kSpawn, nullptr, c.counterCap);
@@ -98,14 +99,14 @@ TEST_P(Spawning, ACustomerComesEveryThreeSecondsWhileBothCapsAllow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CounterController, Spawning,
+INSTANTIATE_TEST_SUITE_P(CounterController, CounterController_Spawning,
                          ::testing::Values(SpawnCase{"no stand positions registered", 0, 15, {}},
                                            SpawnCase{"the shop's cap", 2, 15, {3, 6}},
                                            SpawnCase{"the counter's cap", 10, 1, {3}},
                                            SpawnCase{"room for all", 10, 15, {3, 6, 9, 12}}),
                          [](const auto& param) { return "Case" + std::to_string(param.index); });
 
-TEST_F(CounterTest, ALeavingCustomerFreesItsPlaceAtOnceForAReplacement) {
+TEST_F(CounterController_InAShop, ALeavingCustomerFreesItsPlaceAtOnceForAReplacement) {
   Build(4, /*managerCap=*/1, nullptr, /*spawning=*/true);
   Seconds(3.1f);
   auto customers = scene.FindObjectsOfType<CustomerController>();
@@ -123,7 +124,8 @@ TEST_F(CounterTest, ALeavingCustomerFreesItsPlaceAtOnceForAReplacement) {
 
 // ---- Selling ----------------------------------------------------------------------------
 
-TEST_F(CounterTest, TwoSecondsOfSellingServeTheHeadAndTheCountdownPausesWhileThePlayerIsAway) {
+TEST_F(CounterController_InAShop,
+       TwoSecondsOfSellingServeTheHeadAndTheCountdownPausesWhileThePlayerIsAway) {
   Build();
   CustomerController* head = Queued({ItemType::Bread});
   ASSERT_GT(TickUntil([&] { return AllArrived({head}); }, 15.0f), 0.0f);
@@ -147,7 +149,7 @@ TEST_F(CounterTest, TwoSecondsOfSellingServeTheHeadAndTheCountdownPausesWhileThe
   EXPECT_EQ(QueuePlace(0).transform().childCount(), 0u);
 }
 
-TEST_F(CounterTest, ASellingPlayerTurnsTowardTheCounterOnlyWhileStandingStill) {
+TEST_F(CounterController_InAShop, ASellingPlayerTurnsTowardTheCounterOnlyWhileStandingStill) {
   Build();
   const glm::quat away = glm::angleAxis(glm::radians(0.0f), glm::vec3(0, 1, 0));
   const glm::quat wanted = counter->lookAtPos->transform().rotation();
@@ -163,7 +165,8 @@ TEST_F(CounterTest, ASellingPlayerTurnsTowardTheCounterOnlyWhileStandingStill) {
   EXPECT_NEAR(std::abs(glm::dot(player->transform().rotation(), wanted)), 1.0f, 1e-3f);
 }
 
-TEST_F(CounterTest, AServedCustomerPaysForEverythingItCarriesAndGoesToAChairIfThereIsOne) {
+TEST_F(CounterController_InAShop,
+       AServedCustomerPaysForEverythingItCarriesAndGoesToAChairIfThereIsOne) {
   Build();
   AddStageManager();
   TableController* table = AddTable({-4.0f, 0.0f, -2.0f}, 2);
@@ -184,7 +187,7 @@ TEST_F(CounterTest, AServedCustomerPaysForEverythingItCarriesAndGoesToAChairIfTh
   EXPECT_TRUE(IsChildOf(second->gameObject(), QueuePlace(0))) << "the queue moved up";
 }
 
-TEST_F(CounterTest, AfterAServiceEveryoneMovesUpOnePlace) {
+TEST_F(CounterController_InAShop, AfterAServiceEveryoneMovesUpOnePlace) {
   Build(/*queue=*/4);
   std::vector<CustomerController*> line;
   for (int i = 0; i < 4; ++i) line.push_back(Queued());
@@ -211,7 +214,7 @@ TEST_F(CounterTest, AfterAServiceEveryoneMovesUpOnePlace) {
 
 // ---- Station levels ---------------------------------------------------------------------
 
-TEST_F(CounterTest, FromLevelTwoTheCounterServesOnItsOwnAndIgnoresThePlayer) {
+TEST_F(CounterController_InAShop, FromLevelTwoTheCounterServesOnItsOwnAndIgnoresThePlayer) {
   GameObject* nodeObject = scene.CreateObject("Counter_01Node");
   auto* node = nodeObject->AddComponent<StageNode>();
   node->currentLevel = 1;
@@ -236,7 +239,7 @@ TEST_F(CounterTest, FromLevelTwoTheCounterServesOnItsOwnAndIgnoresThePlayer) {
   EXPECT_EQ(counter->moneyArea->moneyCount, test::kBreadPrice);
 }
 
-TEST_F(CounterTest, ACounterBoughtStraightToLevelTwoStartsInCashierMode) {
+TEST_F(CounterController_InAShop, ACounterBoughtStraightToLevelTwoStartsInCashierMode) {
   GameObject* nodeObject = scene.CreateObject("Counter_01Node");
   auto* node = nodeObject->AddComponent<StageNode>();
   node->currentLevel = 2;

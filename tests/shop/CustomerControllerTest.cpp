@@ -20,9 +20,9 @@ constexpr glm::vec3 kCounterAt{5.0f, 0.0f, 5.0f};
 constexpr glm::vec3 kSpawn{0.0f, 0.0f, -10.0f};
 constexpr glm::vec3 kTableAt{-4.0f, 0.0f, -4.0f};
 
-class CustomerTest : public test::ShopFloor {
+class CustomerController_InAShop : public test::ShopFloor {
  protected:
-  CustomerTest() {
+  CustomerController_InAShop() {
     AddFloor();
     customerTemplate = CustomerTemplate();
   }
@@ -51,7 +51,7 @@ class CustomerTest : public test::ShopFloor {
   CounterController* counter = nullptr;
 };
 
-TEST_F(CustomerTest, WithOneKindACustomerVisitsItsCabinetOnceAndThenQueues) {
+TEST_F(CustomerController_InAShop, WithOneKindACustomerVisitsItsCabinetOnceAndThenQueues) {
   Build();
   Stock(*bread, 9);
   for (int round = 0; round < 3; ++round) {
@@ -104,7 +104,7 @@ struct WishCase {
   std::set<int> possible;  // empty: no draw, the old wish stays
 };
 
-TEST_F(CustomerTest, WantsBetweenOneAndTheRoomLeftInItsStack) {
+TEST_F(CustomerController_InAShop, WantsBetweenOneAndTheRoomLeftInItsStack) {
   Build();
   const WishCase cases[] = {
       {5, 0, {1, 2, 3, 4, 5}}, {5, 3, {1, 2}}, {5, 4, {1}}, {5, 5, {}}, {1, 0, {1}}};
@@ -124,7 +124,7 @@ TEST_F(CustomerTest, WantsBetweenOneAndTheRoomLeftInItsStack) {
   }
 }
 
-TEST_F(CustomerTest, ACustomerWhoseStackFillsSaysSoAndQueues) {
+TEST_F(CustomerController_InAShop, ACustomerWhoseStackFillsSaysSoAndQueues) {
   Build();
   Stock(*bread, 9);
   CustomerController* customer = SpawnCustomer(*customerTemplate, kSpawn, counter);
@@ -137,7 +137,7 @@ TEST_F(CustomerTest, ACustomerWhoseStackFillsSaysSoAndQueues) {
   EXPECT_TRUE(IsChildOf(customer->gameObject(), QueuePlace(0)));
 }
 
-TEST_F(CustomerTest, WithNothingToWishForACustomerWaitsAndSetsOutOnceACabinetOpens) {
+TEST_F(CustomerController_InAShop, WithNothingToWishForACustomerWaitsAndSetsOutOnceACabinetOpens) {
   manager = AddCustomerManager(5, 0, 0, /*maxCustomers=*/5);
   counter = AddCounter(customerTemplate, kCounterAt, 3, kSpawn);
   Seconds(0.1f);
@@ -155,7 +155,7 @@ TEST_F(CustomerTest, WithNothingToWishForACustomerWaitsAndSetsOutOnceACabinetOpe
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(CustomerTest, ACustomerWhoseKindHasNoEmptyStandPositionWaitsForOne) {
+TEST_F(CustomerController_InAShop, ACustomerWhoseKindHasNoEmptyStandPositionWaitsForOne) {
   Build();
   // One stand position, still listed but with someone standing on it.
   while (bread->customerList.size() > 1) bread->customerList.pop_back();
@@ -170,7 +170,7 @@ TEST_F(CustomerTest, ACustomerWhoseKindHasNoEmptyStandPositionWaitsForOne) {
   EXPECT_EQ(customer->target->name(), "Stand0");
 }
 
-TEST_F(CustomerTest, ACustomerFindingTheQueueFullWaitsAtTheCabinetUntilAPlaceFrees) {
+TEST_F(CustomerController_InAShop, ACustomerFindingTheQueueFullWaitsAtTheCabinetUntilAPlaceFrees) {
   Build(/*carry=*/5, /*queue=*/1);
   Stock(*bread, 9);
   CustomerController* first = Newcomer();
@@ -191,7 +191,7 @@ TEST_F(CustomerTest, ACustomerFindingTheQueueFullWaitsAtTheCabinetUntilAPlaceFre
   ASSERT_GT(TickUntil([&] { return Arrived(*second); }, 20.0f), 0.0f);
 }
 
-TEST_F(CustomerTest, ArrivalCountsOnlyHalfASecondAfterAWalkBegins) {
+TEST_F(CustomerController_InAShop, ArrivalCountsOnlyHalfASecondAfterAWalkBegins) {
   Build();
   CustomerController* customer = SpawnCustomer(*customerTemplate, kSpawn, counter);
   Seconds(0.2f);
@@ -217,7 +217,7 @@ TEST_F(CustomerTest, ArrivalCountsOnlyHalfASecondAfterAWalkBegins) {
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(CustomerTest, AtItsChairACustomerTurnsSitsAndPutsItsGoodsOnTheTableTopFirst) {
+TEST_F(CustomerController_InAShop, AtItsChairACustomerTurnsSitsAndPutsItsGoodsOnTheTableTopFirst) {
   Build();
   TableController* table = AddTable(kTableAt, 2);
   Seconds(0.1f);
@@ -269,7 +269,7 @@ TEST_F(CustomerTest, AtItsChairACustomerTurnsSitsAndPutsItsGoodsOnTheTableTopFir
   EXPECT_TRUE(IsChildOf(customer->gameObject(), *chair));
 }
 
-TEST_F(CustomerTest, WhenTheCounterServesSomeoneOnlyLeavingCustomersLookHappy) {
+TEST_F(CustomerController_InAShop, WhenTheCounterServesSomeoneOnlyLeavingCustomersLookHappy) {
   Build();
   Stock(*bread, 9);
   CustomerController* shopping = Newcomer();
@@ -293,7 +293,7 @@ TEST_F(CustomerTest, WhenTheCounterServesSomeoneOnlyLeavingCustomersLookHappy) {
   EXPECT_FALSE(good);
 }
 
-TEST_F(CustomerTest, ACustomerWithNoRoomAtAllNeverMovesAndStaysCounted) {
+TEST_F(CustomerController_InAShop, ACustomerWithNoRoomAtAllNeverMovesAndStaysCounted) {
   Build(/*carry=*/0, 3, /*spawning=*/true);
   Stock(*bread, 9);
   Seconds(2.9f);  // the counter's first spawn

@@ -13,9 +13,9 @@
 namespace sweetshop {
 namespace {
 
-using CustomerManagerTest = test::ShopFloor;
+using CustomerManager_InAShop = test::ShopFloor;
 
-TEST_F(CustomerManagerTest, RegistersEachKindOnceWithTheStandPositionsOfItsFirstCabinet) {
+TEST_F(CustomerManager_InAShop, RegistersEachKindOnceWithTheStandPositionsOfItsFirstCabinet) {
   CustomerManager* manager = AddCustomerManager();
   SalesCabinets* bread =
       AddCabinet("Bread", {-6, 0, 6}, ItemType::Bread, Shelfs::CroassantShelf, 4, 3);
@@ -43,7 +43,7 @@ TEST_F(CustomerManagerTest, RegistersEachKindOnceWithTheStandPositionsOfItsFirst
   EXPECT_EQ(bread->customerList.back(), stand) << "given back at the end";
 }
 
-TEST_F(CustomerManagerTest, ClaimingAnUnlistedPositionOrReturningAListedOneChangesNothing) {
+TEST_F(CustomerManager_InAShop, ClaimingAnUnlistedPositionOrReturningAListedOneChangesNothing) {
   CustomerManager* manager = AddCustomerManager();
   SalesCabinets* bread =
       AddCabinet("Bread", {0, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
@@ -59,7 +59,7 @@ TEST_F(CustomerManagerTest, ClaimingAnUnlistedPositionOrReturningAListedOneChang
   EXPECT_EQ(bread->customerList, before);
 }
 
-TEST_F(CustomerManagerTest, TheListOfADestroyedCabinetReadsAsEmpty) {
+TEST_F(CustomerManager_InAShop, TheListOfADestroyedCabinetReadsAsEmpty) {
   CustomerManager* manager = AddCustomerManager();
   SalesCabinets* bread =
       AddCabinet("Bread", {0, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);
@@ -76,7 +76,7 @@ struct CapacityCase {
   int expected;
 };
 
-TEST_F(CustomerManagerTest, CarryCapacityGrowsByOneStepPerEventWhileBelowItsBound) {
+TEST_F(CustomerManager_InAShop, CarryCapacityGrowsByOneStepPerEventWhileBelowItsBound) {
   const CapacityCase cases[] = {
       {4, 5, 2, 1, 6},                   // one step may pass the bound
       {4, 5, 2, 3, 6},                   // and then stops
@@ -96,7 +96,7 @@ TEST_F(CustomerManagerTest, CarryCapacityGrowsByOneStepPerEventWhileBelowItsBoun
   }
 }
 
-TEST_F(CustomerManagerTest, EveryCabinetThatStartsGivesLaterCustomersOneMoreStepOfCapacity) {
+TEST_F(CustomerManager_InAShop, EveryCabinetThatStartsGivesLaterCustomersOneMoreStepOfCapacity) {
   // Cabinets made before the manager still start after it, in the same start phase.
   AddCabinet("Bread", {-6, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 1);
   AddCabinet("IceCream", {0, 0, 0}, ItemType::IceCream, Shelfs::IcecreamShelf, 2, 1);
@@ -112,7 +112,7 @@ TEST_F(CustomerManagerTest, EveryCabinetThatStartsGivesLaterCustomersOneMoreStep
   EXPECT_EQ(manager->custoemrMaxCount, 11);
 }
 
-TEST_F(CustomerManagerTest, EscapeLogsTheFreeStandPositionsOfEachKindAndTheCustomerCap) {
+TEST_F(CustomerManager_InAShop, EscapeLogsTheFreeStandPositionsOfEachKindAndTheCustomerCap) {
   CustomerManager* manager = AddCustomerManager();
   SalesCabinets* bread =
       AddCabinet("Bread", {-6, 0, 0}, ItemType::Bread, Shelfs::CroassantShelf, 2, 2);

@@ -13,6 +13,7 @@
 #include "engine/core/Storage.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +34,6 @@ constexpr glm::vec3 kOrigin{1.0f, 0.5f, 2.0f};
 constexpr glm::vec3 kPileAt{0.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kAway{20.0f, 0.0f, 0.0f};
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-// A data directory of its own, so the preferences store and the save file start empty.
-class DataDirectory {
- public:
-  DataDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-money-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
-    SetDataDirectoryOverride(root);
-  }
-  ~DataDirectory() {
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
-};
 
 void WriteText(const fs::path& file, std::string_view text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -115,19 +100,20 @@ struct Shop {
   GameObject* player = nullptr;
 };
 
-class MoneyAreaTest : public ::testing::Test {
+class MoneyArea_InAScene : public ::testing::Test {
  protected:
-  MoneyAreaTest() { Log::SetConsoleEnabled(false); }
-  ~MoneyAreaTest() override { Log::SetConsoleEnabled(true); }
+  MoneyArea_InAScene() { Log::SetConsoleEnabled(false); }
+  ~MoneyArea_InAScene() override { Log::SetConsoleEnabled(true); }
   void SetUp() override { audio = &Audio::UseNullBackend(); }
 
-  DataDirectory data;
+  // A data directory of its own, so the preferences store and the save file start empty.
+  test::TempDataDir data{"sweetshop-money"};
   NullAudioBackend* audio = nullptr;
 };
 
 // ---- The pile grid --------------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
+TEST_F(MoneyArea_InAScene, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
   Shop shop;
   shop.Step();  // Start: the pile is empty
   shop.pile->GenerateMoney(10);
@@ -156,7 +142,7 @@ TEST_F(MoneyAreaTest, TenUnitsFillTwoLinesOfFourAndStartALayerAbove) {
   EXPECT_EQ(shop.pile->moneyCount, 10);
 }
 
-TEST_F(MoneyAreaTest, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
+TEST_F(MoneyArea_InAScene, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
   Shop shop;
   shop.pile->row = 3;
   shop.pile->col = 2;
@@ -173,7 +159,7 @@ TEST_F(MoneyAreaTest, WithThreeRowsAndTwoColumnsALayerIsOneLineOfSix) {
   EXPECT_NEAR(notes[6]->position().y, kOrigin.y + 0.1f, kEps);
 }
 
-TEST_F(MoneyAreaTest, ABadGridPeriodIsLoggedAndHeldAtOne) {
+TEST_F(MoneyArea_InAScene, ABadGridPeriodIsLoggedAndHeldAtOne) {
   CaptureSink log;
   Shop shop;
   shop.pile->row = 0;
@@ -183,7 +169,7 @@ TEST_F(MoneyAreaTest, ABadGridPeriodIsLoggedAndHeldAtOne) {
   EXPECT_EQ(shop.Notes(*shop.pile), 3u);
 }
 
-TEST_F(MoneyAreaTest, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
+TEST_F(MoneyArea_InAScene, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(300);
@@ -195,7 +181,7 @@ TEST_F(MoneyAreaTest, OnlyMaxLayerLayersAreDrawnButTheWholeValueIsCredited) {
   EXPECT_EQ(shop.manager->playerMoney, 330);
 }
 
-TEST_F(MoneyAreaTest, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNotes) {
+TEST_F(MoneyArea_InAScene, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNotes) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(kMax - 5);
@@ -208,7 +194,7 @@ TEST_F(MoneyAreaTest, AHugeValueSaturatesInsteadOfWrappingAndCostsOnlyTheDrawnNo
   EXPECT_EQ(shop.manager->playerMoney, kMax);
 }
 
-TEST_F(MoneyAreaTest, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
+TEST_F(MoneyArea_InAScene, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
   Shop shop;
   auto catalogue = std::make_shared<ItemInfo>();
   catalogue->itemPrice = {{ItemType::Bread, 3}, {ItemType::Cake, 7}, {ItemType::Pudding, kMax}};
@@ -230,7 +216,7 @@ TEST_F(MoneyAreaTest, CustomersPayTheCataloguePriceOfEachGoodSaturatingTheSum) {
 
 // ---- Collection -------------------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFirst) {
+TEST_F(MoneyArea_InAScene, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFirst) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(25);
@@ -267,7 +253,7 @@ TEST_F(MoneyAreaTest, ThePlayerCollectsTheWholeValueOnceAndTheNotesVanishLastFir
   EXPECT_EQ(audio->PlayCountOf("money"), 1) << "and plays no sound";
 }
 
-TEST_F(MoneyAreaTest, FourNotesFlyAPointOneSecondApartAndAllVanish) {
+TEST_F(MoneyArea_InAScene, FourNotesFlyAPointOneSecondApartAndAllVanish) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(5);
@@ -293,7 +279,7 @@ TEST_F(MoneyAreaTest, FourNotesFlyAPointOneSecondApartAndAllVanish) {
   EXPECT_FALSE(shop.pile->IsRoutineRunning("SetMoneyFollowPlayer"));
 }
 
-TEST_F(MoneyAreaTest, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit) {
+TEST_F(MoneyArea_InAScene, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(4);
@@ -308,7 +294,7 @@ TEST_F(MoneyAreaTest, MoneyPaidWhileThePlayerStandsOnThePileWaitsForTheNextVisit
   EXPECT_EQ(shop.manager->playerMoney, 10);
 }
 
-TEST_F(MoneyAreaTest, OtherCollidersDoNotCollect) {
+TEST_F(MoneyArea_InAScene, OtherCollidersDoNotCollect) {
   Shop shop;
   shop.player->SetTag("Customer");
   shop.Step();
@@ -318,7 +304,7 @@ TEST_F(MoneyAreaTest, OtherCollidersDoNotCollect) {
   EXPECT_EQ(shop.manager->playerMoney, 0);
 }
 
-TEST_F(MoneyAreaTest, WithoutAGameManagerThePileKeepsItsMoney) {
+TEST_F(MoneyArea_InAScene, WithoutAGameManagerThePileKeepsItsMoney) {
   CaptureSink log;
   Shop shop(/*withManager=*/false);
   shop.Step();
@@ -331,7 +317,7 @@ TEST_F(MoneyAreaTest, WithoutAGameManagerThePileKeepsItsMoney) {
 
 // ---- Kept across a restart ------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk) {
+TEST_F(MoneyArea_InAScene, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk) {
   std::string key;
   {
     Shop shop;
@@ -342,7 +328,7 @@ TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk)
     key = shop.pile->moneyKey;
   }
   EXPECT_EQ(key, "Shop/Counter_01 (GameObject)");
-  Prefs onDisk(data.root / Prefs::kFileName);
+  Prefs onDisk(data.path() / Prefs::kFileName);
   EXPECT_EQ(onDisk.GetInt(key, -1), 7);
 
   Shop again;
@@ -353,7 +339,7 @@ TEST_F(MoneyAreaTest, UncollectedMoneyIsRebuiltAtTheNextStartFromTheStoreOnDisk)
   EXPECT_NEAR(again.pile->currentPos.x, kOrigin.x + 3 * 0.36f, kEps) << "rebuilt from the origin";
 }
 
-TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldValueKept) {
+TEST_F(MoneyArea_InAScene, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldValueKept) {
   struct Case {
     const char* what;
     void (*spoil)(const fs::path& saveFile);
@@ -366,7 +352,7 @@ TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldV
   constexpr std::string_view kOtherScenePile = "Shop/Counter_02 (GameObject)#2";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path dir = data.root / c.what;
+    const fs::path dir = data.path() / c.what;
     fs::create_directories(dir);
     SetDataDirectoryOverride(dir);
     std::string startKey, tableKey;
@@ -416,7 +402,7 @@ TEST_F(MoneyAreaTest, AFreshRecordStartsANewShopWithTheStartingPileBackAndNoOldV
   }
 }
 
-TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlone) {
+TEST_F(MoneyArea_InAScene, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlone) {
   std::string key;
   {
     Shop shop;
@@ -424,8 +410,8 @@ TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlo
     shop.pile->GenerateMoney(12);
     key = shop.pile->moneyKey;
   }
-  const std::string prefsBytes = ReadFileText(data.root / Prefs::kFileName).value_or("");
-  ScopedReadFailure unreadable(data.root / "SaveData.json");
+  const std::string prefsBytes = ReadFileText(data.path() / Prefs::kFileName).value_or("");
+  ScopedReadFailure unreadable(data.path() / "SaveData.json");
   Shop again;
   again.pile->startMoneyCount = 130;
   again.Step();
@@ -434,10 +420,10 @@ TEST_F(MoneyAreaTest, WhileSavingIsOffAPileStartsAsNewAndLeavesItsStoredValueAlo
   EXPECT_EQ(again.manager->playerMoney, 130);
   again.pile->GenerateMoney(3);
   EXPECT_EQ(Prefs::Instance().GetInt(key), 12);
-  EXPECT_EQ(ReadFileText(data.root / Prefs::kFileName).value_or("<gone>"), prefsBytes);
+  EXPECT_EQ(ReadFileText(data.path() / Prefs::kFileName).value_or("<gone>"), prefsBytes);
 }
 
-TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
+TEST_F(MoneyArea_InAScene, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
   Shop shop;
   shop.Step();
   shop.pile->GenerateMoney(2);
@@ -448,7 +434,7 @@ TEST_F(MoneyAreaTest, APaymentOfNothingDrawsNothingButStillWritesTheValue) {
   EXPECT_EQ(Prefs::Instance().GetInt(shop.pile->moneyKey), 2);
 }
 
-TEST_F(MoneyAreaTest, PilesWhoseParentsShareAPathKeepSeparateValues) {
+TEST_F(MoneyArea_InAScene, PilesWhoseParentsShareAPathKeepSeparateValues) {
   CaptureSink log;
   std::string first, second;
   {
@@ -471,7 +457,7 @@ TEST_F(MoneyAreaTest, PilesWhoseParentsShareAPathKeepSeparateValues) {
 
 // ---- A flying note ----------------------------------------------------------------------------
 
-TEST_F(MoneyAreaTest, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
+TEST_F(MoneyArea_InAScene, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
   Scene scene;
   GameObject* target = scene.CreateObject("Player");
   target->transform().SetPosition({10.0f, 0.0f, 0.0f});
@@ -491,7 +477,7 @@ TEST_F(MoneyAreaTest, AFlyingNoteRisesThenChasesAndIsGoneAQuarterSecondLater) {
   EXPECT_FALSE(handle);
 }
 
-TEST_F(MoneyAreaTest, AFlyingNoteWhoseTargetIsGoneStillVanishes) {
+TEST_F(MoneyArea_InAScene, AFlyingNoteWhoseTargetIsGoneStillVanishes) {
   Scene scene;
   GameObject* flying = scene.CreateObject("Money");
   flying->AddComponent<MoneyFollowPlayer>();

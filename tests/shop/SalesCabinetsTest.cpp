@@ -23,9 +23,9 @@ constexpr glm::vec3 kCabinetAt{0.0f, 0.0f, 0.0f};
 constexpr glm::vec3 kInFront{0.0f, 0.0f, -1.5f};
 constexpr glm::vec3 kAway{10.0f, 0.0f, -10.0f};
 
-class SalesCabinetsTest : public test::ShopFloor {
+class SalesCabinets_InAShop : public test::ShopFloor {
  protected:
-  SalesCabinetsTest() { AddFloor(); }
+  SalesCabinets_InAShop() { AddFloor(); }
 
   GameObject* GoodWithCollider(ItemType type) {
     GameObject* good = Good(type);
@@ -63,9 +63,11 @@ void PrintTo(const StockCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class PlayerStocking : public SalesCabinetsTest, public ::testing::WithParamInterface<StockCase> {};
+class SalesCabinets_PlayerStocking : public SalesCabinets_InAShop,
+                                     public ::testing::WithParamInterface<StockCase> {};
 
-TEST_P(PlayerStocking, OneGoodOfTheCabinetsKindMovesPerPhysicsStepOntoTheFirstFreeSlot) {
+TEST_P(SalesCabinets_PlayerStocking,
+       OneGoodOfTheCabinetsKindMovesPerPhysicsStepOntoTheFirstFreeSlot) {
   const StockCase& c = GetParam();
   SalesCabinets* cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf,
                                       c.slots, 3, c.maxNum);
@@ -100,7 +102,7 @@ TEST_P(PlayerStocking, OneGoodOfTheCabinetsKindMovesPerPhysicsStepOntoTheFirstFr
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SalesCabinets, PlayerStocking,
+    SalesCabinets, SalesCabinets_PlayerStocking,
     ::testing::Values(
         StockCase{"three breads, an empty cabinet",
                   12,
@@ -134,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Stocking by staff ------------------------------------------------------------------
 
-class WorkerStocking : public SalesCabinetsTest {
+class SalesCabinets_WorkerStocking : public SalesCabinets_InAShop {
  protected:
-  WorkerStocking() {
+  SalesCabinets_WorkerStocking() {
     staff = scene.CreateObject("StaffManager")->AddComponent<StaffManager>();
     GameObject* machine = Marker("Machine1", {8.0f, 0.0f, 8.0f});
     machineTarget.aiTarget = machine;
@@ -169,7 +171,8 @@ class WorkerStocking : public SalesCabinetsTest {
   AITargetInfo machineTarget;
 };
 
-TEST_F(WorkerStocking, EveryWorkerThatHandsOverItsLastGoodIsReleasedEvenWithAnotherStillThere) {
+TEST_F(SalesCabinets_WorkerStocking,
+       EveryWorkerThatHandsOverItsLastGoodIsReleasedEvenWithAnotherStillThere) {
   SalesCabinets* cabinet =
       AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3);
   StaffController* first = AddWorker("Worker1", 2);
@@ -203,7 +206,7 @@ TEST_F(WorkerStocking, EveryWorkerThatHandsOverItsLastGoodIsReleasedEvenWithAnot
   EXPECT_FALSE(Pending());
 }
 
-TEST_F(WorkerStocking, AFullCabinetIgnoresWorkers) {
+TEST_F(SalesCabinets_WorkerStocking, AFullCabinetIgnoresWorkers) {
   SalesCabinets* cabinet =
       AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3, 2);
   Stock(*cabinet, 2);
@@ -216,9 +219,9 @@ TEST_F(WorkerStocking, AFullCabinetIgnoresWorkers) {
 
 // ---- Hand-out to customers --------------------------------------------------------------
 
-class HandOut : public SalesCabinetsTest {
+class SalesCabinets_HandOut : public SalesCabinets_InAShop {
  protected:
-  HandOut() {
+  SalesCabinets_HandOut() {
     manager = AddCustomerManager(20);
     customerTemplate = CustomerTemplate();
     cabinet = AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 12, 3);
@@ -242,7 +245,7 @@ class HandOut : public SalesCabinetsTest {
   SalesCabinets* cabinet = nullptr;
 };
 
-TEST_F(HandOut, CustomersAtOneCabinetShareOneGoodPerCoolDown) {
+TEST_F(SalesCabinets_HandOut, CustomersAtOneCabinetShareOneGoodPerCoolDown) {
   Stock(*cabinet, 9);
   CustomerController* a = Waiting(0, 10);
   CustomerController* b = Waiting(2, 10);
@@ -265,7 +268,7 @@ TEST_F(HandOut, CustomersAtOneCabinetShareOneGoodPerCoolDown) {
   EXPECT_EQ(TakenSlots(*cabinet), 0);
 }
 
-TEST_F(HandOut, ACustomerWhoseWishIsMetFinishesOnItsNextTryAfterTheCoolDown) {
+TEST_F(SalesCabinets_HandOut, ACustomerWhoseWishIsMetFinishesOnItsNextTryAfterTheCoolDown) {
   Stock(*cabinet, 5);
   CustomerController* customer = Waiting(1, 2);
   const Ref<GameObject> stand = customer->target;
@@ -289,7 +292,7 @@ TEST_F(HandOut, ACustomerWhoseWishIsMetFinishesOnItsNextTryAfterTheCoolDown) {
             cabinet->customerList.end());
 }
 
-TEST_F(HandOut, AnEmptyCabinetStillLetsASatisfiedCustomerGoButMakesAWishfulOneWait) {
+TEST_F(SalesCabinets_HandOut, AnEmptyCabinetStillLetsASatisfiedCustomerGoButMakesAWishfulOneWait) {
   CustomerController* satisfied = Waiting(0, 0);
   CustomerController* wishful = Waiting(2, 3);
   Seconds(1.0f);
@@ -302,7 +305,7 @@ TEST_F(HandOut, AnEmptyCabinetStillLetsASatisfiedCustomerGoButMakesAWishfulOneWa
   EXPECT_TRUE(wishful->isFinish);
 }
 
-TEST_F(HandOut, AGoodThatAFullCustomerCannotTakeStaysOnTheCabinetAndCounted) {
+TEST_F(SalesCabinets_HandOut, AGoodThatAFullCustomerCannotTakeStaysOnTheCabinetAndCounted) {
   Stock(*cabinet, 2);
   CustomerController* full = Waiting(0, 1);
   full->carryItem->MaxCount = 1;
@@ -314,7 +317,7 @@ TEST_F(HandOut, AGoodThatAFullCustomerCannotTakeStaysOnTheCabinetAndCounted) {
   EXPECT_EQ(full->carryItem->carryCount, 1);
 }
 
-TEST_F(HandOut, ACustomerThatHasNotArrivedGetsNothing) {
+TEST_F(SalesCabinets_HandOut, ACustomerThatHasNotArrivedGetsNothing) {
   Stock(*cabinet, 2);
   CustomerController* walking = Waiting(0, 2);
   walking->canCarry = false;
@@ -323,7 +326,7 @@ TEST_F(HandOut, ACustomerThatHasNotArrivedGetsNothing) {
   EXPECT_EQ(walking->carryItem->carryCount, 0);
 }
 
-TEST_F(HandOut, OnlyACustomerShoppingAtOneOfItsStandsTakesGoods) {
+TEST_F(SalesCabinets_HandOut, OnlyACustomerShoppingAtOneOfItsStandsTakesGoods) {
   SalesCabinets* other =
       AddCabinet("IceCream", kCabinetAt + glm::vec3(8.0f, 0.0f, 0.0f), ItemType::IceCream,
                  Shelfs::IcecreamShelf, 12, 3);
@@ -356,7 +359,7 @@ TEST_F(HandOut, OnlyACustomerShoppingAtOneOfItsStandsTakesGoods) {
 
 // ---- Capacity levels --------------------------------------------------------------------
 
-TEST_F(SalesCabinetsTest, EveryCapacityLevelOfItsStationAddsNumIncreaseSlotsThatTakeGoods) {
+TEST_F(SalesCabinets_InAShop, EveryCapacityLevelOfItsStationAddsNumIncreaseSlotsThatTakeGoods) {
   auto* node = scene.CreateObject("BreadShelf")->AddComponent<StageNode>();
   node->stageType = StageType::SalesCabinets1;
   node->currentCapacityLevel = 1;  // as loaded from the save file
@@ -383,7 +386,7 @@ TEST_F(SalesCabinetsTest, EveryCapacityLevelOfItsStationAddsNumIncreaseSlotsThat
   EXPECT_EQ(carrier->GetListCount(), 2);
 }
 
-TEST_F(SalesCabinetsTest, ACapacityLevelBeyondTheSlotsIsLogged) {
+TEST_F(SalesCabinets_InAShop, ACapacityLevelBeyondTheSlotsIsLogged) {
   auto* node = scene.CreateObject("BreadShelf")->AddComponent<StageNode>();
   SalesCabinets* cabinet =
       AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 3, 3, 3, false);
@@ -397,7 +400,7 @@ TEST_F(SalesCabinetsTest, ACapacityLevelBeyondTheSlotsIsLogged) {
 
 // ---- Start ------------------------------------------------------------------------------
 
-TEST_F(SalesCabinetsTest, RegistersItsStandPositionsATenthOfASecondAfterItStarts) {
+TEST_F(SalesCabinets_InAShop, RegistersItsStandPositionsATenthOfASecondAfterItStarts) {
   CustomerManager* manager = AddCustomerManager();
   GameObject* target = Marker("BreadTarget", {0.0f, 0.0f, -2.0f});
   target->SetActive(false);
@@ -416,7 +419,7 @@ TEST_F(SalesCabinetsTest, RegistersItsStandPositionsATenthOfASecondAfterItStarts
   EXPECT_EQ(manager->maxCustomerNum, 3);
 }
 
-TEST_F(SalesCabinetsTest, ACabinetGoneBeforeItsRegistrationRegistersNothing) {
+TEST_F(SalesCabinets_InAShop, ACabinetGoneBeforeItsRegistrationRegistersNothing) {
   CustomerManager* manager = AddCustomerManager();
   SalesCabinets* cabinet =
       AddCabinet("Bread", kCabinetAt, ItemType::Bread, Shelfs::CroassantShelf, 4, 3);

@@ -34,6 +34,7 @@
 #include "state/StateComponents.h"
 #include "stations/StageManager.h"
 #include "stations/StationComponents.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -47,25 +48,6 @@
 #include <vector>
 
 namespace sweetshop::test {
-
-// A data directory of its own, so the preferences store (money piles) starts empty.
-class ScratchDataDirectory {
- public:
-  ScratchDataDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "sweetshop-shop-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
-    SetDataDirectoryOverride(root);
-  }
-  ~ScratchDataDirectory() {
-    SetDataDirectoryOverride({});
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  ScratchDataDirectory(const ScratchDataDirectory&) = delete;
-  ScratchDataDirectory& operator=(const ScratchDataDirectory&) = delete;
-  std::filesystem::path root;
-};
 
 inline constexpr int kBreadPrice = 5;
 inline constexpr int kCakePrice = 12;
@@ -444,7 +426,7 @@ class ShopFloor : public ::testing::Test {
     return live;
   }
 
-  ScratchDataDirectory data;
+  TempDataDir data{"sweetshop-shop"};  // so the preferences store (money piles) starts empty
   Scene scene;
   CaptureSink log;
   AssetRef<ItemInfo> catalogue;

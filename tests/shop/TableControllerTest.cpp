@@ -23,9 +23,9 @@ constexpr glm::vec3 kTrashBoxAt{-8.0f, 0.0f, -6.0f};
 constexpr glm::vec3 kChargerAt{8.0f, 0.0f, -8.0f};
 constexpr glm::vec3 kAway{10.0f, 0.0f, 4.0f};
 
-class TableTest : public test::ShopFloor {
+class TableController_InAShop : public test::ShopFloor {
  protected:
-  TableTest() {
+  TableController_InAShop() {
     AddFloor();
     AddCustomerManager(8);
     staff = scene.CreateObject("StaffManager")->AddComponent<StaffManager>();
@@ -90,7 +90,7 @@ class TableTest : public test::ShopFloor {
   GameObject* trashBox = nullptr;
 };
 
-TEST_F(TableTest, GoodsGoIntoOneColumnInTheOrderTheyArePut) {
+TEST_F(TableController_InAShop, GoodsGoIntoOneColumnInTheOrderTheyArePut) {
   TableController* table = AddTable(kTableAt, 2);
   scene.Tick(kFrame);
   table->PutFooOnTable(Good(ItemType::Bread));
@@ -107,9 +107,10 @@ TEST_F(TableTest, GoodsGoIntoOneColumnInTheOrderTheyArePut) {
   }
 }
 
-class Meal : public TableTest, public ::testing::WithParamInterface<std::vector<int>> {};
+class TableController_Meal : public TableController_InAShop,
+                             public ::testing::WithParamInterface<std::vector<int>> {};
 
-TEST_P(Meal, LastsSixAndAHalfSecondsPaysOneToFourPerGoodAndLeavesOneTrash) {
+TEST_P(TableController_Meal, LastsSixAndAHalfSecondsPaysOneToFourPerGoodAndLeavesOneTrash) {
   const std::vector<int>& goods = GetParam();
   int total = 0;
   for (int g : goods) total += g;
@@ -172,12 +173,12 @@ TEST_P(Meal, LastsSixAndAHalfSecondsPaysOneToFourPerGoodAndLeavesOneTrash) {
   EXPECT_FALSE(table->isAvailable) << "dirty until cleared";
 }
 
-INSTANTIATE_TEST_SUITE_P(TableController, Meal,
+INSTANTIATE_TEST_SUITE_P(TableController, TableController_Meal,
                          ::testing::Values(std::vector<int>{3, 2}, std::vector<int>{1},
                                            std::vector<int>{4, 4}, std::vector<int>{2, 0, 1}),
                          [](const auto& param) { return "Case" + std::to_string(param.index); });
 
-TEST_F(TableTest, AMealWithNoGoodsEndsAtOnceWithTrash) {
+TEST_F(TableController_InAShop, AMealWithNoGoodsEndsAtOnceWithTrash) {
   TableController* table = AddTable(kTableAt, 1, trashBox);
   scene.Tick(kFrame);
   std::vector<CustomerController*> seated = Seat(*table, {0});
@@ -186,7 +187,7 @@ TEST_F(TableTest, AMealWithNoGoodsEndsAtOnceWithTrash) {
   EXPECT_EQ(table->moneyArea->moneyCount, 0);
 }
 
-TEST_F(TableTest, AMealSkipsChairsThatHoldNoCustomer) {
+TEST_F(TableController_InAShop, AMealSkipsChairsThatHoldNoCustomer) {
   TableController* table = AddTable(kTableAt, 2, trashBox, /*chairs=*/3);
   scene.Tick(kFrame);
   std::vector<CustomerController*> seated = Seat(*table, {1, 1});
@@ -197,7 +198,8 @@ TEST_F(TableTest, AMealSkipsChairsThatHoldNoCustomer) {
 
 // ---- Clearing ---------------------------------------------------------------------------
 
-TEST_F(TableTest, ThePlayerTakingTheTrashFreesTheTableAndSendsAnOncomingRobotElsewhere) {
+TEST_F(TableController_InAShop,
+       ThePlayerTakingTheTrashFreesTheTableAndSendsAnOncomingRobotElsewhere) {
   TableController* table = AddTable(kTableAt, 1, trashBox);
   CleanerController* robot = AddRobot(kChargerAt);
   GameObject* player = AddPlayer(kAway);
@@ -221,7 +223,7 @@ TEST_F(TableTest, ThePlayerTakingTheTrashFreesTheTableAndSendsAnOncomingRobotEls
   EXPECT_FALSE(robot->isToThrow) << "the table does not send it to the trash box";
 }
 
-TEST_F(TableTest, TheRobotTakesTheTrashOnlyOnceArrivedAndThenTakesItToTheTrashBox) {
+TEST_F(TableController_InAShop, TheRobotTakesTheTrashOnlyOnceArrivedAndThenTakesItToTheTrashBox) {
   TableController* table = AddTable(kTableAt, 1, trashBox);
   CleanerController* robot = AddRobot(kChargerAt);
   scene.Tick(kFrame);
@@ -248,7 +250,7 @@ TEST_F(TableTest, TheRobotTakesTheTrashOnlyOnceArrivedAndThenTakesItToTheTrashBo
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(TableTest, ARobotThatHasNotArrivedTakesNothing) {
+TEST_F(TableController_InAShop, ARobotThatHasNotArrivedTakesNothing) {
   TableController* table = AddTable(kTableAt, 1, trashBox);
   CleanerController* robot = AddRobot(kTableAt + glm::vec3(0.0f, 0.0f, -1.3f));
   scene.Tick(kFrame);

@@ -11,9 +11,9 @@
 namespace sweetshop {
 namespace {
 
-using AITargetInfoTest = test::StaffWorld;
+using AITargetInfo_InAShop = test::StaffWorld;
 
-TEST_F(AITargetInfoTest, TheTransformFillsInItsOwnObjectEvenWhenReadBeforeItsCreation) {
+TEST_F(AITargetInfo_InAShop, TheTransformFillsInItsOwnObjectEvenWhenReadBeforeItsCreation) {
   GameObject* target = scene.CreateObject("Target", nullptr, false);
   auto* holder = target->AddComponent<AITargetTransform>();
   EXPECT_FALSE(holder->aITargetTransformInfo.aiTarget);
@@ -22,7 +22,7 @@ TEST_F(AITargetInfoTest, TheTransformFillsInItsOwnObjectEvenWhenReadBeforeItsCre
   EXPECT_EQ(other->GetComponent<AITargetTransform>()->aITargetTransformInfo.aiTarget.Get(), other);
 }
 
-TEST_F(AITargetInfoTest, NextTargetIsDrawnOnlyAmongPlacesActiveInTheScene) {
+TEST_F(AITargetInfo_InAShop, NextTargetIsDrawnOnlyAmongPlacesActiveInTheScene) {
   CaptureSink log;
   GameObject* closedRoom = AddPlace("ClosedRoom", {}, false);
   GameObject* hidden = scene.CreateObject("HiddenShelf", &closedRoom->transform());
@@ -36,7 +36,7 @@ TEST_F(AITargetInfoTest, NextTargetIsDrawnOnlyAmongPlacesActiveInTheScene) {
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(AITargetInfoTest, NextTargetDrawsAmongEveryActivePlace) {
+TEST_F(AITargetInfo_InAShop, NextTargetDrawsAmongEveryActivePlace) {
   std::vector<GameObject*> shelves{AddPlace("A", {}), AddPlace("B", {}), AddPlace("C", {})};
   AITargetInfo info;
   for (GameObject* s : shelves) info.nextTargetList.emplace_back(s);
@@ -52,10 +52,10 @@ struct NoneCase {
   const char* error;
 };
 
-class TargetWithoutPlace : public test::StaffWorld,
-                           public ::testing::WithParamInterface<NoneCase> {};
+class AITargetInfo_WithoutPlace : public test::StaffWorld,
+                                  public ::testing::WithParamInterface<NoneCase> {};
 
-TEST_P(TargetWithoutPlace, GivesNoneAndLogsTheError) {
+TEST_P(AITargetInfo_WithoutPlace, GivesNoneAndLogsTheError) {
   const NoneCase c = GetParam();
   CaptureSink log;
   AITargetInfo info;
@@ -69,13 +69,13 @@ TEST_P(TargetWithoutPlace, GivesNoneAndLogsTheError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lists, TargetWithoutPlace,
+    Lists, AITargetInfo_WithoutPlace,
     ::testing::Values(NoneCase{"next, empty", true, true, "AITarget missing nextTarget"},
                       NoneCase{"next, inactive", true, false, "未查到激活状态的节点"},
                       NoneCase{"pre, empty", false, true, "AITarget missing preTarget"},
                       NoneCase{"pre, inactive", false, false, "未查到激活状态的节点"}));
 
-TEST_F(AITargetInfoTest, PreTargetCountsAPlaceByItsOwnFlagAndLogsNothingOnSuccess) {
+TEST_F(AITargetInfo_InAShop, PreTargetCountsAPlaceByItsOwnFlagAndLogsNothingOnSuccess) {
   CaptureSink log;
   GameObject* closedRoom = AddPlace("ClosedRoom", {}, false);
   GameObject* oven = scene.CreateObject("Oven", &closedRoom->transform());

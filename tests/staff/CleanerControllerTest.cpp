@@ -41,12 +41,12 @@ class TrashTable : public Component {
   }
 };
 
-class CleanerTest : public test::StaffWorld {
+class CleanerController_InAShop : public test::StaffWorld {
  protected:
   static constexpr glm::vec3 kChargerAt{-8.0f, 0.0f, 0.0f};
   static constexpr glm::vec3 kBoxAt{8.0f, 0.0f, -8.0f};
 
-  CleanerTest() {
+  CleanerController_InAShop() {
     AddFloor();
     AddStaffManager();
     charger = AddPlace("Charger", kChargerAt);
@@ -109,7 +109,7 @@ class CleanerTest : public test::StaffWorld {
   GameObject* trashHolder = nullptr;
 };
 
-TEST_F(CleanerTest, WithNoDirtyTableItRestsAtItsChargerAndPollsEveryHalfSecond) {
+TEST_F(CleanerController_InAShop, WithNoDirtyTableItRestsAtItsChargerAndPollsEveryHalfSecond) {
   CleanerController* robot = AddRobot();
   EXPECT_EQ(CleanerController::instance.Get(), robot);
   Frames(1);  // start
@@ -131,7 +131,7 @@ TEST_F(CleanerTest, WithNoDirtyTableItRestsAtItsChargerAndPollsEveryHalfSecond) 
   ASSERT_GT(TickUntil([&] { return ArrivedAt(*robot, {4.0f, 0.0f, 6.0f}); }, 8.0f), 0.0f);
 }
 
-TEST_F(CleanerTest, ArrivalIsNotReportedBeforeHalfASecond) {
+TEST_F(CleanerController_InAShop, ArrivalIsNotReportedBeforeHalfASecond) {
   CleanerController* robot = AddRobot(kChargerAt);
   Frames(1);
   const float took = TickUntil([&] { return robot->canCarry; }, 2.0f);
@@ -139,7 +139,8 @@ TEST_F(CleanerTest, ArrivalIsNotReportedBeforeHalfASecond) {
   EXPECT_LE(took, CleanerController::kStartRunDelay + 2.0f * kFrame);
 }
 
-TEST_F(CleanerTest, AfterCleaningTheLastDirtyTableItTakesTheTrashToTheTrashBoxAndStaysThere) {
+TEST_F(CleanerController_InAShop,
+       AfterCleaningTheLastDirtyTableItTakesTheTrashToTheTrashBoxAndStaysThere) {
   TrashTable* table = AddTable("Table1", {0.0f, 0.0f, -6.0f});
   table->CreateTrash();
   Ref<GameObject> trash = table->trashStack.back();
@@ -159,7 +160,7 @@ TEST_F(CleanerTest, AfterCleaningTheLastDirtyTableItTakesTheTrashToTheTrashBoxAn
   EXPECT_TRUE(robot->IsInvoking("SetWork"));
 }
 
-TEST_F(CleanerTest, WithAnotherTableWaitingItDrivesThereKeepingItsTrash) {
+TEST_F(CleanerController_InAShop, WithAnotherTableWaitingItDrivesThereKeepingItsTrash) {
   TrashTable* first = AddTable("Table1", {0.0f, 0.0f, -6.0f});
   first->CreateTrash();
   CleanerController* robot = AddRobot();
@@ -180,9 +181,10 @@ struct TurnCase {
   const char* name;
   bool otherTableWaits;
 };
-class PlayerClearsFirst : public CleanerTest, public ::testing::WithParamInterface<TurnCase> {};
+class CleanerController_PlayerClearsFirst : public CleanerController_InAShop,
+                                            public ::testing::WithParamInterface<TurnCase> {};
 
-TEST_P(PlayerClearsFirst, TheRobotTurnsToTheNextWaitingTableOrToItsCharger) {
+TEST_P(CleanerController_PlayerClearsFirst, TheRobotTurnsToTheNextWaitingTableOrToItsCharger) {
   const TurnCase c = GetParam();
   TrashTable* table = AddTable("Table1", {0.0f, 0.0f, -7.0f});
   table->CreateTrash();
@@ -210,14 +212,15 @@ TEST_P(PlayerClearsFirst, TheRobotTurnsToTheNextWaitingTableOrToItsCharger) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, PlayerClearsFirst,
+INSTANTIATE_TEST_SUITE_P(Turns, CleanerController_PlayerClearsFirst,
                          ::testing::Values(TurnCase{"another table waits", true},
                                            TurnCase{"nothing else waits", false}),
                          [](const auto& p) {
                            return p.param.otherTableWaits ? "ToNextTable" : "ToCharger";
                          });
 
-TEST_F(CleanerTest, CleanDropsTheTopItemIntoItsTrashHolderAndDestroysItHalfASecondLater) {
+TEST_F(CleanerController_InAShop,
+       CleanDropsTheTopItemIntoItsTrashHolderAndDestroysItHalfASecondLater) {
   CleanerController* robot = AddRobot(kChargerAt);
   Frames(1);
   GoodsStack items{Ref<GameObject>(Good(ItemType::Trash, {-5.0f, 0.0f, 0.0f})),
@@ -233,7 +236,7 @@ TEST_F(CleanerTest, CleanDropsTheTopItemIntoItsTrashHolderAndDestroysItHalfASeco
   EXPECT_TRUE(items.back());
 }
 
-TEST_F(CleanerTest, ItsWorkerTypeIsItsStationsType) {
+TEST_F(CleanerController_InAShop, ItsWorkerTypeIsItsStationsType) {
   CleanerController* robot = AddRobot(kChargerAt);
   EXPECT_EQ(robot->GetWorkerType(), StageType::Cleaner);
 }

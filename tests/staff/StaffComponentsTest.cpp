@@ -60,16 +60,16 @@ constexpr const char* kShop = R"({"objects": [
    "children": [{"name": "Hand", "position": [0, 1, 0.5]}, {"name": "Sleep", "active": false}]}
 ]})";
 
-using StaffComponentsTest = test::StaffWorld;
+using StaffComponents_FromAFile = test::StaffWorld;
 
-TEST_F(StaffComponentsTest, EveryClassIsRegisteredUnderItsOwnName) {
+TEST_F(StaffComponents_FromAFile, EveryClassIsRegisteredUnderItsOwnName) {
   for (const char* name :
        {"AITargetTransform", "StaffManager", "StaffController", "CleanerController", "CreatMachine",
         "CreatMachineNoGravity", "MixedMachine", "MixedTrigger"})
     EXPECT_NE(ComponentRegistry::Find(name), nullptr) << name;
 }
 
-TEST_F(StaffComponentsTest, AShopWrittenAsASceneFileLoadsAndAWorkerCarriesBreadToTheMixer) {
+TEST_F(StaffComponents_FromAFile, AShopWrittenAsASceneFileLoadsAndAWorkerCarriesBreadToTheMixer) {
   RegisterStationComponents();
   test::TempAssets assets;
   assets.Write(

@@ -12,17 +12,17 @@
 namespace sweetshop {
 namespace {
 
-class StaffControllerTest : public test::StaffWorld {
+class StaffController_InAShop : public test::StaffWorld {
  protected:
-  StaffControllerTest() {
+  StaffController_InAShop() {
     AddFloor();
     AddStaffManager();
   }
-  ~StaffControllerTest() override { GameManager::instance.Reset(); }
+  ~StaffController_InAShop() override { GameManager::instance.Reset(); }
   bool Moving(const StaffController& w) const { return w.animator->GetBool("Move"); }
 };
 
-TEST_F(StaffControllerTest, OfTwoIdleWorkersOnlyTheFirstRegisteredTakesAnAnnouncement) {
+TEST_F(StaffController_InAShop, OfTwoIdleWorkersOnlyTheFirstRegisteredTakesAnAnnouncement) {
   GameObject* oven = AddTarget("Oven", {5, 0, 5}, ItemType::Bread);
   StaffController* first = AddWorker("First", {-4, 0, -4});
   StaffController* second = AddWorker("Second", {-4, 0, 4});
@@ -40,7 +40,7 @@ TEST_F(StaffControllerTest, OfTwoIdleWorkersOnlyTheFirstRegisteredTakesAnAnnounc
   EXPECT_TRUE(second->isBusy);
 }
 
-TEST_F(StaffControllerTest, AnIdleWorkerWithNothingPendingStaysIdle) {
+TEST_F(StaffController_InAShop, AnIdleWorkerWithNothingPendingStaysIdle) {
   GameObject* table = AddTarget("Table", {5, 0, 5}, ItemType::Trash, {}, "Table");
   StaffController* worker = AddWorker("Worker", {-4, 0, -4});
   Frames(1);
@@ -49,7 +49,7 @@ TEST_F(StaffControllerTest, AnIdleWorkerWithNothingPendingStaysIdle) {
   EXPECT_FALSE(manager->finishSetWork);
 }
 
-TEST_F(StaffControllerTest, ArrivalIsReportedOnlyAfterHalfASecondEvenAtTheWorkersFeet) {
+TEST_F(StaffController_InAShop, ArrivalIsReportedOnlyAfterHalfASecondEvenAtTheWorkersFeet) {
   GameObject* spot = AddPlace("Spot", {2, 0, 2});
   StaffController* worker = AddWorker("Worker", {2, 0, 2});
   Frames(2);
@@ -62,7 +62,7 @@ TEST_F(StaffControllerTest, ArrivalIsReportedOnlyAfterHalfASecondEvenAtTheWorker
   EXPECT_FALSE(Moving(*worker));
 }
 
-TEST_F(StaffControllerTest, ANewTripRestartsTheHalfSecondBeforeArrivalCounts) {
+TEST_F(StaffController_InAShop, ANewTripRestartsTheHalfSecondBeforeArrivalCounts) {
   GameObject* spot = AddPlace("Spot", {2, 0, 2});
   StaffController* worker = AddWorker("Worker", {2, 0, 2});
   Frames(2);
@@ -75,7 +75,7 @@ TEST_F(StaffControllerTest, ANewTripRestartsTheHalfSecondBeforeArrivalCounts) {
   EXPECT_TRUE(worker->canCarry);
 }
 
-TEST_F(StaffControllerTest, SetNavWithoutATargetChangesNothing) {
+TEST_F(StaffController_InAShop, SetNavWithoutATargetChangesNothing) {
   StaffController* worker = AddWorker("Worker", {2, 0, 2});
   Frames(1);
   worker->canCarry = true;
@@ -85,7 +85,7 @@ TEST_F(StaffControllerTest, SetNavWithoutATargetChangesNothing) {
   EXPECT_FALSE(worker->IsInvoking("StartRun"));
 }
 
-TEST_F(StaffControllerTest, ANamedStopDistanceWalksWithoutTouchingArrival) {
+TEST_F(StaffController_InAShop, ANamedStopDistanceWalksWithoutTouchingArrival) {
   GameObject* spot = AddPlace("Spot", {6, 0, 0});
   StaffController* worker = AddWorker("Worker", {-4, 0, 0});
   Frames(1);
@@ -104,7 +104,7 @@ TEST_F(StaffControllerTest, ANamedStopDistanceWalksWithoutTouchingArrival) {
 
 // One cycle: the oven announces itself, the first idle worker walks there, is filled, is sent
 // on to the mixing machine's inputs, unloads there, is released and stands there, idle.
-TEST_F(StaffControllerTest, AWorkerCarriesAMachinesGoodsToTheirDeliveryPlaceAndWaitsThere) {
+TEST_F(StaffController_InAShop, AWorkerCarriesAMachinesGoodsToTheirDeliveryPlaceAndWaitsThere) {
   Mixer mixer = AddMixer({7, 0, 0}, {7, 0, -6}, {ItemType::Bread});
   mixer.machine->speed = 100.0f;
   mixer.machine->SpeedLevelUp(0);
@@ -139,7 +139,7 @@ TEST_F(StaffControllerTest, AWorkerCarriesAMachinesGoodsToTheirDeliveryPlaceAndW
   EXPECT_FALSE(idle->isBusy) << "one announcement, one worker";
 }
 
-TEST_F(StaffControllerTest, AWorkerWhoseTargetIsRemovedSleepsUntilTheNextAnnouncement) {
+TEST_F(StaffController_InAShop, AWorkerWhoseTargetIsRemovedSleepsUntilTheNextAnnouncement) {
   GameObject* oven = AddTarget("Oven", {5, 0, 5}, ItemType::Bread);
   StaffController* worker = AddWorker("Worker", {-4, 0, -4});
   Frames(1);
@@ -156,7 +156,7 @@ TEST_F(StaffControllerTest, AWorkerWhoseTargetIsRemovedSleepsUntilTheNextAnnounc
   EXPECT_TRUE(worker->staffTargetInfo.SameTarget(InfoOf(mixer)));
 }
 
-TEST_F(StaffControllerTest, AWorkerWhoseTargetIsRemovedWhileWorkWaitsUsuallyGoesOn) {
+TEST_F(StaffController_InAShop, AWorkerWhoseTargetIsRemovedWhileWorkWaitsUsuallyGoesOn) {
   GameObject* oven = AddTarget("Oven", {5, 0, 5}, ItemType::Bread);
   GameObject* mixer = AddTarget("Mixer", {5, 0, -5}, ItemType::Cake);
   StaffController* worker = AddWorker("Worker", {-4, 0, -4});
@@ -182,7 +182,7 @@ TEST_F(StaffControllerTest, AWorkerWhoseTargetIsRemovedWhileWorkWaitsUsuallyGoes
   EXPECT_LT(asleep, 30) << "the others go on";
 }
 
-TEST_F(StaffControllerTest, AWorkerTakesThePlayersSpeedLevelAndItsCarrierCapacityAtCreation) {
+TEST_F(StaffController_InAShop, AWorkerTakesThePlayersSpeedLevelAndItsCarrierCapacityAtCreation) {
   GameObject* holder = scene.CreateObject("GameManager", nullptr, false);
   auto* game = holder->AddComponent<GameManager>();
   game->playerMoveSpeedLevel = 3;
@@ -204,7 +204,7 @@ TEST_F(StaffControllerTest, AWorkerTakesThePlayersSpeedLevelAndItsCarrierCapacit
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "no meshAgent"));
 }
 
-TEST_F(StaffControllerTest, AWorkerThatTakesWorkBeforeItsStartKeepsItsTarget) {
+TEST_F(StaffController_InAShop, AWorkerThatTakesWorkBeforeItsStartKeepsItsTarget) {
   GameObject* shelf = AddPlace("Shelf", {6, 0, -6});
   GameObject* oven = AddTarget("Oven", {5, 0, 5}, ItemType::Bread, {shelf});
   manager->AITargets.push_back(InfoOf(oven));
@@ -217,7 +217,7 @@ TEST_F(StaffControllerTest, AWorkerThatTakesWorkBeforeItsStartKeepsItsTarget) {
 
 // ---- Station levels --------------------------------------------------------------------------
 
-TEST_F(StaffControllerTest, StationLevelsRaiseTheWorkersCapacityAndWalkingSpeed) {
+TEST_F(StaffController_InAShop, StationLevelsRaiseTheWorkersCapacityAndWalkingSpeed) {
   struct Case {
     int capacityLevel, speedLevel;
     int wantCapacity;
@@ -253,7 +253,7 @@ TEST_F(StaffControllerTest, StationLevelsRaiseTheWorkersCapacityAndWalkingSpeed)
 
 // ---- Nothing stalls a worker -----------------------------------------------------------------
 
-TEST_F(StaffControllerTest, AWorkerKeptFromItsSpotByOthersTriesAgainInsteadOfSettlingShort) {
+TEST_F(StaffController_InAShop, AWorkerKeptFromItsSpotByOthersTriesAgainInsteadOfSettlingShort) {
   const glm::vec3 spotAt{4, 0, 0};
   GameObject* spot = AddPlace("Spot", spotAt);
   // Two workers standing on the spot, holding their places.
@@ -276,7 +276,7 @@ TEST_F(StaffControllerTest, AWorkerKeptFromItsSpotByOthersTriesAgainInsteadOfSet
       << "it settled short of its spot for good";
 }
 
-TEST_F(StaffControllerTest, AWorkerAtADeliveryPlaceThatTakesNothingGivesUpAndDeliversLater) {
+TEST_F(StaffController_InAShop, AWorkerAtADeliveryPlaceThatTakesNothingGivesUpAndDeliversLater) {
   // A mixing machine whose bread input and output are full: the worker's bread cannot go in.
   Mixer mixer = AddMixer({6, 0, 0}, {6, 0, -6}, {ItemType::Bread}, 2, 0);
   mixer.machine->CancelInvoke("Produce");  // it could not make anything (and would call staff)
@@ -315,7 +315,7 @@ TEST_F(StaffControllerTest, AWorkerAtADeliveryPlaceThatTakesNothingGivesUpAndDel
   EXPECT_EQ(worker->staffTargetInfo.type, ItemType::Nothing);
 }
 
-TEST_F(StaffControllerTest, AWorkerWithNowhereToTakeItsGoodsOrNothingToPickUpGivesUp) {
+TEST_F(StaffController_InAShop, AWorkerWithNowhereToTakeItsGoodsOrNothingToPickUpGivesUp) {
   struct Case {
     const char* what;
     bool loaded;  // full stack at a machine whose delivery places are all closed

@@ -10,9 +10,9 @@
 namespace sweetshop {
 namespace {
 
-class StaffManagerTest : public test::StaffWorld {
+class StaffManager_InAShop : public test::StaffWorld {
  protected:
-  StaffManagerTest() {
+  StaffManager_InAShop() {
     AddStaffManager();
     EventCenter::GetInstance().AddEventListener(
         EventTypes::SetWork,
@@ -25,7 +25,7 @@ class StaffManagerTest : public test::StaffWorld {
   int announcements = 0;
 };
 
-TEST_F(StaffManagerTest, TheSameMachineAnnouncedTwiceIsListedOnceButAnnouncedTwice) {
+TEST_F(StaffManager_InAShop, TheSameMachineAnnouncedTwiceIsListedOnceButAnnouncedTwice) {
   GameObject* oven = AddTarget("Oven", {}, ItemType::Bread);
   manager->finishSetWork = true;
   manager->AddAITarget(InfoOf(oven));
@@ -38,7 +38,7 @@ TEST_F(StaffManagerTest, TheSameMachineAnnouncedTwiceIsListedOnceButAnnouncedTwi
   EXPECT_FALSE(manager->NoWork());
 }
 
-TEST_F(StaffManagerTest, ATableIsListedOncePerAnnouncementAndRemovedOneOccurrenceAtATime) {
+TEST_F(StaffManager_InAShop, ATableIsListedOncePerAnnouncementAndRemovedOneOccurrenceAtATime) {
   GameObject* table = AddTarget("Table", {}, ItemType::Trash, {}, "Table");
   for (int i = 0; i < 3; ++i) manager->AddAITarget(InfoOf(table));
   EXPECT_EQ(Occurrences(table), 3);
@@ -52,7 +52,7 @@ TEST_F(StaffManagerTest, ATableIsListedOncePerAnnouncementAndRemovedOneOccurrenc
   EXPECT_EQ(manager->GetTargetRobot(), nullptr);
 }
 
-TEST_F(StaffManagerTest, ATargetWithoutASceneObjectIsRefusedWithAWarning) {
+TEST_F(StaffManager_InAShop, ATargetWithoutASceneObjectIsRefusedWithAWarning) {
   CaptureSink log;
   manager->AddAITarget(AITargetInfo{});
   EXPECT_TRUE(manager->AITargets.empty());
@@ -60,7 +60,7 @@ TEST_F(StaffManagerTest, ATargetWithoutASceneObjectIsRefusedWithAWarning) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "without a scene object"));
 }
 
-TEST_F(StaffManagerTest, AWorkerOnItsStartTargetTakesAPendingTargetAndTheFirstWorkerIsKept) {
+TEST_F(StaffManager_InAShop, AWorkerOnItsStartTargetTakesAPendingTargetAndTheFirstWorkerIsKept) {
   AddFloor();
   GameObject* oven = AddTarget("Oven", {}, ItemType::Bread);
   StaffController* first = AddWorker("First", {3, 0, 3});
@@ -76,7 +76,7 @@ TEST_F(StaffManagerTest, AWorkerOnItsStartTargetTakesAPendingTargetAndTheFirstWo
   EXPECT_EQ(manager->staffsOnWork[oven].Get(), first) << "an existing entry stays";
 }
 
-TEST_F(StaffManagerTest, AWorkerAtAPickUpPlaceIsGivenADeliveryPlaceAndTheListsStayAsTheyWere) {
+TEST_F(StaffManager_InAShop, AWorkerAtAPickUpPlaceIsGivenADeliveryPlaceAndTheListsStayAsTheyWere) {
   AddFloor();
   CaptureSink log;
   GameObject* shelf = AddPlace("Shelf", {});
@@ -90,7 +90,7 @@ TEST_F(StaffManagerTest, AWorkerAtAPickUpPlaceIsGivenADeliveryPlaceAndTheListsSt
   EXPECT_TRUE(log.Contains(LogLevel::Info, "Bread"));
 }
 
-TEST_F(StaffManagerTest, GetTargetWithNothingPendingAnswersNone) {
+TEST_F(StaffManager_InAShop, GetTargetWithNothingPendingAnswersNone) {
   AddFloor();
   CaptureSink log;
   StaffController* worker = AddWorker("Worker", {3, 0, 3});
@@ -99,7 +99,7 @@ TEST_F(StaffManagerTest, GetTargetWithNothingPendingAnswersNone) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "Nothing"));
 }
 
-TEST_F(StaffManagerTest, ATargetWhoseObjectWasDestroyedIsNeverHandedOut) {
+TEST_F(StaffManager_InAShop, ATargetWhoseObjectWasDestroyedIsNeverHandedOut) {
   AddFloor();
   GameObject* gone = AddTarget("Gone", {}, ItemType::Bread);
   GameObject* oven = AddTarget("Oven", {}, ItemType::Bread);
@@ -116,7 +116,7 @@ TEST_F(StaffManagerTest, ATargetWhoseObjectWasDestroyedIsNeverHandedOut) {
   EXPECT_EQ(manager->GetTargetRobot(), nullptr);
 }
 
-TEST_F(StaffManagerTest, RemoveTargetPutsTheWorkerOnItToSleepWhenNoWorkIsLeft) {
+TEST_F(StaffManager_InAShop, RemoveTargetPutsTheWorkerOnItToSleepWhenNoWorkIsLeft) {
   AddFloor();
   GameObject* oven = AddTarget("Oven", {2, 0, 2}, ItemType::Bread);
   StaffController* worker = AddWorker("Worker", {3, 0, 3});
@@ -133,7 +133,7 @@ TEST_F(StaffManagerTest, RemoveTargetPutsTheWorkerOnItToSleepWhenNoWorkIsLeft) {
   EXPECT_TRUE(worker->sleepEffect->activeSelf());
 }
 
-TEST_F(StaffManagerTest, RemoveTargetDontStopActsOnlyOnAPendingTarget) {
+TEST_F(StaffManager_InAShop, RemoveTargetDontStopActsOnlyOnAPendingTarget) {
   AddFloor();
   GameObject* oven = AddTarget("Oven", {2, 0, 2}, ItemType::Bread);
   StaffController* worker = AddWorker("Worker", {3, 0, 3});

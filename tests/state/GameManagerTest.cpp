@@ -22,7 +22,7 @@ using test::NodeSpec;
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
-class GameManagerTest : public test::StationWorld {
+class GameManager_InAShop : public test::StationWorld {
  protected:
   void SetUp() override {
     StationWorld::SetUp();
@@ -40,7 +40,7 @@ class GameManagerTest : public test::StationWorld {
   }
 };
 
-TEST_F(GameManagerTest, AFirstStartBeginsFromNothingAndCreatesTheFile) {
+TEST_F(GameManager_InAShop, AFirstStartBeginsFromNothingAndCreatesTheFile) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
   AddGameManager(2);
   Tick();
@@ -60,7 +60,7 @@ TEST_F(GameManagerTest, AFirstStartBeginsFromNothingAndCreatesTheFile) {
   EXPECT_EQ(log_.Count(LogLevel::Error), 0);
 }
 
-TEST_F(GameManagerTest, LevelMinusOnePlaysAsLevelOneWithoutTouchingLoadingScene) {
+TEST_F(GameManager_InAShop, LevelMinusOnePlaysAsLevelOneWithoutTouchingLoadingScene) {
   Prefs::Instance().SetInt("LoadingScene", 7);
   AddGameManager(-1);
   Tick();
@@ -69,7 +69,7 @@ TEST_F(GameManagerTest, LevelMinusOnePlaysAsLevelOneWithoutTouchingLoadingScene)
   EXPECT_EQ(SaveData::ReadSaveData().levelCount, 1);
 }
 
-TEST_F(GameManagerTest, SavedLevelsComeBackAndPadsAreDecidedOnceEveryNodeKnowsItsLevel) {
+TEST_F(GameManager_InAShop, SavedLevelsComeBackAndPadsAreDecidedOnceEveryNodeKnowsItsLevel) {
   // The table waits for the machine, which comes later in the scene's order.
   NodeParts table = Node(StageType::Table1, StageType::Machine1, {40});
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
@@ -99,7 +99,7 @@ TEST_F(GameManagerTest, SavedLevelsComeBackAndPadsAreDecidedOnceEveryNodeKnowsIt
   EXPECT_FALSE(counter.unlock.shown());
 }
 
-TEST_F(GameManagerTest, AStartWithABrokenSaveFileCompletesAndThePlayerCanPlay) {
+TEST_F(GameManager_InAShop, AStartWithABrokenSaveFileCompletesAndThePlayerCanPlay) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
   test::DataDirTest::WriteBytes(SaveFile(), R"({"playerMoney":120,"level1":)");
   AddGameManager(1);
@@ -116,7 +116,7 @@ TEST_F(GameManagerTest, AStartWithABrokenSaveFileCompletesAndThePlayerCanPlay) {
   EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 70);
 }
 
-TEST_F(GameManagerTest, ASavedLevelAboveTheStationsHighestIsReadAsTheHighestAndLogged) {
+TEST_F(GameManager_InAShop, ASavedLevelAboveTheStationsHighestIsReadAsTheHighestAndLogged) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
   NodeParts machine = Node(StageType::Machine1, StageType::Counter_01, {80, 120, 200});
   SaveData data;
@@ -146,10 +146,10 @@ struct UnreadableCase {
   friend void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class UnreadableSaveFile : public GameManagerTest,
-                           public ::testing::WithParamInterface<UnreadableCase> {};
+class GameManager_UnreadableSaveFile : public GameManager_InAShop,
+                                       public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnreadableSaveFile, IsKeptInPlaceAndNothingOfTheRunIsWrittenOverIt) {
+TEST_P(GameManager_UnreadableSaveFile, IsKeptInPlaceAndNothingOfTheRunIsWrittenOverIt) {
   namespace fs = std::filesystem;
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
   SaveData progress;
@@ -210,13 +210,13 @@ TEST_P(UnreadableSaveFile, IsKeptInPlaceAndNothingOfTheRunIsWrittenOverIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    GameManagerTest, UnreadableSaveFile,
+    Cases, GameManager_UnreadableSaveFile,
     ::testing::Values(UnreadableCase{"NoPermission", UnreadableCase::NoPermission},
                       UnreadableCase{"IoError", UnreadableCase::IoError},
                       UnreadableCase{"FolderInItsPlace", UnreadableCase::Folder}),
     [](const ::testing::TestParamInfo<UnreadableCase>& param) { return param.param.name; });
 
-TEST_F(GameManagerTest, ALevelBeyondThreeKeepsMoneyButNeverItsNodes) {
+TEST_F(GameManager_InAShop, ALevelBeyondThreeKeepsMoneyButNeverItsNodes) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
   SaveData data;
   data.playerMoney = 40;
@@ -234,7 +234,7 @@ TEST_F(GameManagerTest, ALevelBeyondThreeKeepsMoneyButNeverItsNodes) {
   EXPECT_FALSE(saved.level1.saveNodes.has_value());
 }
 
-TEST_F(GameManagerTest, UnknownTypesAreDroppedAndTheLaterOfTwoRecordsWins) {
+TEST_F(GameManager_InAShop, UnknownTypesAreDroppedAndTheLaterOfTwoRecordsWins) {
   NodeParts machine = Node(StageType::Machine1, StageType::Machine1, {10, 20, 30});
   SaveData data;
   data.level1.saveNodes = std::vector<SaveNode>{{StageType::Machine1, 1, 0, 0, 0},
@@ -252,7 +252,7 @@ TEST_F(GameManagerTest, UnknownTypesAreDroppedAndTheLaterOfTwoRecordsWins) {
   EXPECT_EQ(*saved.level1.saveNodes, (std::vector<SaveNode>{{StageType::Machine1, 2, 0, 0, 7}}));
 }
 
-TEST_F(GameManagerTest, ASaveListsActiveNodesOnlyAndKeepsEverythingElseOfTheFile) {
+TEST_F(GameManager_InAShop, ASaveListsActiveNodesOnlyAndKeepsEverythingElseOfTheFile) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50});
   NodeParts hidden = Node(StageType::Machine2, StageType::Machine2, {50});
   SaveData data;
@@ -280,7 +280,7 @@ TEST_F(GameManagerTest, ASaveListsActiveNodesOnlyAndKeepsEverythingElseOfTheFile
   EXPECT_EQ(Find(saved, 1, StageType::Machine2), nullptr);
 }
 
-TEST_F(GameManagerTest, EveryMoneyChangeRefreshesTheLabelAndRewritesTheFileEvenForZero) {
+TEST_F(GameManager_InAShop, EveryMoneyChangeRefreshesTheLabelAndRewritesTheFileEvenForZero) {
   AddGameManager(1);
   Tick();
   auto* label = scene_.CreateObject("Money")->AddComponent<Text>();
@@ -299,7 +299,7 @@ TEST_F(GameManagerTest, EveryMoneyChangeRefreshesTheLabelAndRewritesTheFileEvenF
   EXPECT_TRUE(std::filesystem::exists(SaveFile()));
 }
 
-TEST_F(GameManagerTest, MoneySaturatesAtTheThirtyTwoBitRange) {
+TEST_F(GameManager_InAShop, MoneySaturatesAtTheThirtyTwoBitRange) {
   AddGameManager(1);
   Tick();
   struct Case {
@@ -320,7 +320,7 @@ TEST_F(GameManagerTest, MoneySaturatesAtTheThirtyTwoBitRange) {
   EXPECT_EQ(SaveData::ReadSaveData().playerMoney, kMax);
 }
 
-TEST_F(GameManagerTest, PlayingAnotherLevelKeepsTheFirstLevelsList) {
+TEST_F(GameManager_InAShop, PlayingAnotherLevelKeepsTheFirstLevelsList) {
   NodeParts counter = Node(StageType::Counter_01, StageType::Counter_01, {50, 60});
   AddGameManager(1);
   Tick();
@@ -336,7 +336,7 @@ TEST_F(GameManagerTest, PlayingAnotherLevelKeepsTheFirstLevelsList) {
   EXPECT_EQ(afterLevel2.currentLevel, 2);
 }
 
-TEST_F(GameManagerTest, TheCreationStepEmptiesTheEventCenter) {
+TEST_F(GameManager_InAShop, TheCreationStepEmptiesTheEventCenter) {
   int calls = 0;
   struct Listener {
     int* calls;

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <limits>
 
-#include "StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
@@ -14,7 +14,7 @@
 namespace sweetshop {
 namespace {
 
-class OfflineEarnings : public test::DataDirTest {
+class GameManager_OfflineEarnings : public test::DataDirTest {
  protected:
   void SetUp() override {
     DataDirTest::SetUp();
@@ -41,7 +41,7 @@ class OfflineEarnings : public test::DataDirTest {
   GameManager* game_ = nullptr;
 };
 
-TEST_F(OfflineEarnings, CapAndRateFollowTheLevelsFormulas) {
+TEST_F(GameManager_OfflineEarnings, CapAndRateFollowTheLevelsFormulas) {
   struct Case {
     int level;
     std::int32_t offlineLevel, max, ratio;
@@ -77,7 +77,7 @@ TEST_F(OfflineEarnings, CapAndRateFollowTheLevelsFormulas) {
   }
 }
 
-TEST_F(OfflineEarnings, MoneyOwedCountsWholeMinutesUpToTheCapAndIsNeverNegative) {
+TEST_F(GameManager_OfflineEarnings, MoneyOwedCountsWholeMinutesUpToTheCapAndIsNeverNegative) {
   struct Case {
     int level;
     std::int32_t seconds, offlineLevel, owed;
@@ -99,7 +99,7 @@ TEST_F(OfflineEarnings, MoneyOwedCountsWholeMinutesUpToTheCapAndIsNeverNegative)
   }
 }
 
-TEST_F(OfflineEarnings, TheFirstStartEverMeasuresNothingAndRecordsTheStart) {
+TEST_F(GameManager_OfflineEarnings, TheFirstStartEverMeasuresNothingAndRecordsTheStart) {
   SaveData::WriteSaveData(Played(10, 20));
   const std::string before = ReadBytes(SaveFile());
   game_->SaveOffLineTime();
@@ -112,7 +112,7 @@ TEST_F(OfflineEarnings, TheFirstStartEverMeasuresNothingAndRecordsTheStart) {
   EXPECT_LE(std::abs(std::difftime(std::time(nullptr), *when)), 2.0);
 }
 
-TEST_F(OfflineEarnings, TenMinutesAwayAreAddedToEveryPlayedLevel) {
+TEST_F(GameManager_OfflineEarnings, TenMinutesAwayAreAddedToEveryPlayedLevel) {
   SaveData::WriteSaveData(Played(10, 20));
   Prefs::Instance().SetString("lastStartTime", FormatStartTime(std::time(nullptr) - 600));
   game_->SaveOffLineTime();
@@ -125,7 +125,7 @@ TEST_F(OfflineEarnings, TenMinutesAwayAreAddedToEveryPlayedLevel) {
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Offline Time: 60"));
 }
 
-TEST_F(OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAWarning) {
+TEST_F(GameManager_OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAWarning) {
   SaveData::WriteSaveData(Played(10, 20));
   for (const char* text :
        {"2026-12-23 07:15:00", "23.12.2026 07:15:00", "13/01/2026 10:00:00", "02/30/2026 10:00:00",
@@ -140,7 +140,7 @@ TEST_F(OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAWarning) {
   }
 }
 
-TEST_F(OfflineEarnings, StartTimesAreWrittenMonthFirstInLocalTimeAndReadBack) {
+TEST_F(GameManager_OfflineEarnings, StartTimesAreWrittenMonthFirstInLocalTimeAndReadBack) {
   std::tm fields{};
   fields.tm_year = 2026 - 1900;
   fields.tm_mon = 11;
@@ -156,7 +156,7 @@ TEST_F(OfflineEarnings, StartTimesAreWrittenMonthFirstInLocalTimeAndReadBack) {
   EXPECT_EQ(ParseStartTime("02/29/2027 00:00:00").has_value(), false);
 }
 
-TEST_F(OfflineEarnings, ClearingAndRaisingTouchOnlyTheirLevel) {
+TEST_F(GameManager_OfflineEarnings, ClearingAndRaisingTouchOnlyTheirLevel) {
   SaveData::WriteSaveData(Played(10, 20));
   game_->ClearLevelOffLineTime(3);
   game_->OffLineMoneyLevelUp(1);

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "engine/core/Storage.h"
 
 namespace sweetshop {
@@ -34,9 +34,9 @@ SaveData ExampleRecord() {
   return data;
 }
 
-using SaveDataFile = DataDirTest;
+using SaveData_File = DataDirTest;
 
-TEST_F(SaveDataFile, WritesTheExampleRecordByteForByte) {
+TEST_F(SaveData_File, WritesTheExampleRecordByteForByte) {
   SaveData::WriteSaveData(ExampleRecord());
   EXPECT_EQ(ReadBytes(SaveFile()), kExample);
   EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
@@ -44,7 +44,7 @@ TEST_F(SaveDataFile, WritesTheExampleRecordByteForByte) {
       << "no temporary file is left behind";
 }
 
-TEST_F(SaveDataFile, TwoWritesOfOneRecordGiveIdenticalBytes) {
+TEST_F(SaveData_File, TwoWritesOfOneRecordGiveIdenticalBytes) {
   SaveData data = ExampleRecord();
   data.playerMoney = std::numeric_limits<std::int32_t>::min();
   data.level3.offlineTime = -42;
@@ -58,7 +58,7 @@ TEST_F(SaveDataFile, TwoWritesOfOneRecordGiveIdenticalBytes) {
       << "present but empty";
 }
 
-TEST_F(SaveDataFile, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) {
+TEST_F(SaveData_File, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) {
   const SaveData fresh = SaveData::ReadSaveData();
   EXPECT_EQ(fresh, SaveData{});
   EXPECT_FALSE(fresh.level1.saveNodes.has_value());
@@ -74,7 +74,7 @@ TEST_F(SaveDataFile, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) 
       R"("level3":{"levelId":0,"saveNodes":null,"offlineTime":0,"offlineMoneyLevel":0}})");
 }
 
-TEST_F(SaveDataFile, EveryTolerantFormReadsTheSameRecord) {
+TEST_F(SaveData_File, EveryTolerantFormReadsTheSameRecord) {
   struct Case {
     const char* what;
     std::string text;
@@ -115,7 +115,7 @@ TEST_F(SaveDataFile, EveryTolerantFormReadsTheSameRecord) {
   }
 }
 
-TEST_F(SaveDataFile, AFileWithoutLevelCountReadsZero) {
+TEST_F(SaveData_File, AFileWithoutLevelCountReadsZero) {
   WriteBytes(SaveFile(), R"({"playerMoney":5,"level1":{"levelId":1,"saveNodes":[]}})");
   const SaveData data = SaveData::ReadSaveData();
   EXPECT_EQ(data.levelCount, 0);
@@ -124,7 +124,7 @@ TEST_F(SaveDataFile, AFileWithoutLevelCountReadsZero) {
   EXPECT_TRUE(data.level1.saveNodes->empty());
 }
 
-TEST_F(SaveDataFile, ABrokenFileIsMovedAsideLoggedAndReplacedByAFreshRecord) {
+TEST_F(SaveData_File, ABrokenFileIsMovedAsideLoggedAndReplacedByAFreshRecord) {
   struct Case {
     const char* what;
     std::string text;
@@ -170,7 +170,7 @@ TEST_F(SaveDataFile, ABrokenFileIsMovedAsideLoggedAndReplacedByAFreshRecord) {
   }
 }
 
-TEST_F(SaveDataFile, ASecondBrokenFileNeverOverwritesTheFirst) {
+TEST_F(SaveData_File, ASecondBrokenFileNeverOverwritesTheFirst) {
   WriteBytes(SaveFile(), "first");
   SaveData::ReadSaveData();
   WriteBytes(SaveFile(), "second");
@@ -182,7 +182,7 @@ TEST_F(SaveDataFile, ASecondBrokenFileNeverOverwritesTheFirst) {
   EXPECT_FALSE(std::filesystem::exists(SaveFile()));
 }
 
-TEST_F(SaveDataFile, AFailedWriteLogsTwoErrorsAndLeavesThePreviousFileIntact) {
+TEST_F(SaveData_File, AFailedWriteLogsTwoErrorsAndLeavesThePreviousFileIntact) {
   SaveData::WriteSaveData(ExampleRecord());
   SaveData changed = ExampleRecord();
   changed.playerMoney = 999;
@@ -202,7 +202,7 @@ TEST_F(SaveDataFile, AFailedWriteLogsTwoErrorsAndLeavesThePreviousFileIntact) {
   EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 999);
 }
 
-TEST_F(SaveDataFile, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+TEST_F(SaveData_File, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from renaming";
   WriteBytes(SaveFile(), "[broken]");
   std::filesystem::permissions(
@@ -217,7 +217,7 @@ TEST_F(SaveDataFile, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   EXPECT_EQ(ReadBytes(SaveFile()), "[broken]");
 }
 
-TEST(SaveDataRecord, LevelSelectsTheThreeLevelRecordsOnly) {
+TEST(SaveData_Record, LevelSelectsTheThreeLevelRecordsOnly) {
   SaveData data;
   EXPECT_EQ(data.Level(1), &data.level1);
   EXPECT_EQ(data.Level(2), &data.level2);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StateTestSupport.h"
+#include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
@@ -11,14 +11,15 @@
 namespace sweetshop {
 namespace {
 
-class ProfileStore : public test::DataDirTest {
+class SaveManager_ProfileStore : public test::DataDirTest {
  protected:
   std::filesystem::path ProfileFile() const { return dir_ / "SaveData" / "GameData.json"; }
   SaveManager* Create() { return scene_.CreateObject("SaveManager")->AddComponent<SaveManager>(); }
   Scene scene_;
 };
 
-TEST_F(ProfileStore, AFirstPauseCreatesTheFolderAndWritesAnEmptyRecordAndResumingWritesNothing) {
+TEST_F(SaveManager_ProfileStore,
+       AFirstPauseCreatesTheFolderAndWritesAnEmptyRecordAndResumingWritesNothing) {
   SaveManager* store = Create();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "SaveData"));
   scene_.SendApplicationPause(true);
@@ -33,7 +34,7 @@ TEST_F(ProfileStore, AFirstPauseCreatesTheFolderAndWritesAnEmptyRecordAndResumin
   EXPECT_EQ(store, SaveManager::Instance());
 }
 
-TEST_F(ProfileStore, ABrokenProfileFileIsMovedAsideAndTheStoreStartsFresh) {
+TEST_F(SaveManager_ProfileStore, ABrokenProfileFileIsMovedAsideAndTheStoreStartsFresh) {
   struct Case {
     const char* what;
     const char* text;
@@ -61,7 +62,7 @@ TEST_F(ProfileStore, ABrokenProfileFileIsMovedAsideAndTheStoreStartsFresh) {
   }
 }
 
-TEST_F(ProfileStore, AnObjectWithMembersTheRecordDoesNotHaveReadsQuietly) {
+TEST_F(SaveManager_ProfileStore, AnObjectWithMembersTheRecordDoesNotHaveReadsQuietly) {
   std::filesystem::create_directories(dir_ / "SaveData");
   WriteBytes(ProfileFile(), R"({"coins":5})");
   Create();
@@ -69,7 +70,7 @@ TEST_F(ProfileStore, AnObjectWithMembersTheRecordDoesNotHaveReadsQuietly) {
   EXPECT_EQ(Names(dir_ / "SaveData"), std::vector<std::string>{"GameData.json"});
 }
 
-TEST_F(ProfileStore, AFailedWriteIsReportedAndKeepsThePreviousFile) {
+TEST_F(SaveManager_ProfileStore, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   SaveManager* store = Create();
   store->RequestSave();
   {
@@ -80,7 +81,7 @@ TEST_F(ProfileStore, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   EXPECT_EQ(ReadBytes(ProfileFile()), "{}");
 }
 
-TEST_F(ProfileStore, ClearingUserDataWipesPreferencesAndTheProfileButNotTheProgress) {
+TEST_F(SaveManager_ProfileStore, ClearingUserDataWipesPreferencesAndTheProfileButNotTheProgress) {
   SaveData progress;
   progress.playerMoney = 77;
   SaveData::WriteSaveData(progress);

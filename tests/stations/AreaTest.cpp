@@ -16,7 +16,7 @@ namespace {
 using test::NodeParts;
 using test::NodeSpec;
 
-class AreaTest : public test::StationWorld {
+class Area_InAShop : public test::StationWorld {
  protected:
   void SetUp() override {
     StationWorld::SetUp();
@@ -57,20 +57,20 @@ struct PacingCase {
   float total;             // seconds until bought
 };
 
-class AreaPacing : public AreaTest,
-                   public ::testing::WithParamInterface<std::tuple<PacingCase, float>> {};
+class Area_Pacing : public Area_InAShop,
+                    public ::testing::WithParamInterface<std::tuple<PacingCase, float>> {};
 
 // 300 in steps of 1: 100 x 0.005 s, 100 x 0.006 s, 50 x 0.007 s, 50 x 0.008 s = 1.85 s.
 // 3200 first takes 2900 steps of 0.0005 s (1.45 s) down to 300. Checkpoints are whole frames
 // at both rates.
-INSTANTIATE_TEST_SUITE_P(Prices, AreaPacing,
+INSTANTIATE_TEST_SUITE_P(Prices, Area_Pacing,
                          ::testing::Combine(::testing::Values(PacingCase{300, 0.5f, 200, 1.85f},
                                                               PacingCase{300, 1.1f, 100, 1.85f},
                                                               PacingCase{3200, 1.4f, 400, 3.30f},
                                                               PacingCase{3200, 2.5f, 108, 3.30f}),
                                             ::testing::Values(60.0f, 30.0f)));
 
-TEST_P(AreaPacing, IsPacedInGameTimeAlikeAtSixtyAndThirtyFramesPerSecond) {
+TEST_P(Area_Pacing, IsPacedInGameTimeAlikeAtSixtyAndThirtyFramesPerSecond) {
   const auto& [c, fps] = GetParam();
   NodeParts counter = StartCounter({c.price}, 100000);
   StandOn(*counter.unlock.area);
@@ -88,7 +88,7 @@ TEST_P(AreaPacing, IsPacedInGameTimeAlikeAtSixtyAndThirtyFramesPerSecond) {
   EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 100000 - c.price) << "every paying frame saves";
 }
 
-TEST_F(AreaTest, RunningOutOfMoneyStopsTheStepsAndPayingResumesWhenMoneyArrives) {
+TEST_F(Area_InAShop, RunningOutOfMoneyStopsTheStepsAndPayingResumesWhenMoneyArrives) {
   NodeParts counter = StartCounter({300}, 120);
   StandOn(*counter.unlock.area);
   Tick(180);
@@ -106,7 +106,7 @@ TEST_F(AreaTest, RunningOutOfMoneyStopsTheStepsAndPayingResumesWhenMoneyArrives)
   EXPECT_EQ(saved.playerMoney, 320);
 }
 
-TEST_F(AreaTest, WithNoMoneyNothingIsPaidNoNoteFliesAndTheLabelStays) {
+TEST_F(Area_InAShop, WithNoMoneyNothingIsPaidNoNoteFliesAndTheLabelStays) {
   NodeParts counter = StartCounter({300}, 0);
   const std::string before = ReadBytes(SaveFile());
   StandOn(*counter.unlock.area);
@@ -117,7 +117,7 @@ TEST_F(AreaTest, WithNoMoneyNothingIsPaidNoNoteFliesAndTheLabelStays) {
   EXPECT_EQ(ReadBytes(SaveFile()), before);
 }
 
-TEST_F(AreaTest, NotesFlyFromThePlayerIntoThePadWhilePaying) {
+TEST_F(Area_InAShop, NotesFlyFromThePlayerIntoThePadWhilePaying) {
   NodeParts counter = StartCounter({3000}, 100000);
   StandOn(*counter.unlock.area);
   Tick(15);  // 0.25 s: the first note has gone out
@@ -127,7 +127,7 @@ TEST_F(AreaTest, NotesFlyFromThePlayerIntoThePadWhilePaying) {
   EXPECT_FLOAT_EQ(notes[0]->height, 1.0f);
 }
 
-TEST_F(AreaTest, PayingStartsOnlyWhenThePlayerComesToRestAndWalkingAcrossBuysNothing) {
+TEST_F(Area_InAShop, PayingStartsOnlyWhenThePlayerComesToRestAndWalkingAcrossBuysNothing) {
   NodeParts counter = StartCounter({300}, 1000);
   Area& pad = *counter.unlock.area;
   Joystick::direction = {1.0f, 0.0f};
@@ -151,7 +151,7 @@ TEST_F(AreaTest, PayingStartsOnlyWhenThePlayerComesToRestAndWalkingAcrossBuysNot
   EXPECT_GT(counter.node->spentMoney, 0);
 }
 
-TEST_F(AreaTest, LeavingKeepsThePaidPartAndAfterAPurchaseThePlayerMustComeBack) {
+TEST_F(Area_InAShop, LeavingKeepsThePaidPartAndAfterAPurchaseThePlayerMustComeBack) {
   NodeParts counter = StartCounter({10, 50, 60}, 1000);
   StandOn(*counter.unlock.area);
   Tick(30);
@@ -182,7 +182,7 @@ TEST_F(AreaTest, LeavingKeepsThePaidPartAndAfterAPurchaseThePlayerMustComeBack) 
   EXPECT_EQ(game_->playerMoney, 1000 - 10 - 50 - 60);
 }
 
-TEST_F(AreaTest, RealCollidersStartPaymentWhenThePlayerStopsOnThePad) {
+TEST_F(Area_InAShop, RealCollidersStartPaymentWhenThePlayerStopsOnThePad) {
   NodeParts counter = AddNode({StageType::Counter_01, StageType::Counter_01, {20}});
   Collider* volume = counter.unlock.object->AddComponent<Collider>();
   volume->isTrigger = true;
@@ -197,7 +197,7 @@ TEST_F(AreaTest, RealCollidersStartPaymentWhenThePlayerStopsOnThePad) {
   EXPECT_EQ(game_->playerMoney, 80);
 }
 
-TEST(AreaFormats, LabelsShowPlainNumbersBelowTenThousandAndTenthsOfThousandsFromThere) {
+TEST(Area_Formats, LabelsShowPlainNumbersBelowTenThousandAndTenthsOfThousandsFromThere) {
   struct Case {
     std::int32_t money;
     const char* text;
@@ -218,7 +218,7 @@ TEST(AreaFormats, LabelsShowPlainNumbersBelowTenThousandAndTenthsOfThousandsFrom
   for (const Case& c : cases) EXPECT_EQ(Area::MoneyTextConvert(c.money), c.text) << c.money;
 }
 
-TEST(AreaFormats, StepIntervalsFollowThePriceStillOwed) {
+TEST(Area_Formats, StepIntervalsFollowThePriceStillOwed) {
   const std::pair<std::int32_t, float> cases[] = {
       {1, 0.008f},   {50, 0.008f},  {51, 0.007f},  {100, 0.007f},  {101, 0.006f},
       {200, 0.006f}, {201, 0.005f}, {300, 0.005f}, {301, 0.0005f}, {1000000, 0.0005f},
@@ -227,7 +227,7 @@ TEST(AreaFormats, StepIntervalsFollowThePriceStillOwed) {
     EXPECT_FLOAT_EQ(Area::CalcuSpeed(need), interval) << need;
 }
 
-TEST_F(AreaTest, StepSizesGrowWithThePriceAndNeverPassThePlayersMoney) {
+TEST_F(Area_InAShop, StepSizesGrowWithThePriceAndNeverPassThePlayersMoney) {
   struct Case {
     std::int32_t need, current, money, expected;
   };
@@ -242,7 +242,7 @@ TEST_F(AreaTest, StepSizesGrowWithThePriceAndNeverPassThePlayersMoney) {
   }
 }
 
-TEST_F(AreaTest, AnOfferedPadIsUsedByStandingOnItForOneSecondWithoutPaying) {
+TEST_F(Area_InAShop, AnOfferedPadIsUsedByStandingOnItForOneSecondWithoutPaying) {
   NodeParts counter = StartCounter({300}, 1000);
   Area& pad = *counter.unlock.area;
   pad.StartRandomAdsUnlock();
@@ -262,7 +262,7 @@ TEST_F(AreaTest, AnOfferedPadIsUsedByStandingOnItForOneSecondWithoutPaying) {
   EXPECT_FALSE(pad.isAdsUnlock);
 }
 
-TEST_F(AreaTest, AnUnusedOfferLapsesAfterThirtySecondsThatVisitsDoNotReset) {
+TEST_F(Area_InAShop, AnUnusedOfferLapsesAfterThirtySecondsThatVisitsDoNotReset) {
   NodeParts counter = StartCounter({300}, 0);
   Area& pad = *counter.unlock.area;
   pad.StartRandomAdsUnlock();
@@ -279,7 +279,7 @@ TEST_F(AreaTest, AnUnusedOfferLapsesAfterThirtySecondsThatVisitsDoNotReset) {
   EXPECT_EQ(counter.unlock.label->text, "300");
 }
 
-TEST_F(AreaTest, AnOfferSkipsAPadBeingPaidAndAPadWithoutAdvertVisual) {
+TEST_F(Area_InAShop, AnOfferSkipsAPadBeingPaidAndAPadWithoutAdvertVisual) {
   NodeParts counter = StartCounter({3000}, 100);
   Area& pad = *counter.unlock.area;
   StandOn(pad);
@@ -295,11 +295,11 @@ TEST_F(AreaTest, AnOfferSkipsAPadBeingPaidAndAPadWithoutAdvertVisual) {
   EXPECT_FALSE(machine.unlock.area->isAdsUnlock);
 }
 
-class AreaAdvertOnly : public AreaTest, public ::testing::WithParamInterface<std::int32_t> {};
+class Area_AdvertOnly : public Area_InAShop, public ::testing::WithParamInterface<std::int32_t> {};
 
-INSTANTIATE_TEST_SUITE_P(NegativePrices, AreaAdvertOnly, ::testing::Values(-1, -2, -500));
+INSTANTIATE_TEST_SUITE_P(NegativePrices, Area_AdvertOnly, ::testing::Values(-1, -2, -500));
 
-TEST_P(AreaAdvertOnly, OpensInAdvertModeAtTheFirstFrameAndNeverLapses) {
+TEST_P(Area_AdvertOnly, OpensInAdvertModeAtTheFirstFrameAndNeverLapses) {
   NodeParts counter = StartCounter({GetParam()}, 0);
   Area& pad = *counter.unlock.area;
   EXPECT_TRUE(pad.isAdsUnlock);
@@ -312,7 +312,7 @@ TEST_P(AreaAdvertOnly, OpensInAdvertModeAtTheFirstFrameAndNeverLapses) {
   EXPECT_EQ(counter.node->currentLevel, 1);
 }
 
-TEST_F(AreaTest, AfterAnAdvertPurchaseAPadWhoseNextStepIsAdvertOnlyStaysInAdvertMode) {
+TEST_F(Area_InAShop, AfterAnAdvertPurchaseAPadWhoseNextStepIsAdvertOnlyStaysInAdvertMode) {
   NodeParts counter = StartCounter({10, -1, -1, 40}, 100);
   StandOn(*counter.unlock.area);
   Tick(10);

@@ -10,10 +10,10 @@
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
-#include "state/StateTestSupport.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/UIManager.h"
 #include "stations/UpgradePanelBuilder.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 namespace sweetshop {
 namespace {
 
-class OfflineRewardPanelTest : public test::DataDirTest {
+class OfflineRewardPanel_InAScene : public test::DataDirTest {
  protected:
   // A save file in which `level` has been played and has `seconds` of offline time at
   // offline-earnings level `moneyLevel`.
@@ -81,7 +81,7 @@ class OfflineRewardPanelTest : public test::DataDirTest {
   OfflineRewardPanel* panel_ = nullptr;
 };
 
-TEST_F(OfflineRewardPanelTest, OffersTheMoneyEarnedWhileAwayAndPaysItOnce) {
+TEST_F(OfflineRewardPanel_InAScene, OffersTheMoneyEarnedWhileAwayAndPaysItOnce) {
   // 20 whole minutes at 3 a minute; the half minute over is dropped (and leaves room for the
   // second or two the start may add to the time away).
   SaveAway(1, 20 * 60 + 30);
@@ -105,7 +105,7 @@ TEST_F(OfflineRewardPanelTest, OffersTheMoneyEarnedWhileAwayAndPaysItOnce) {
   EXPECT_EQ(game_->GetOffLineMoney(1), 0);
 }
 
-TEST_F(OfflineRewardPanelTest, SaysWhenTheLevelsMaximumCappedTheMoney) {
+TEST_F(OfflineRewardPanel_InAScene, SaysWhenTheLevelsMaximumCappedTheMoney) {
   struct Case {
     std::int32_t level, seconds, moneyLevel;
     const char* amount;
@@ -126,7 +126,7 @@ TEST_F(OfflineRewardPanelTest, SaysWhenTheLevelsMaximumCappedTheMoney) {
   }
 }
 
-TEST_F(OfflineRewardPanelTest, StaysHiddenWithoutOfflineMoney) {
+TEST_F(OfflineRewardPanel_InAScene, StaysHiddenWithoutOfflineMoney) {
   // A first start, less than a whole minute away, and a level that was never saved. The start
   // time is kept to the second, so the start may add one second to the time away.
   for (std::int32_t seconds : {-1, 0, 58}) {
@@ -148,7 +148,7 @@ TEST_F(OfflineRewardPanelTest, StaysHiddenWithoutOfflineMoney) {
   }
 }
 
-TEST(OfflineRewardPanelText, AwayTimeReadsInHoursAndMinutes) {
+TEST(OfflineRewardPanel_Text, AwayTimeReadsInHoursAndMinutes) {
   EXPECT_EQ(OfflineRewardPanel::AwayText(-30), "0 min");
   EXPECT_EQ(OfflineRewardPanel::AwayText(59 * 60 + 59), "59 min");
   EXPECT_EQ(OfflineRewardPanel::AwayText(2 * 3600 + 5 * 60), "2 h 05 min");

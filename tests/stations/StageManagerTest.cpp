@@ -14,7 +14,7 @@ namespace {
 using test::NodeParts;
 using test::NodeSpec;
 
-class StageManagerTest : public test::StationWorld {
+class StageManager_InAShop : public test::StationWorld {
  protected:
   void SetUp() override {
     StationWorld::SetUp();
@@ -36,7 +36,7 @@ class StageManagerTest : public test::StationWorld {
   }
 };
 
-TEST_F(StageManagerTest, ATableHandsOutItsChairsInOrderAndClosesOnTheLast) {
+TEST_F(StageManager_InAShop, ATableHandsOutItsChairsInOrderAndClosesOnTheLast) {
   TableController* table = AddTable("Table", 2);
   Tick();
   EXPECT_EQ(table->GetChair(), Chair(table, 0));
@@ -49,7 +49,7 @@ TEST_F(StageManagerTest, ATableHandsOutItsChairsInOrderAndClosesOnTheLast) {
   EXPECT_EQ(table->customerNum, 0);
 }
 
-TEST_F(StageManagerTest, ATableWithFewerChairsThanSeatsLogsAndHandsOutNone) {
+TEST_F(StageManager_InAShop, ATableWithFewerChairsThanSeatsLogsAndHandsOutNone) {
   TableController* table = AddTable("Short", 1);
   table->maxCustomerNum = 3;
   EXPECT_EQ(table->GetChair(), Chair(table, 0));
@@ -58,7 +58,7 @@ TEST_F(StageManagerTest, ATableWithFewerChairsThanSeatsLogsAndHandsOutNone) {
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "has no chair 1"));
 }
 
-TEST_F(StageManagerTest, ATableThatHasBegunFillingIsFilledBeforeAnotherIsOpened) {
+TEST_F(StageManager_InAShop, ATableThatHasBegunFillingIsFilledBeforeAnotherIsOpened) {
   TableController* empty = AddTable("Empty", 4);
   TableController* filling = AddTable("Filling", 4);
   stage_->UpdateTableList();
@@ -70,7 +70,7 @@ TEST_F(StageManagerTest, ATableThatHasBegunFillingIsFilledBeforeAnotherIsOpened)
   EXPECT_EQ(empty->customerNum, 1);
 }
 
-TEST_F(StageManagerTest, NoChairWhenEveryTableIsFull) {
+TEST_F(StageManager_InAShop, NoChairWhenEveryTableIsFull) {
   AddTable("A", 1);
   AddTable("B", 1);
   stage_->UpdateTableList();
@@ -79,7 +79,7 @@ TEST_F(StageManagerTest, NoChairWhenEveryTableIsFull) {
   EXPECT_EQ(stage_->GetChair(), nullptr);
 }
 
-TEST_F(StageManagerTest, EmptyTablesAreChosenWithEqualChances) {
+TEST_F(StageManager_InAShop, EmptyTablesAreChosenWithEqualChances) {
   std::array<TableController*, 3> tables{AddTable("A", 2), AddTable("B", 2), AddTable("C", 2)};
   TableController* full = AddTable("Full", 1);
   full->GetChair();
@@ -101,7 +101,7 @@ TEST_F(StageManagerTest, EmptyTablesAreChosenWithEqualChances) {
   }
 }
 
-TEST_F(StageManagerTest, TheTableListHoldsTablesOnActiveObjectsOnlyAndFollowsPurchases) {
+TEST_F(StageManager_InAShop, TheTableListHoldsTablesOnActiveObjectsOnlyAndFollowsPurchases) {
   AddTable("Shown", 2);
   NodeParts table = AddNode({StageType::Table1, StageType::Table1, {40}});
   auto* hidden = table.levels[0]->AddComponent<TableController>();
@@ -113,7 +113,7 @@ TEST_F(StageManagerTest, TheTableListHoldsTablesOnActiveObjectsOnlyAndFollowsPur
   EXPECT_EQ(stage_->tables[1].Get(), hidden);
 }
 
-TEST_F(StageManagerTest, UpgradePadsWaitForTheFirstCounterNotTheSecond) {
+TEST_F(StageManager_InAShop, UpgradePadsWaitForTheFirstCounterNotTheSecond) {
   NodeParts second = AddNode({StageType::Counter_02, StageType::Counter_02, {5}});
   EXPECT_FALSE(stage_->IsUnlockCounter()) << "no first counter in the scene";
   NodeParts first = AddNode({StageType::Counter_01, StageType::Counter_01, {5}});
@@ -123,10 +123,10 @@ TEST_F(StageManagerTest, UpgradePadsWaitForTheFirstCounterNotTheSecond) {
   EXPECT_TRUE(stage_->IsUnlockCounter());
 }
 
-class AdvertOffer : public StageManagerTest {
+class StageManager_AdvertOffer : public StageManager_InAShop {
  protected:
   void SetUp() override {
-    StageManagerTest::SetUp();
+    StageManager_InAShop::SetUp();
     stage_->canShowAreaAds = true;
     stage_->maxAdsTime = 2.0f;
   }
@@ -138,7 +138,8 @@ class AdvertOffer : public StageManagerTest {
   }
 };
 
-TEST_F(AdvertOffer, TheTwoDearestFreshPadsSwitchTheDearerFirstAndTheOtherAMomentLater) {
+TEST_F(StageManager_AdvertOffer,
+       TheTwoDearestFreshPadsSwitchTheDearerFirstAndTheOtherAMomentLater) {
   AddNode({StageType::Counter_01, StageType::Counter_01, {1}}).node->Init(1, 0, 0, 0);
   NodeParts mid = PricedPad(StageType::Machine1, 500);
   NodeParts dear = PricedPad(StageType::Machine2, 800);
@@ -164,7 +165,7 @@ TEST_F(AdvertOffer, TheTwoDearestFreshPadsSwitchTheDearerFirstAndTheOtherAMoment
   EXPECT_EQ(stage_->adsTimer < 0.2f, true) << "the next offer is counted from this one";
 }
 
-TEST_F(AdvertOffer, APartlyPaidPadOrASingleLevelNodeIsNeverOffered) {
+TEST_F(StageManager_AdvertOffer, APartlyPaidPadOrASingleLevelNodeIsNeverOffered) {
   AddNode({StageType::Counter_01, StageType::Counter_01, {1}}).node->Init(1, 0, 0, 0);
   NodeParts paid = PricedPad(StageType::Machine1, 900);
   paid.node->spentMoney = 1;
@@ -179,7 +180,7 @@ TEST_F(AdvertOffer, APartlyPaidPadOrASingleLevelNodeIsNeverOffered) {
   EXPECT_TRUE(fresh.upgrade.area->isAdsUnlock) << "alone, it is the dearest";
 }
 
-TEST_F(AdvertOffer, NoOfferIsMadeWhileOffersAreOff) {
+TEST_F(StageManager_AdvertOffer, NoOfferIsMadeWhileOffersAreOff) {
   stage_->canShowAreaAds = false;
   AddNode({StageType::Counter_01, StageType::Counter_01, {1}}).node->Init(1, 0, 0, 0);
   NodeParts pad = PricedPad(StageType::Machine1, 500);

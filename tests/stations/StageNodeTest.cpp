@@ -12,7 +12,7 @@ using test::NodeParts;
 using test::NodeSpec;
 using Journal = std::vector<std::string>;
 
-class StageNodeTest : public test::StationWorld {
+class StageNode_InAShop : public test::StationWorld {
  protected:
   void SetUp() override {
     StationWorld::SetUp();
@@ -25,7 +25,7 @@ class StageNodeTest : public test::StationWorld {
   }
 };
 
-TEST_F(StageNodeTest, ASingleLevelNodeNeverShowsAnUpgradePadAndCostsNothingOnceBought) {
+TEST_F(StageNode_InAShop, ASingleLevelNodeNeverShowsAnUpgradePadAndCostsNothingOnceBought) {
   NodeParts counter = AddNode({StageType::Counter_01, StageType::Counter_01, {50}});
   StartAll({&counter});
   EXPECT_TRUE(counter.unlock.shown()) << "its own prerequisite: shown from the start";
@@ -40,7 +40,7 @@ TEST_F(StageNodeTest, ASingleLevelNodeNeverShowsAnUpgradePadAndCostsNothingOnceB
   EXPECT_TRUE(counter.levels[0]->activeSelf());
 }
 
-TEST_F(StageNodeTest, APadWaitsForItsPrerequisiteAndShowsWhenThatIsBought) {
+TEST_F(StageNode_InAShop, APadWaitsForItsPrerequisiteAndShowsWhenThatIsBought) {
   NodeParts counter = AddNode({StageType::Counter_01, StageType::Counter_01, {50}});
   NodeParts machine = AddNode({StageType::Machine1, StageType::Counter_01, {80}});
   NodeParts table = AddNode({StageType::Table1, StageType::Machine1, {120}});
@@ -57,7 +57,7 @@ TEST_F(StageNodeTest, APadWaitsForItsPrerequisiteAndShowsWhenThatIsBought) {
   EXPECT_TRUE(table.unlock.shown());
 }
 
-TEST_F(StageNodeTest, APrerequisiteCarriedByTwoNodesIsMetByEither) {
+TEST_F(StageNode_InAShop, APrerequisiteCarriedByTwoNodesIsMetByEither) {
   NodeParts first = AddNode({StageType::Machine1, StageType::Machine1, {10}});
   NodeParts second = AddNode({StageType::Machine1, StageType::Machine1, {10}});
   NodeParts later = AddNode({StageType::Table1, StageType::Machine1, {10}});
@@ -67,7 +67,7 @@ TEST_F(StageNodeTest, APrerequisiteCarriedByTwoNodesIsMetByEither) {
   EXPECT_TRUE(later.unlock.shown());
 }
 
-TEST_F(StageNodeTest, UpgradePadsAppearAllAtOnceWhenTheFirstCounterIsBought) {
+TEST_F(StageNode_InAShop, UpgradePadsAppearAllAtOnceWhenTheFirstCounterIsBought) {
   NodeParts counter = AddNode({StageType::Counter_01, StageType::Counter_01, {50}});
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 200, 300}});
   NodeParts cabinet = AddNode({StageType::SalesCabinets1, StageType::SalesCabinets1, {10, 400}});
@@ -91,7 +91,7 @@ TEST_F(StageNodeTest, UpgradePadsAppearAllAtOnceWhenTheFirstCounterIsBought) {
   EXPECT_EQ(machine.node->currentMoney, 0);
 }
 
-TEST_F(StageNodeTest, ANegativePriceMakesTheStepAdvertOnlyAtEveryRefresh) {
+TEST_F(StageNode_InAShop, ANegativePriceMakesTheStepAdvertOnlyAtEveryRefresh) {
   NodeParts counter = AddNode({StageType::Counter_01, StageType::Counter_01, {50}});
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, -5, 300}});
   StartAll({&counter, &machine});
@@ -108,7 +108,7 @@ TEST_F(StageNodeTest, ANegativePriceMakesTheStepAdvertOnlyAtEveryRefresh) {
   EXPECT_TRUE(machine.upgrade.area->isAdsUnlock) << "a refresh puts it back into advert mode";
 }
 
-TEST_F(StageNodeTest, InitTakesThePadPriceFromTheLevelListAloneNotFromTheUpgradeLists) {
+TEST_F(StageNode_InAShop, InitTakesThePadPriceFromTheLevelListAloneNotFromTheUpgradeLists) {
   NodeSpec spec{StageType::Machine1, StageType::Machine1, {10, 200}};
   spec.speedPrices = {7, -3};
   spec.capacityPrices = {9};
@@ -121,7 +121,7 @@ TEST_F(StageNodeTest, InitTakesThePadPriceFromTheLevelListAloneNotFromTheUpgrade
   EXPECT_EQ(machine.node->currentMoney, 10);
 }
 
-TEST_F(StageNodeTest, InitWithSavedLevelsLeavesExactlyThoseLevelObjectsActive) {
+TEST_F(StageNode_InAShop, InitWithSavedLevelsLeavesExactlyThoseLevelObjectsActive) {
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 20, 30}});
   machine.node->Init(0, 0, 0, 0);
   for (GameObject* level : machine.levels) EXPECT_FALSE(level->activeSelf());
@@ -136,7 +136,7 @@ TEST_F(StageNodeTest, InitWithSavedLevelsLeavesExactlyThoseLevelObjectsActive) {
   EXPECT_EQ(machine.node->currentCapacityLevel, 3);
 }
 
-TEST_F(StageNodeTest, ALevelAboveTheHighestIsLoggedActivatesNothingAndStillCountsAsBought) {
+TEST_F(StageNode_InAShop, ALevelAboveTheHighestIsLoggedActivatesNothingAndStillCountsAsBought) {
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 20}});
   machine.node->Init(5, 0, 0, 0);
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "解锁错误，解锁时当前等级不能大于最大等级,且不能为0"));
@@ -146,7 +146,7 @@ TEST_F(StageNodeTest, ALevelAboveTheHighestIsLoggedActivatesNothingAndStillCount
   EXPECT_FALSE(machine.upgrade.shown());
 }
 
-TEST_F(StageNodeTest, NegativeSavedValuesAreLoggedAndReadAsZero) {
+TEST_F(StageNode_InAShop, NegativeSavedValuesAreLoggedAndReadAsZero) {
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 20}});
   machine.node->Init(-1, -2, -3, -4);
   EXPECT_EQ(machine.node->currentLevel, 0);
@@ -158,7 +158,7 @@ TEST_F(StageNodeTest, NegativeSavedValuesAreLoggedAndReadAsZero) {
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "the level of the saved Machine1 is -1; using 0"));
 }
 
-TEST_F(StageNodeTest, AStationComponentHearsItsLevelsInOrderAndLevelUpTwiceWhenBought) {
+TEST_F(StageNode_InAShop, AStationComponentHearsItsLevelsInOrderAndLevelUpTwiceWhenBought) {
   Journal journal;
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 20}}, &journal);
   machine.node->Init(0, 2, 3, 0);
@@ -172,7 +172,7 @@ TEST_F(StageNodeTest, AStationComponentHearsItsLevelsInOrderAndLevelUpTwiceWhenB
   EXPECT_EQ(journal, (Journal{"SpeedLevelUp 3", "CapticalLevelUp 4"}));
 }
 
-TEST_F(StageNodeTest, EveryPurchaseIsWrittenAtOnceTheFirstOneToo) {
+TEST_F(StageNode_InAShop, EveryPurchaseIsWrittenAtOnceTheFirstOneToo) {
   AddGameManager(1);
   NodeParts machine = AddNode({StageType::Machine1, StageType::Machine1, {10, 20, 30}});
   Tick();  // the game manager starts: the file exists from here on

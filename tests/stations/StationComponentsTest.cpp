@@ -32,9 +32,9 @@ constexpr const char* kShop = R"({"objects": [
      {"name": "UnlockPad", "active": false, "components": [{"type": "Area", "stageNode": "Machine"}]}]}
 ]})";
 
-using StationComponents = test::DataDirTest;
+using StationComponents_FromAFile = test::DataDirTest;
 
-TEST_F(StationComponents, ALevelFileNamesEveryStationClassAndItsFields) {
+TEST_F(StationComponents_FromAFile, ALevelFileNamesEveryStationClassAndItsFields) {
   RegisterEngineComponents();
   RegisterStateComponents();
   RegisterStationComponents();
@@ -57,7 +57,7 @@ TEST_F(StationComponents, ALevelFileNamesEveryStationClassAndItsFields) {
   EXPECT_EQ(machine->maxSpeedLevel, 1);
 }
 
-TEST_F(StationComponents, AWrongFieldTypeIsAClearLoadError) {
+TEST_F(StationComponents_FromAFile, AWrongFieldTypeIsAClearLoadError) {
   RegisterEngineComponents();
   RegisterStationComponents();
   Scene scene;

@@ -14,11 +14,11 @@
 #include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "state/GameManager.h"
-#include "state/StateTestSupport.h"
 #include "stations/Area.h"
 #include "stations/INodeBase.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 namespace sweetshop::test {

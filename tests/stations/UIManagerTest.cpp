@@ -15,7 +15,7 @@ namespace {
 using test::NodeParts;
 using test::NodeSpec;
 
-class UIManagerTest : public test::StationWorld {
+class UIManager_InAShop : public test::StationWorld {
  protected:
   void SetUp() override {
     StationWorld::SetUp();
@@ -76,7 +76,7 @@ class UIManagerTest : public test::StationWorld {
   UIManager* ui_ = nullptr;
 };
 
-TEST_F(UIManagerTest, TheMoneyLabelShowsTheLoadedMoneyAFewFramesAfterStart) {
+TEST_F(UIManager_InAShop, TheMoneyLabelShowsTheLoadedMoneyAFewFramesAfterStart) {
   SaveData data;
   data.playerMoney = 1234;
   SaveData::WriteSaveData(data);
@@ -89,7 +89,7 @@ TEST_F(UIManagerTest, TheMoneyLabelShowsTheLoadedMoneyAFewFramesAfterStart) {
   EXPECT_EQ(scene_.Find("UI/MoneyLabel/Text")->GetComponent<Text>(), ui_->moneyTxt.Get());
 }
 
-TEST_F(UIManagerTest, PayingForAStepWithExactlyItsPriceLeavesZeroShownAtOnce) {
+TEST_F(UIManager_InAShop, PayingForAStepWithExactlyItsPriceLeavesZeroShownAtOnce) {
   NodeParts machine = Machine(StageType::Machine1, {100, 200}, {50});
   machine.node->Init(1, 0, 0, 0);
   Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
@@ -116,7 +116,7 @@ TEST_F(UIManagerTest, PayingForAStepWithExactlyItsPriceLeavesZeroShownAtOnce) {
   EXPECT_EQ(machine.node->currentSpeedLevel, 1) << "too little money: nothing happens";
 }
 
-TEST_F(UIManagerTest, AFreeStepOffersTheAdvertButtonWhichGrantsItWithoutMoney) {
+TEST_F(UIManager_InAShop, AFreeStepOffersTheAdvertButtonWhichGrantsItWithoutMoney) {
   NodeParts machine = Machine(StageType::Machine1, {0, -5, 30}, {});
   machine.node->Init(1, 0, 0, 0);
   Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
@@ -133,7 +133,7 @@ TEST_F(UIManagerTest, AFreeStepOffersTheAdvertButtonWhichGrantsItWithoutMoney) {
   EXPECT_EQ(row.speedNeedMoney->text, "30");
 }
 
-TEST_F(UIManagerTest, ThePaidButtonOfAFreeStepNeverPaysThePlayer) {
+TEST_F(UIManager_InAShop, ThePaidButtonOfAFreeStepNeverPaysThePlayer) {
   NodeParts machine = Machine(StageType::Machine1, {-500, 10}, {});
   machine.node->Init(1, 0, 0, 0);
   Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
@@ -143,7 +143,7 @@ TEST_F(UIManagerTest, ThePaidButtonOfAFreeStepNeverPaysThePlayer) {
   EXPECT_EQ(game_->playerMoney, 3);
 }
 
-TEST_F(UIManagerTest, AStepAtTheEndOfItsListShowsMaxAndNoButtonAndCannotBeRaised) {
+TEST_F(UIManager_InAShop, AStepAtTheEndOfItsListShowsMaxAndNoButtonAndCannotBeRaised) {
   NodeParts machine = Machine(StageType::Machine1, {10}, {});
   machine.node->Init(1, 0, 0, 0);
   Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
@@ -168,7 +168,7 @@ TEST_F(UIManagerTest, AStepAtTheEndOfItsListShowsMaxAndNoButtonAndCannotBeRaised
   EXPECT_EQ(game_->playerMoney, 990);
 }
 
-TEST_F(UIManagerTest, ARowActsOnItsOwnStationOnly) {
+TEST_F(UIManager_InAShop, ARowActsOnItsOwnStationOnly) {
   NodeParts oven = Machine(StageType::Machine1, {10, 10}, {10, 10});
   NodeParts freezer = Machine(StageType::Machine2, {10, 10}, {10, 10});
   oven.node->Init(1, 0, 0, 0);
@@ -185,7 +185,7 @@ TEST_F(UIManagerTest, ARowActsOnItsOwnStationOnly) {
   EXPECT_EQ(game_->playerMoney, 80);
 }
 
-TEST_F(UIManagerTest, ARowCoversItsStationWhileItIsNotBought) {
+TEST_F(UIManager_InAShop, ARowCoversItsStationWhileItIsNotBought) {
   NodeParts machine = Machine(StageType::Machine1, {10}, {10});
   machine.node->Init(0, 0, 0, 0);
   Build({{"Machine1", "Oven", machine.node, UpgradeTab::Machine}});
@@ -197,7 +197,7 @@ TEST_F(UIManagerTest, ARowCoversItsStationWhileItIsNotBought) {
   EXPECT_FALSE(ui_->stateUpInfos[0].lockPanel->activeSelf());
 }
 
-TEST_F(UIManagerTest, AtTheFirstOpeningEveryRowShowsItsStationAsLoaded) {
+TEST_F(UIManager_InAShop, AtTheFirstOpeningEveryRowShowsItsStationAsLoaded) {
   NodeParts oven = Machine(StageType::Machine1, {10, 20, 30}, {40, 0});
   NodeParts freezer = Machine(StageType::Machine2, {15}, {25});
   oven.node->Init(1, 2, 1, 0);  // bought, speed level 2, capacity level 1
@@ -225,7 +225,7 @@ TEST_F(UIManagerTest, AtTheFirstOpeningEveryRowShowsItsStationAsLoaded) {
   EXPECT_EQ(ui_->moneyTxt->text, "100");
 }
 
-TEST_F(UIManagerTest, AStationBoughtOnItsPadUnlocksItsRowAtOnce) {
+TEST_F(UIManager_InAShop, AStationBoughtOnItsPadUnlocksItsRowAtOnce) {
   NodeSpec spec{StageType::Machine1, StageType::Machine1, {10}};
   spec.speedPrices = {20};
   spec.capacityPrices = {30};
@@ -249,7 +249,7 @@ TEST_F(UIManagerTest, AStationBoughtOnItsPadUnlocksItsRowAtOnce) {
   EXPECT_TRUE(Shown(row.capticalUpBtn));
 }
 
-TEST_F(UIManagerTest, AStationNotBoughtRefusesEveryStepPaidOrFreeAndKeepsTheMoney) {
+TEST_F(UIManager_InAShop, AStationNotBoughtRefusesEveryStepPaidOrFreeAndKeepsTheMoney) {
   NodeParts paid = Machine(StageType::Machine1, {150}, {150});
   NodeParts free = Machine(StageType::Machine2, {0}, {0});
   Build({{"Machine1", "Oven", paid.node, UpgradeTab::Machine},
@@ -270,7 +270,7 @@ TEST_F(UIManagerTest, AStationNotBoughtRefusesEveryStepPaidOrFreeAndKeepsTheMone
   EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 1000);
 }
 
-TEST_F(UIManagerTest, TheAwayEarningsRowRaisesRateAndCapForItsPrice) {
+TEST_F(UIManager_InAShop, TheAwayEarningsRowRaisesRateAndCapForItsPrice) {
   UpgradeRowSpec offline{"Offline", "Away pay", nullptr, UpgradeTab::Staff};
   offline.offline = true;
   Build({offline});
@@ -308,7 +308,7 @@ TEST_F(UIManagerTest, TheAwayEarningsRowRaisesRateAndCapForItsPrice) {
   EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 2) << "at the end of its list";
 }
 
-TEST_F(UIManagerTest, TheAwayEarningsRowIsCoveredWhereTheLevelKeepsNoOfflineEarnings) {
+TEST_F(UIManager_InAShop, TheAwayEarningsRowIsCoveredWhereTheLevelKeepsNoOfflineEarnings) {
   game_->currentLevel = 7;
   UpgradeRowSpec offline{"Offline", "Away pay", nullptr, UpgradeTab::Staff};
   offline.offline = true;
@@ -321,7 +321,7 @@ TEST_F(UIManagerTest, TheAwayEarningsRowIsCoveredWhereTheLevelKeepsNoOfflineEarn
   EXPECT_EQ(game_->playerMoney, 1000);
 }
 
-TEST_F(UIManagerTest, ThePlayerRowRaisesThePlayersLevelsFreeAndTheyApplyAtOnce) {
+TEST_F(UIManager_InAShop, ThePlayerRowRaisesThePlayersLevelsFreeAndTheyApplyAtOnce) {
   GameObject* hero = scene_.CreateObject("Player", nullptr, false);
   hero->SetTag("Player");
   auto* carry = hero->AddComponent<CarryItemCtrl>();
@@ -351,7 +351,7 @@ TEST_F(UIManagerTest, ThePlayerRowRaisesThePlayersLevelsFreeAndTheyApplyAtOnce) 
   EXPECT_EQ(saved.playerCapacityLevel, 2);
 }
 
-TEST_F(UIManagerTest, OpeningThePanelStopsThePlayerAndTheTabsShowOneAtATime) {
+TEST_F(UIManager_InAShop, OpeningThePanelStopsThePlayerAndTheTabsShowOneAtATime) {
   auto* player = scene_.CreateObject("Player")->AddComponent<PlayerController>();
   Build({});
   StartWith(0);
@@ -369,7 +369,7 @@ TEST_F(UIManagerTest, OpeningThePanelStopsThePlayerAndTheTabsShowOneAtATime) {
   EXPECT_TRUE(player->isMove);
 }
 
-TEST_F(UIManagerTest, TheTabShownHasItsButtonMarked) {
+TEST_F(UIManager_InAShop, TheTabShownHasItsButtonMarked) {
   Build({});
   StartWith(0);
   auto colour = [](const Ref<Button>& button) {
@@ -386,7 +386,7 @@ TEST_F(UIManagerTest, TheTabShownHasItsButtonMarked) {
   EXPECT_EQ(colour(ui_->itemBtn), ui_->tabColor);
 }
 
-TEST_F(UIManagerTest, RowsHaveStableNamesAndTheirButtonsWorkThroughTheInputPath) {
+TEST_F(UIManager_InAShop, RowsHaveStableNamesAndTheirButtonsWorkThroughTheInputPath) {
   NodeParts machine = Machine(StageType::Machine1, {25}, {});
   machine.node->Init(1, 0, 0, 0);
   Build({{"Player", "You", nullptr, UpgradeTab::Staff},
@@ -413,7 +413,7 @@ TEST_F(UIManagerTest, RowsHaveStableNamesAndTheirButtonsWorkThroughTheInputPath)
   EXPECT_EQ(TextAt(row + "SpeedNeedMoney")->text, "MAX");
 }
 
-TEST_F(UIManagerTest, DebugAddMoneyAddsAThousandAndWritesTheFile) {
+TEST_F(UIManager_InAShop, DebugAddMoneyAddsAThousandAndWritesTheFile) {
   Build({});
   StartWith(5);
   ui_->DebugAddMoney();

@@ -15,7 +15,7 @@ namespace sweetshop {
 namespace {
 
 // Runs a test in a POSIX time zone (no zone database needed) and restores the old one.
-class ZoneTest : public ::testing::Test {
+class DateTime_InAZone : public ::testing::Test {
  protected:
   void UseZone(const char* zone) {
     if (!saved_) {
@@ -41,7 +41,7 @@ class ZoneTest : public ::testing::Test {
   bool hadZone_ = false;
 };
 
-TEST_F(ZoneTest, TheDefaultDateIsTheUnixEpochInTheLocalZone) {
+TEST_F(DateTime_InAZone, TheDefaultDateIsTheUnixEpochInTheLocalZone) {
   UseZone("CST-8");
   EXPECT_EQ(CommonTools::DefaultDateTime(), (DateTime{1970, 1, 1, 8, 0, 0}));
   EXPECT_EQ(CommonTools::DefaultTimeStamp(), 0);
@@ -52,7 +52,7 @@ TEST_F(ZoneTest, TheDefaultDateIsTheUnixEpochInTheLocalZone) {
   EXPECT_EQ(CommonTools::ConvertTimeStamp(DateTime{1970, 1, 1, 0, 0, 0}), 5 * 3600);
 }
 
-TEST_F(ZoneTest, AStampAndBackGivesTheSameDateToTheSecond) {
+TEST_F(DateTime_InAZone, AStampAndBackGivesTheSameDateToTheSecond) {
   UseZone("CST-8");
   const DateTime dates[] = {
       {1970, 1, 1, 8, 0, 0},      {2024, 2, 29, 23, 59, 59},  {2000, 2, 29, 12, 0, 1},
@@ -68,7 +68,7 @@ TEST_F(ZoneTest, AStampAndBackGivesTheSameDateToTheSecond) {
   EXPECT_EQ(CommonTools::ConvertDateTime(-8 * 3600 - 1), (DateTime{1969, 12, 31, 23, 59, 59}));
 }
 
-TEST_F(ZoneTest, StampsBeyondTheCalendarAreHeldAtItsEnds) {
+TEST_F(DateTime_InAZone, StampsBeyondTheCalendarAreHeldAtItsEnds) {
   UseZone("UTC0");
   EXPECT_EQ(CommonTools::ConvertDateTime(std::numeric_limits<std::int64_t>::max()),
             (DateTime{9999, 12, 31, 23, 59, 59}));

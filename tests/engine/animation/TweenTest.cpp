@@ -18,14 +18,14 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class TweenTest : public ::testing::Test {
+class Tween_InAScene : public ::testing::Test {
  protected:
   Scene scene;
   GameObject* good = scene.CreateObject("Bread");
   Transform& t = good->transform();
 };
 
-TEST_F(TweenTest, AJumpLandsExactlyOnItsEndOnTheLastFrameAndCompletesOnce) {
+TEST_F(Tween_InAScene, AJumpLandsExactlyOnItsEndOnTheLastFrameAndCompletesOnce) {
   t.SetLocalPosition({1.0f, 0.5f, -2.0f});
   const glm::vec3 end{0.0f, 0.45f * 3.0f, 0.0f};
   int completions = 0;
@@ -43,7 +43,7 @@ TEST_F(TweenTest, AJumpLandsExactlyOnItsEndOnTheLastFrameAndCompletesOnce) {
   EXPECT_EQ(scene.System<TweenSystem>().activeCount(), 0u);
 }
 
-TEST_F(TweenTest, TheArcRisesByTheJumpPowerInTheMiddleOfEachHop) {
+TEST_F(Tween_InAScene, TheArcRisesByTheJumpPowerInTheMiddleOfEachHop) {
   struct Case {
     int jumps;
     float progress;
@@ -69,7 +69,7 @@ TEST_F(TweenTest, TheArcRisesByTheJumpPowerInTheMiddleOfEachHop) {
   }
 }
 
-TEST_F(TweenTest, ProgressFollowsGameTimeSoTheTimeScaleSpeedsItUpOrStopsIt) {
+TEST_F(Tween_InAScene, ProgressFollowsGameTimeSoTheTimeScaleSpeedsItUpOrStopsIt) {
   struct Case {
     float timeScale;
     int frames;
@@ -87,7 +87,7 @@ TEST_F(TweenTest, ProgressFollowsGameTimeSoTheTimeScaleSpeedsItUpOrStopsIt) {
   }
 }
 
-TEST_F(TweenTest, KillingStopsWhereItIsWithoutCallbackOrLandsAndCallsBackWhenCompleting) {
+TEST_F(Tween_InAScene, KillingStopsWhereItIsWithoutCallbackOrLandsAndCallsBackWhenCompleting) {
   int completions = 0;
   Tweens::DOLocalMove(t, {10.0f, 0.0f, 0.0f}, 1.0f).OnComplete([&] { ++completions; });
   Tweens::DOScale(t, 2.0f, 1.0f).OnComplete([&] { ++completions; });
@@ -111,7 +111,7 @@ TEST_F(TweenTest, KillingStopsWhereItIsWithoutCallbackOrLandsAndCallsBackWhenCom
   EXPECT_EQ(completions, 1);
 }
 
-TEST_F(TweenTest, ATweenWhoseObjectIsDestroyedEndsSilently) {
+TEST_F(Tween_InAScene, ATweenWhoseObjectIsDestroyedEndsSilently) {
   int completions = 0;
   Tween tween = Tweens::DOLocalJump(t, {0, 1, 0}, 5.0f, 1, 0.5f).OnComplete([&] { ++completions; });
   test::TickFrames(scene, 5);
@@ -122,7 +122,7 @@ TEST_F(TweenTest, ATweenWhoseObjectIsDestroyedEndsSilently) {
   EXPECT_EQ(scene.System<TweenSystem>().activeCount(), 0u);
 }
 
-TEST_F(TweenTest, ALaterTweenOnTheSameChannelReplacesTheEarlierOneFromWhereItGot) {
+TEST_F(Tween_InAScene, ALaterTweenOnTheSameChannelReplacesTheEarlierOneFromWhereItGot) {
   std::vector<std::string> completed;
   Tweens::DOLocalMove(t, {4.0f, 0.0f, 0.0f}, 1.0f).OnComplete([&] { completed.push_back("move"); });
   Tweens::DOScale(t, 3.0f, 0.5f).OnComplete([&] { completed.push_back("scale"); });
@@ -139,7 +139,7 @@ TEST_F(TweenTest, ALaterTweenOnTheSameChannelReplacesTheEarlierOneFromWhereItGot
   EXPECT_EQ(completed, (std::vector<std::string>{"scale", "jump"}));
 }
 
-TEST_F(TweenTest, ScaleRestartedEveryPhysicsStepEasesTowardItsEnd) {
+TEST_F(Tween_InAScene, ScaleRestartedEveryPhysicsStepEasesTowardItsEnd) {
   // A pad under a resting player restarts its scale tween to 1 at every physics step.
   t.SetLocalScale(glm::vec3(1.2f));
   float previous = 1.2f;
@@ -165,7 +165,7 @@ class StartsATweenInUpdate : public Component {
   }
 };
 
-TEST_F(TweenTest, ATweenMadeDuringAFrameStartsMovingInTheNextOne) {
+TEST_F(Tween_InAScene, ATweenMadeDuringAFrameStartsMovingInTheNextOne) {
   auto* starter = good->AddComponent<StartsATweenInUpdate>();
   test::TickFrames(scene, 1);  // Start, then Update makes the tween
   EXPECT_EQ(starter->seenAfterStart, glm::vec3(0.0f));
@@ -173,7 +173,7 @@ TEST_F(TweenTest, ATweenMadeDuringAFrameStartsMovingInTheNextOne) {
   EXPECT_NEAR(t.localPosition().x, 0.5f, 1e-4f);
 }
 
-TEST_F(TweenTest, ACallbackMayStartTheNextTweenOfAChain) {
+TEST_F(Tween_InAScene, ACallbackMayStartTheNextTweenOfAChain) {
   int hops = 0;
   std::function<void()> hop = [&] {
     if (++hops < 3)
@@ -185,7 +185,7 @@ TEST_F(TweenTest, ACallbackMayStartTheNextTweenOfAChain) {
   EXPECT_EQ(t.localPosition(), glm::vec3(0.0f, 0.0f, 2.0f));
 }
 
-TEST_F(TweenTest, ThePoolGrowsPastItsFirstSizeWithoutLosingRunningTweens) {
+TEST_F(Tween_InAScene, ThePoolGrowsPastItsFirstSizeWithoutLosingRunningTweens) {
   std::vector<GameObject*> goods;
   int completions = 0;
   const int count = static_cast<int>(TweenSystem::kInitialCapacity) + 100;
@@ -199,7 +199,7 @@ TEST_F(TweenTest, ThePoolGrowsPastItsFirstSizeWithoutLosingRunningTweens) {
   EXPECT_EQ(goods.back()->transform().localPosition().y, static_cast<float>(count - 1));
 }
 
-TEST_F(TweenTest, AJumpToAWorldPointUnderAMovedParentLandsOnThatPoint) {
+TEST_F(Tween_InAScene, AJumpToAWorldPointUnderAMovedParentLandsOnThatPoint) {
   GameObject* hand = scene.CreateObject("Hand");
   hand->transform().SetPosition({5.0f, 1.0f, 0.0f});
   t.SetParent(&hand->transform());
@@ -208,7 +208,7 @@ TEST_F(TweenTest, AJumpToAWorldPointUnderAMovedParentLandsOnThatPoint) {
   EXPECT_NEAR(glm::length(t.position() - glm::vec3(2.0f, 0.0f, 3.0f)), 0.0f, 1e-5f);
 }
 
-TEST_F(TweenTest, BadArgumentsAreMadeSafe) {
+TEST_F(Tween_InAScene, BadArgumentsAreMadeSafe) {
   CaptureSink log;
   Tweens::DOLocalJump(t, {1, 0, 0}, 1.0f, 0, 0.0f);  // no jumps, no duration: lands next frame
   test::TickFrames(scene, 1);

@@ -11,7 +11,7 @@
 namespace sweetshop {
 namespace {
 
-class AudioTest : public ::testing::Test {
+class Audio_NullBackend : public ::testing::Test {
  protected:
   void SetUp() override {
     Audio::SetMuted(false);
@@ -28,7 +28,7 @@ class AudioTest : public ::testing::Test {
   AudioSource* source = pile->AddComponent<AudioSource>();
 };
 
-TEST_F(AudioTest, ASourcePlaysItsClipThroughTheBackend) {
+TEST_F(Audio_NullBackend, ASourcePlaysItsClipThroughTheBackend) {
   source->clip = "money";
   source->volume = 0.5f;
   source->Play();
@@ -41,7 +41,7 @@ TEST_F(AudioTest, ASourcePlaysItsClipThroughTheBackend) {
   EXPECT_FLOAT_EQ(backend.plays()[2].volume, 0.25f);
 }
 
-TEST_F(AudioTest, NothingReachesTheBackendFromAnIdleSourceOrWhileMuted) {
+TEST_F(Audio_NullBackend, NothingReachesTheBackendFromAnIdleSourceOrWhileMuted) {
   source->clip = "money";
   source->SetEnabled(false);
   source->Play();
@@ -60,7 +60,7 @@ TEST_F(AudioTest, NothingReachesTheBackendFromAnIdleSourceOrWhileMuted) {
   EXPECT_EQ(backend.playCount(), 1);
 }
 
-TEST_F(AudioTest, VolumesAreClampedAndScaledByTheMasterVolume) {
+TEST_F(Audio_NullBackend, VolumesAreClampedAndScaledByTheMasterVolume) {
   source->clip = "money";
   Audio::SetMasterVolume(0.5f);
   for (float volume : {2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f}) {
@@ -74,7 +74,7 @@ TEST_F(AudioTest, VolumesAreClampedAndScaledByTheMasterVolume) {
   EXPECT_FLOAT_EQ(backend.plays()[3].volume, 0.25f);
 }
 
-TEST_F(AudioTest, PlayOnAwakePlaysOnceWhenTheObjectFirstBecomesActive) {
+TEST_F(Audio_NullBackend, PlayOnAwakePlaysOnceWhenTheObjectFirstBecomesActive) {
   GameObject* chime = scene.CreateObject("Chime", nullptr, false);
   auto* awakeSource = chime->AddComponent<AudioSource>();
   awakeSource->clip = "chime";

@@ -98,9 +98,9 @@ struct WaitCase {
   float seconds;
 };
 
-class SecondsWait : public ::testing::TestWithParam<WaitCase> {};
+class Routine_SecondsWait : public ::testing::TestWithParam<WaitCase> {};
 
-TEST_P(SecondsWait, ResumesInTheFirstFrameWhoseGameTimeHasReachedTheWait) {
+TEST_P(Routine_SecondsWait, ResumesInTheFirstFrameWhoseGameTimeHasReachedTheWait) {
   const WaitCase& c = GetParam();
   const float frame = 1.0f / c.fps;
   const double gameFrame = static_cast<double>(frame) * c.timeScale;
@@ -126,7 +126,7 @@ TEST_P(SecondsWait, ResumesInTheFirstFrameWhoseGameTimeHasReachedTheWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    GameTime, SecondsWait,
+    GameTime, Routine_SecondsWait,
     ::testing::Values(WaitCase{"At60Fps", 60, 1.0f, 2.0f}, WaitCase{"At30Fps", 30, 1.0f, 2.0f},
                       WaitCase{"OffTheFrameGrid", 60, 1.0f, 0.71f},
                       WaitCase{"AtHalfSpeed", 60, 0.5f, 1.0f},

@@ -9,6 +9,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,7 +127,7 @@ constexpr const char* kCratePrefab = R"({"objects": [
    "children": [{"name": "Lid"}]}
 ]})";
 
-class SceneFileTest : public ::testing::Test {
+class SceneFile_OnDisk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ComponentRegistry::Register<FileShelf>("FileShelf");
@@ -135,9 +137,8 @@ class SceneFileTest : public ::testing::Test {
     ComponentRegistry::Register<FileBin>("FileBin");
   }
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-scenefile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace("sweetshop-scenefile");
+    root_ = temp_->path();
     fs::create_directories(root_ / "prefabs");
     fs::create_directories(root_ / "scenes");
     Resources::SetAssetsRoot(root_);
@@ -147,8 +148,7 @@ class SceneFileTest : public ::testing::Test {
   void TearDown() override {
     gJournal = nullptr;
     Resources::SetAssetsRoot({});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    temp_.reset();
   }
   void Write(const std::string& relative, const std::string& text) {
     std::ofstream(root_ / relative) << text;
@@ -157,12 +157,13 @@ class SceneFileTest : public ::testing::Test {
     return SceneFile::LoadText(scene_, text, "shop.json");
   }
 
+  std::optional<test::TempDir> temp_;
   fs::path root_;
   Journal journal_;
   Scene scene_;
 };
 
-TEST_F(SceneFileTest, BuildsObjectsWithTheirPlacementTagsFieldsAndReferences) {
+TEST_F(SceneFile_OnDisk, BuildsObjectsWithTheirPlacementTagsFieldsAndReferences) {
   SceneLoadResult result = Load(R"({"objects": [
     {"name": "Shop", "tag": "Level", "position": [1, 0, 2], "rotation": [0, 90, 0], "scale": [2, 2, 2],
      "components": [{"type": "FileShelf", "maxNum": 4, "speed": 1.5, "label": "面包柜", "open": true,
@@ -250,7 +251,7 @@ TEST_F(SceneFileTest, BuildsObjectsWithTheirPlacementTagsFieldsAndReferences) {
   EXPECT_EQ(scene_.FindGameObjectsWithTag("Goods").size(), 2u);
 }
 
-TEST_F(SceneFileTest, AwakeRunsByExecutionOrderAcrossTheWholeFile) {
+TEST_F(SceneFile_OnDisk, AwakeRunsByExecutionOrderAcrossTheWholeFile) {
   SceneLoadResult result = Load(R"({"objects": [
     {"name": "A", "components": [{"type": "FileLate"}, {"type": "FileMiddle"}]},
     {"name": "B", "children": [{"name": "C", "components": [{"type": "FileEarly"}, {"type": "FileLate"}]}]},
@@ -260,7 +261,7 @@ TEST_F(SceneFileTest, AwakeRunsByExecutionOrderAcrossTheWholeFile) {
   EXPECT_EQ(journal_, (Journal{"-10 B/C", "-10 D", "0 A", "0 D", "5 A", "5 B/C"}));
 }
 
-TEST_F(SceneFileTest, APrefabMayHoldCopiesOfAnotherPrefab) {
+TEST_F(SceneFile_OnDisk, APrefabMayHoldCopiesOfAnotherPrefab) {
   Write("prefabs/Shelf.json", R"({"objects": [
     {"name": "Shelf", "components": [{"type": "FileShelf", "maxNum": 2}],
      "children": [{"prefab": "Crate", "position": [0, 1, 0]}]}
@@ -319,9 +320,10 @@ struct ErrorCase {
   bool logged = false;  // a prefab problem is also logged where it is found
 };
 
-class SceneFileErrors : public SceneFileTest, public ::testing::WithParamInterface<ErrorCase> {};
+class SceneFile_Errors : public SceneFile_OnDisk,
+                         public ::testing::WithParamInterface<ErrorCase> {};
 
-TEST_P(SceneFileErrors, NameTheFileAndObjectAndLeaveNothingBehind) {
+TEST_P(SceneFile_Errors, NameTheFileAndObjectAndLeaveNothingBehind) {
   const ErrorCase& c = GetParam();
   Write("prefabs/Broken.json", R"({"objects": [{"name": "Broken", "children": [
     {"name": "Inner", "components": [{"type": "NoSuchThing"}]}]}]})");
@@ -358,7 +360,7 @@ TEST_P(SceneFileErrors, NameTheFileAndObjectAndLeaveNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SceneFileErrors,
+    Cases, SceneFile_Errors,
     ::testing::Values(
         ErrorCase{"UnknownComponent",
                   ShopFile("", R"(, {"name": "Oven", "components": [{"type": "Nope"}]})"),
@@ -471,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingFile", "", {"cannot read", "does not exist"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(SceneFileTest, SwitchToReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
+TEST_F(SceneFile_OnDisk, SwitchToReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
   Write("scenes/first.json",
         R"({"objects": [{"name": "First", "components": [{"type": "FileShelf"}]}]})");
   Write("scenes/second.json",
@@ -501,7 +503,7 @@ TEST_F(SceneFileTest, SwitchToReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivor
   EXPECT_EQ(scene_.rootObjects().size(), 2u);
 }
 
-TEST_F(SceneFileTest, AFailedSwitchIsLoggedAndLeavesOnlyTheSurvivors) {
+TEST_F(SceneFile_OnDisk, AFailedSwitchIsLoggedAndLeavesOnlyTheSurvivors) {
   Write("scenes/broken.json",
         R"({"objects": [{"name": "Half", "components": [{"type": "Nope"}]}]})");
   scene_.CreateObject("Old");
@@ -517,7 +519,7 @@ TEST_F(SceneFileTest, AFailedSwitchIsLoggedAndLeavesOnlyTheSurvivors) {
   EXPECT_EQ(scene_.rootObjects()[0], keep);
 }
 
-TEST_F(SceneFileTest, SwitchToAsyncReportsProgressUntilDone) {
+TEST_F(SceneFile_OnDisk, SwitchToAsyncReportsProgressUntilDone) {
   Write("scenes/second.json", R"({"objects": [{"name": "Second"}]})");
   scene_.CreateObject("Old");
   auto load = SceneFile::SwitchToAsync(scene_, "second");
@@ -546,7 +548,7 @@ TEST_F(SceneFileTest, SwitchToAsyncReportsProgressUntilDone) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "nowhere.json"));
 }
 
-TEST_F(SceneFileTest, AClassWithAFieldNamedTypeIsNamedByComponent) {
+TEST_F(SceneFile_OnDisk, AClassWithAFieldNamedTypeIsNamedByComponent) {
   SceneLoadResult result = Load(R"({"objects": [
     {"name": "Named", "components": [{"component": "FileBin", "type": "Berry", "maxNum": 4}]},
     {"name": "Plain", "components": [{"type": "FileBin", "maxNum": 2}]}]})");
@@ -564,7 +566,7 @@ TEST_F(SceneFileTest, AClassWithAFieldNamedTypeIsNamedByComponent) {
 }
 
 // A bare number must be one of the listed enumerators; names keep working.
-TEST_F(SceneFileTest, EnumeratorNumbersAreCheckedAgainstTheListedEnumerators) {
+TEST_F(SceneFile_OnDisk, EnumeratorNumbersAreCheckedAgainstTheListedEnumerators) {
   struct Case {
     const char* value;
     bool loads;
@@ -588,7 +590,7 @@ TEST_F(SceneFileTest, EnumeratorNumbersAreCheckedAgainstTheListedEnumerators) {
 
 // The nesting check skips strings, escaped quotes included, both ways: brackets in a text
 // neither raise the depth nor lower it.
-TEST_F(SceneFileTest, BracketsInsideStringsAreNoNesting) {
+TEST_F(SceneFile_OnDisk, BracketsInsideStringsAreNoNesting) {
   const std::string brackets = std::string(300, '[') + R"(\\\" )" + std::string(300, '{');
   SceneLoadResult result = Load(ShopFile(R"(, "label": ")" + brackets + R"(")"));
   ASSERT_TRUE(result.ok) << result.error;
@@ -606,7 +608,7 @@ TEST_F(SceneFileTest, BracketsInsideStringsAreNoNesting) {
 
 // Each file is shallow, but prefab copies stack their hierarchies: the limit holds for the
 // objects as built. Tower is 100 levels high and TwoTowers 200 (a Tower on top of 100).
-TEST_F(SceneFileTest, HierarchiesStackedFromPrefabCopiesStopAtTheDepthLimit) {
+TEST_F(SceneFile_OnDisk, HierarchiesStackedFromPrefabCopiesStopAtTheDepthLimit) {
   Write("prefabs/Tower.json", R"({"objects": [)" + Chain(99, R"({"name": "Top"})") + "]}");
   Write("prefabs/TwoTowers.json", R"({"objects": [)" + Chain(100, R"({"prefab": "Tower"})") + "]}");
   auto copyAtLevel = [](int level) {
@@ -628,7 +630,7 @@ TEST_F(SceneFileTest, HierarchiesStackedFromPrefabCopiesStopAtTheDepthLimit) {
 }
 
 // Prefabs that name each other in fields load one inside the other.
-TEST_F(SceneFileTest, PrefabsLoadingEachOtherPastTheDepthLimitAreRefused) {
+TEST_F(SceneFile_OnDisk, PrefabsLoadingEachOtherPastTheDepthLimitAreRefused) {
   constexpr int kPrefabs = 300;
   for (int i = 0; i < kPrefabs; ++i) {
     const std::string next =

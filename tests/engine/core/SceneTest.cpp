@@ -22,7 +22,7 @@ Probe* AddProbe(GameObject& object, Journal& journal, std::string label) {
   return object.AddComponent<Probe>(journal, std::move(label));
 }
 
-TEST(Activation, CreationHooksRunInsideTheActivatingCallAndOnlyTheFirstTime) {
+TEST(Scene_Activation, CreationHooksRunInsideTheActivatingCallAndOnlyTheFirstTime) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* object = scene.CreateObject("Station", nullptr, /*active=*/false);
@@ -37,7 +37,7 @@ TEST(Activation, CreationHooksRunInsideTheActivatingCallAndOnlyTheFirstTime) {
   EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.OnDisable", "p.OnEnable"}));
 }
 
-TEST(Activation, ActivatingAParentCreatesTheComponentsOfItsActiveChildrenOnly) {
+TEST(Scene_Activation, ActivatingAParentCreatesTheComponentsOfItsActiveChildrenOnly) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* level = scene.CreateObject("Level1", nullptr, false);
@@ -51,7 +51,7 @@ TEST(Activation, ActivatingAParentCreatesTheComponentsOfItsActiveChildrenOnly) {
   EXPECT_FALSE(hidden->activeInHierarchy());
 }
 
-TEST(Activation, AddingAComponentToAnActiveObjectCreatesItAtOnce) {
+TEST(Scene_Activation, AddingAComponentToAnActiveObjectCreatesItAtOnce) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* object = scene.CreateObject("A");
@@ -59,7 +59,7 @@ TEST(Activation, AddingAComponentToAnActiveObjectCreatesItAtOnce) {
   EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable"}));
 }
 
-TEST(Activation, ADisabledComponentIsCreatedButNotEnabledUntilEnabled) {
+TEST(Scene_Activation, ADisabledComponentIsCreatedButNotEnabledUntilEnabled) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* object = scene.CreateObject("A", nullptr, false);
@@ -74,7 +74,7 @@ TEST(Activation, ADisabledComponentIsCreatedButNotEnabledUntilEnabled) {
   EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.Start", "p.Update", "p.LateUpdate"}));
 }
 
-TEST(Frame, StartRunsOnceBeforeTheFirstUpdate) {
+TEST(Scene_Frame, StartRunsOnceBeforeTheFirstUpdate) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   AddProbe(*scene.CreateObject("A"), journal, "p");
@@ -95,7 +95,7 @@ class Spawner : public Component {
   }
 };
 
-TEST(Frame, AComponentMadeDuringUpdateStartsInTheNextFrame) {
+TEST(Scene_Frame, AComponentMadeDuringUpdateStartsInTheNextFrame) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   scene.CreateObject("S")->AddComponent<Spawner>()->journal = &journal;
@@ -120,7 +120,7 @@ class Ordered : public Component {
   }
 };
 
-TEST(Frame, ExecutionOrderOrdersStartUpdateAndLateUpdateThenCreationOrder) {
+TEST(Scene_Frame, ExecutionOrderOrdersStartUpdateAndLateUpdateThenCreationOrder) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   // Created in the reverse of their order, on one inactive parent activated at once.
@@ -161,7 +161,7 @@ static_assert(HooksOf<Both>() == (kHookUpdate | kHookLateUpdate));
 static_assert(HooksOf<Neither>() == 0);
 static_assert(HooksOf<test::Probe>() == (kHookUpdate | kHookLateUpdate));
 
-TEST(Frame, UpdateAndLateUpdateReachEveryOverridingClassInExecutionOrder) {
+TEST(Scene_Frame, UpdateAndLateUpdateReachEveryOverridingClassInExecutionOrder) {
   Journal journal;
   Scene scene;
   GameObject* object = scene.CreateObject("o");
@@ -190,7 +190,7 @@ TEST(Frame, UpdateAndLateUpdateReachEveryOverridingClassInExecutionOrder) {
                               "late2.Late", "both.Late"}));
 }
 
-TEST(Destruction, HappensAtTheEndOfTheFrameWithOnDestroyOnceAndChildrenToo) {
+TEST(Scene_Destruction, HappensAtTheEndOfTheFrameWithOnDestroyOnceAndChildrenToo) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* parent = scene.CreateObject("Parent");
@@ -213,7 +213,7 @@ TEST(Destruction, HappensAtTheEndOfTheFrameWithOnDestroyOnceAndChildrenToo) {
   EXPECT_EQ(scene.liveObjectCount(), 0u);
 }
 
-TEST(Destruction, AfterADelayOfGameTime) {
+TEST(Scene_Destruction, AfterADelayOfGameTime) {
   Scene scene;
   Ref<GameObject> object(scene.CreateObject("Note"));
   scene.Destroy(object.Get(), 0.5f);
@@ -223,7 +223,7 @@ TEST(Destruction, AfterADelayOfGameTime) {
   EXPECT_FALSE(object);
 }
 
-TEST(Destruction, AComponentAloneLeavesItsObject) {
+TEST(Scene_Destruction, AComponentAloneLeavesItsObject) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* object = scene.CreateObject("A");
@@ -235,7 +235,7 @@ TEST(Destruction, AComponentAloneLeavesItsObject) {
   EXPECT_EQ(object->name(), "A");
 }
 
-TEST(Handles, AHandleReadsEmptyOnceItsTargetIsDeletedEvenIfTheSlotIsReused) {
+TEST(Scene_Handles, AHandleReadsEmptyOnceItsTargetIsDeletedEvenIfTheSlotIsReused) {
   Scene scene;
   Ref<GameObject> first(scene.CreateObject("First"));
   scene.DestroyImmediate(first.Get());
@@ -245,7 +245,7 @@ TEST(Handles, AHandleReadsEmptyOnceItsTargetIsDeletedEvenIfTheSlotIsReused) {
   EXPECT_EQ(Ref<GameObject>(second).Get(), second);
 }
 
-TEST(Queries, FindByTagPathAndClassSeeActiveObjectsInCreationOrder) {
+TEST(Scene_Queries, FindByTagPathAndClassSeeActiveObjectsInCreationOrder) {
   Journal journal;
   Scene scene;
   GameObject* shop = scene.CreateObject("Shop");
@@ -270,7 +270,7 @@ TEST(Queries, FindByTagPathAndClassSeeActiveObjectsInCreationOrder) {
 
 // Deleting an object must not reorder the others, and a reused handle slot must not make a
 // newer object look older.
-TEST(Queries, TagQueriesKeepCreationOrderAfterDeletions) {
+TEST(Scene_Queries, TagQueriesKeepCreationOrderAfterDeletions) {
   Scene scene;
   std::vector<GameObject*> made;
   auto make = [&](const char* name) {
@@ -328,7 +328,7 @@ struct Numbered : Component {};
 
 // Lookups by type remember per class whether it is the wanted one; the answers must stay
 // those of dynamic_cast for subclasses, interfaces, shifted bases and many classes at once.
-TEST(Queries, LookupsByTypeFindSubclassesInterfacesAndShiftedBases) {
+TEST(Scene_Queries, LookupsByTypeFindSubclassesInterfacesAndShiftedBases) {
   Scene scene;
   GameObject* object = scene.CreateObject("Object");
   object->AddComponent<OtherKind>();
@@ -368,7 +368,7 @@ TEST(Queries, LookupsByTypeFindSubclassesInterfacesAndShiftedBases) {
   }
 }
 
-TEST(TransformHierarchy, SetParentKeepsOrReplacesTheWorldPlacement) {
+TEST(Transform_Hierarchy, SetParentKeepsOrReplacesTheWorldPlacement) {
   Scene scene;
   GameObject* parent = scene.CreateObject("Parent");
   parent->transform().SetLocalPosition({10, 0, 0});
@@ -418,7 +418,7 @@ void ExpectWorldPlacementIsFresh(const Transform& t) {
 // Watchers (the physics world) skip a transform whose chain holds no stamp newer than their
 // last look, so every change that can move a world placement must leave a newer stamp; and
 // the world placement each transform keeps must follow it.
-TEST(TransformHierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp) {
+TEST(Transform_Hierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp) {
   struct Change {
     const char* what;
     std::function<void(Transform& top, Transform& middle, Transform& leaf, Transform& other)> apply;
@@ -478,7 +478,7 @@ TEST(TransformHierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp)
 
 // Marking stops at a transform that is already out of date; reading a parent in between must
 // not leave a child with a stale placement.
-TEST(TransformHierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads) {
+TEST(Transform_Hierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads) {
   Scene scene;
   GameObject* top = scene.CreateObject("Top");
   GameObject* middle = scene.CreateObject("Middle", &top->transform());
@@ -500,7 +500,7 @@ TEST(TransformHierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads) 
 
 // Under a parent squashed flat on one axis there is no inverse: placing a child in world space
 // keeps the other axes and sets the flat one to 0, never to a NaN.
-TEST(TransformHierarchy, WorldPlacementUnderAParentScaledToNothingOnAnAxis) {
+TEST(Transform_Hierarchy, WorldPlacementUnderAParentScaledToNothingOnAnAxis) {
   Scene scene;
   GameObject* parent = scene.CreateObject("Parent");
   GameObject* child = scene.CreateObject("Child", &parent->transform());
@@ -513,7 +513,7 @@ TEST(TransformHierarchy, WorldPlacementUnderAParentScaledToNothingOnAnAxis) {
   EXPECT_NEAR(glm::distance(child->transform().position(), glm::vec3(1, 4, 5)), 0.0f, 1e-5f);
 }
 
-TEST(TransformHierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
+TEST(Transform_Hierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
   Journal journal;  // outlives the scene, whose teardown still writes to it
   Scene scene;
   GameObject* hiddenParent = scene.CreateObject("Hidden", nullptr, false);
@@ -524,7 +524,7 @@ TEST(TransformHierarchy, ReparentingUnderAnInactiveParentDisablesAndBack) {
   EXPECT_EQ(journal, (Journal{"p.Awake", "p.OnEnable", "p.OnDisable", "p.OnEnable"}));
 }
 
-TEST(SceneLoads, ObjectsMarkedToSurviveOutliveAnUnload) {
+TEST(Scene_Loads, ObjectsMarkedToSurviveOutliveAnUnload) {
   Scene scene;
   Ref<GameObject> keep(scene.CreateObject("Keep"));
   Ref<GameObject> child(scene.CreateObject("Child", &keep->transform()));
@@ -548,7 +548,7 @@ struct Holder : Component {
   }
 };
 
-TEST(Instantiate, CopiesFieldsAndPointsInnerReferencesAtTheCopies) {
+TEST(Scene_Instantiate, CopiesFieldsAndPointsInnerReferencesAtTheCopies) {
   ComponentRegistry::Register<Holder>("TestHolder");
   Scene scene;
   GameObject* outside = scene.CreateObject("Outside");

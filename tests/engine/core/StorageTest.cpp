@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
@@ -45,18 +46,15 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class StorageTest : public ::testing::Test {
+class Storage_OnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-storage-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace("sweetshop-storage");
+    root_ = temp_->path();
   }
   void TearDown() override {
     SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+    temp_.reset();
   }
 
   static void WriteBytes(const fs::path& file, std::string_view bytes) {
@@ -76,12 +74,13 @@ class StorageTest : public ::testing::Test {
     return names;
   }
 
+  std::optional<test::TempDir> temp_;
   fs::path root_;
   // Binary, with a NUL and invalid UTF-8, so "byte for byte" means what it says.
   const std::string oldBytes_ = std::string("{\"playerMoney\":120}\n\0\xff tail", 27);
 };
 
-TEST_F(StorageTest, DataDirectoryFollowsOverrideThenEnvironmentThenXdgThenHome) {
+TEST_F(Storage_OnDisk, DataDirectoryFollowsOverrideThenEnvironmentThenXdgThenHome) {
   const std::string over = (root_ / "override").string();
   const std::string env = (root_ / "env").string();
   const std::string xdg = (root_ / "xdg").string();
@@ -114,7 +113,7 @@ TEST_F(StorageTest, DataDirectoryFollowsOverrideThenEnvironmentThenXdgThenHome) 
   }
 }
 
-TEST_F(StorageTest, DataDirectoryThatCannotBeCreatedIsLoggedOnce) {
+TEST_F(Storage_OnDisk, DataDirectoryThatCannotBeCreatedIsLoggedOnce) {
   WriteBytes(root_ / "file", "not a directory");
   ScopedEnv env("SWEETSHOP_DATA_DIR", (root_ / "file" / "data").string());
   CaptureSink log;
@@ -124,7 +123,7 @@ TEST_F(StorageTest, DataDirectoryThatCannotBeCreatedIsLoggedOnce) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot create the data directory"));
 }
 
-TEST_F(StorageTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+TEST_F(Storage_OnDisk, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   const fs::path file = root_ / "SaveData.json";
   ASSERT_TRUE(AtomicWriteFile(file, oldBytes_).ok);
   EXPECT_EQ(ReadBytes(file), oldBytes_);
@@ -135,7 +134,7 @@ TEST_F(StorageTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
 }
 
-TEST_F(StorageTest, InjectedWriteFailureLeavesTheOldFileByteForByte) {
+TEST_F(Storage_OnDisk, InjectedWriteFailureLeavesTheOldFileByteForByte) {
   const fs::path file = root_ / "SaveData.json";
   WriteBytes(file, oldBytes_);
   {
@@ -153,7 +152,7 @@ TEST_F(StorageTest, InjectedWriteFailureLeavesTheOldFileByteForByte) {
   EXPECT_EQ(ReadBytes(file), "new");
 }
 
-TEST_F(StorageTest, AtomicWriteToAnImpossibleTargetFailsWithoutThrowingOrLeavingFiles) {
+TEST_F(Storage_OnDisk, AtomicWriteToAnImpossibleTargetFailsWithoutThrowingOrLeavingFiles) {
   fs::create_directory(root_ / "folder");
   WriteBytes(root_ / "folder" / "inside", oldBytes_);
   const fs::path targets[] = {
@@ -172,7 +171,7 @@ TEST_F(StorageTest, AtomicWriteToAnImpossibleTargetFailsWithoutThrowingOrLeaving
   EXPECT_EQ(ReadBytes(root_ / "folder" / "inside"), oldBytes_);
 }
 
-TEST_F(StorageTest, AtomicWriteInAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
+TEST_F(Storage_OnDisk, AtomicWriteInAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   const fs::path file = root_ / "SaveData.json";
   WriteBytes(file, oldBytes_);
@@ -183,7 +182,7 @@ TEST_F(StorageTest, AtomicWriteInAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
   EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
 }
 
-TEST_F(StorageTest, ReadTellsMissingFromUnreadable) {
+TEST_F(Storage_OnDisk, ReadTellsMissingFromUnreadable) {
   WriteBytes(root_ / "empty", "");
   WriteBytes(root_ / "binary", oldBytes_);
   fs::create_directory(root_ / "folder");
@@ -223,14 +222,14 @@ TEST_F(StorageTest, ReadTellsMissingFromUnreadable) {
   EXPECT_EQ(ReadFileText(root_ / "binary"), oldBytes_);
 }
 
-class MoveAsideTest : public StorageTest {
+class Storage_MoveAside : public Storage_OnDisk {
  protected:
   ScopedEnv utc_{"TZ", "UTC0"};
   const std::time_t when_ = 1798010100;  // 2026-12-23 07:15:00 UTC
   const std::string stamp_ = "20261223-071500";
 };
 
-TEST_F(MoveAsideTest, RenamesTheFileWithTagAndLocalTime) {
+TEST_F(Storage_MoveAside, RenamesTheFileWithTagAndLocalTime) {
   const fs::path file = root_ / "prefs.json";
   WriteBytes(file, oldBytes_);
   std::optional<fs::path> moved = MoveAside(file, "broken", when_);
@@ -240,7 +239,7 @@ TEST_F(MoveAsideTest, RenamesTheFileWithTagAndLocalTime) {
   EXPECT_EQ(ReadBytes(*moved), oldBytes_);
 }
 
-TEST_F(MoveAsideTest, NeverOverwritesAFileMovedAsideBefore) {
+TEST_F(Storage_MoveAside, NeverOverwritesAFileMovedAsideBefore) {
   const fs::path file = root_ / "prefs.json";
   const std::string base = (root_ / ("prefs.json.broken-" + stamp_)).string();
   WriteBytes(base, "first");
@@ -254,7 +253,7 @@ TEST_F(MoveAsideTest, NeverOverwritesAFileMovedAsideBefore) {
   EXPECT_EQ(ReadBytes(*moved), oldBytes_);
 }
 
-TEST_F(MoveAsideTest, WriteAsideMakesANewFileBesideAndNeverOverwrites) {
+TEST_F(Storage_MoveAside, WriteAsideMakesANewFileBesideAndNeverOverwrites) {
   const fs::path file = root_ / "prefs.json";
   const std::string base = (root_ / ("prefs.json.money-piles-" + stamp_)).string();
   WriteBytes(file, oldBytes_);
@@ -274,7 +273,7 @@ TEST_F(MoveAsideTest, WriteAsideMakesANewFileBesideAndNeverOverwrites) {
   EXPECT_EQ(Names(root_).size(), 3u) << "a failed copy leaves nothing behind";
 }
 
-TEST_F(MoveAsideTest, MissingFileIsAnErrorAndCreatesNothing) {
+TEST_F(Storage_MoveAside, MissingFileIsAnErrorAndCreatesNothing) {
   CaptureSink log;
   EXPECT_FALSE(MoveAside(root_ / "prefs.json", "broken", when_));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot move"));

@@ -47,9 +47,9 @@ struct InvocationFixture : ::testing::Test {
   Host* host = scene.CreateObject("Host")->AddComponent<Host>();
 };
 
-using Invocations = InvocationFixture;
+using Timeline_Invocations = InvocationFixture;
 
-TEST_F(Invocations, InvokeRunsOnceAfterItsDelayAndIsInvokingUntilThen) {
+TEST_F(Timeline_Invocations, InvokeRunsOnceAfterItsDelayAndIsInvokingUntilThen) {
   host->Invoke("SetSlide", 0.1f, Record(calls, "SetSlide"));
   EXPECT_TRUE(host->IsInvoking("SetSlide"));
   EXPECT_TRUE(host->IsInvoking());
@@ -63,7 +63,7 @@ TEST_F(Invocations, InvokeRunsOnceAfterItsDelayAndIsInvokingUntilThen) {
   EXPECT_FALSE(host->IsInvoking());
 }
 
-TEST_F(Invocations, CancelInvokeByNameCancelsThatNameOnlyAndNotRoutines) {
+TEST_F(Timeline_Invocations, CancelInvokeByNameCancelsThatNameOnlyAndNotRoutines) {
   host->Invoke("SetSlide", 0.1f, Record(calls, "SetSlide"));
   host->InvokeRepeating("Produce", 0.1f, 0.1f, Record(calls, "Produce"));
   host->StartRoutine("CoolDown", NoteAfter(&calls, 0.1f, "CoolDown"));
@@ -92,11 +92,11 @@ struct RepeatCase {
   int expectedCalls;
 };
 
-class RepeatPhase : public ::testing::TestWithParam<RepeatCase> {};
+class Timeline_RepeatPhase : public ::testing::TestWithParam<RepeatCase> {};
 
 // The next call is due one period after the previous call was due, not after it ran: over a
 // stretch of game time the count is exact, whatever the frame rate.
-TEST_P(RepeatPhase, KeepsItsScheduleWhateverTheFrameRate) {
+TEST_P(Timeline_RepeatPhase, KeepsItsScheduleWhateverTheFrameRate) {
   const RepeatCase& c = GetParam();
   Calls calls;
   Scene scene;
@@ -110,7 +110,7 @@ TEST_P(RepeatPhase, KeepsItsScheduleWhateverTheFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Invocations, RepeatPhase,
+    Invocations, Timeline_RepeatPhase,
     ::testing::Values(
         // 3.03 s of 1/30 s frames: due at 0.05, 0.10, ... 3.00.
         RepeatCase{"PeriodNotAMultipleOfTheFrame", 30, 1.0f, 0.05f, 0.05f, 91, 60},
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"AtHalfSpeed", 60, 0.5f, 0.5f, 0.5f, 61, 1}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(Invocations, ARepeatCanCancelOrRestartItselfFromItsOwnCall) {
+TEST_F(Timeline_Invocations, ARepeatCanCancelOrRestartItselfFromItsOwnCall) {
   int calls1 = 0;
   host->InvokeRepeating("Produce", 0.1f, 0.1f, [&] {
     if (++calls1 == 3) host->CancelInvoke("Produce");
@@ -148,7 +148,7 @@ TEST_F(Invocations, ARepeatCanCancelOrRestartItselfFromItsOwnCall) {
   EXPECT_TRUE(host->IsInvoking("Produce"));
 }
 
-TEST_F(Invocations, AOneShotCanScheduleItselfAgainFromItsOwnCall) {
+TEST_F(Timeline_Invocations, AOneShotCanScheduleItselfAgainFromItsOwnCall) {
   std::function<void()> slide = [&] {
     calls.push_back({"SetSlide", Time::frameCount(), Time::time()});
     host->CancelInvoke("SetSlide");  // harmless: this call is running, not pending
@@ -160,7 +160,7 @@ TEST_F(Invocations, AOneShotCanScheduleItselfAgainFromItsOwnCall) {
   EXPECT_FALSE(host->IsInvoking("SetSlide"));
 }
 
-TEST_F(Invocations, ARepeatEveryFrameDoesNotHoldBackOtherDueWork) {
+TEST_F(Timeline_Invocations, ARepeatEveryFrameDoesNotHoldBackOtherDueWork) {
   int frames = 0;
   host->InvokeRepeating("Tick", 0.0f, 0.0f, [&] { ++frames; });
   host->Invoke("SetSlide", 0.5f, Record(calls, "SetSlide"));
@@ -170,7 +170,7 @@ TEST_F(Invocations, ARepeatEveryFrameDoesNotHoldBackOtherDueWork) {
   EXPECT_EQ(Labels(calls), (std::vector<std::string>{"timer", "SetSlide"}));
 }
 
-TEST_F(Invocations, InvocationsEndWithTheirComponentAndGoOnWhileItIsOff) {
+TEST_F(Timeline_Invocations, InvocationsEndWithTheirComponentAndGoOnWhileItIsOff) {
   int produced = 0;
   host->InvokeRepeating("Produce", 0.1f, 0.1f, [&] { ++produced; });
   host->SetEnabled(false);
@@ -183,7 +183,7 @@ TEST_F(Invocations, InvocationsEndWithTheirComponentAndGoOnWhileItIsOff) {
   EXPECT_EQ(scene.timeline().pendingCount(), 0u);
 }
 
-TEST(TimerScheduler, ACallWithoutOwnerRunsAndOneWhoseOwnerIsGoneIsDropped) {
+TEST(Timeline_TimerScheduler, ACallWithoutOwnerRunsAndOneWhoseOwnerIsGoneIsDropped) {
   Calls calls;
   Scene scene;
   GameObject* object = scene.CreateObject("Customer");
@@ -204,7 +204,7 @@ TEST(TimerScheduler, ACallWithoutOwnerRunsAndOneWhoseOwnerIsGoneIsDropped) {
 
 // All timed work shares one queue: within a frame it runs by due time, ties by order of
 // scheduling.
-TEST(TimerPhase, RunsInvocationsTimersAndRoutinesInDueOrder) {
+TEST(Timeline_TimerPhase, RunsInvocationsTimersAndRoutinesInDueOrder) {
   Calls calls;
   Scene scene;
   auto* host = scene.CreateObject("Host")->AddComponent<Host>();
@@ -223,7 +223,7 @@ TEST(TimerPhase, RunsInvocationsTimersAndRoutinesInDueOrder) {
                                       "repeat", "tie 1", "tie 2", "tie 3", "repeat"}));
 }
 
-TEST(TimerPhase, ZeroDelayWorkScheduledInThePhaseRunsNextFrameAndFromUpdateThisFrame) {
+TEST(Timeline_TimerPhase, ZeroDelayWorkScheduledInThePhaseRunsNextFrameAndFromUpdateThisFrame) {
   Calls calls;
   Scene scene;
   auto* host = scene.CreateObject("Host")->AddComponent<Host>();
@@ -266,7 +266,7 @@ class SchedulesInUpdate : public Component {
   }
 };
 
-TEST(TimerPhase, ZeroDelayWorkScheduledInUpdateRunsInTheSameFrame) {
+TEST(Timeline_TimerPhase, ZeroDelayWorkScheduledInUpdateRunsInTheSameFrame) {
   Calls calls;
   Scene scene;
   scene.CreateObject("S")->AddComponent<SchedulesInUpdate>()->calls = &calls;
@@ -291,9 +291,9 @@ struct DeltaCase {
   float expected;
 };
 
-class FrameDelta : public ::testing::TestWithParam<DeltaCase> {};
+class Clock_FrameDelta : public ::testing::TestWithParam<DeltaCase> {};
 
-TEST_P(FrameDelta, IsCutToASafeRange) {
+TEST_P(Clock_FrameDelta, IsCutToASafeRange) {
   const DeltaCase& c = GetParam();
   Scene scene;
   scene.Tick(c.realDelta);
@@ -305,7 +305,7 @@ TEST_P(FrameDelta, IsCutToASafeRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Clock, FrameDelta,
+    Clock, Clock_FrameDelta,
     ::testing::Values(DeltaCase{"Normal", 1.0f / 60.0f, 1.0f / 60.0f},
                       DeltaCase{"LongHitch", 5.0f, Clock::kMaxRealDeltaTime},
                       DeltaCase{"Infinite", std::numeric_limits<float>::infinity(),

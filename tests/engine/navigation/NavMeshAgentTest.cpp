@@ -18,7 +18,7 @@
 namespace sweetshop {
 namespace {
 
-using NavMeshAgentTest = test::NavigationLevel;
+using NavMeshAgent_InALevel = test::NavigationLevel;
 using test::NavigationLevel;
 
 bool Inside(const glm::vec3& p, const glm::vec3& center, const glm::vec3& half) {
@@ -30,9 +30,10 @@ float Yaw(const Transform& t) {
   return std::atan2(f.x, f.z);
 }
 
-class WalkAroundAWall : public NavigationLevel, public ::testing::WithParamInterface<float> {};
+class NavMeshAgent_WalkAroundAWall : public NavigationLevel,
+                                     public ::testing::WithParamInterface<float> {};
 
-TEST_P(WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNothing) {
+TEST_P(NavMeshAgent_WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNothing) {
   const float stoppingDistance = GetParam();
   AddFloor();
   AddWall("Wall", 0.0f, 0.0f, 12.0f, 0.5f);
@@ -81,9 +82,10 @@ TEST_P(WalkAroundAWall, ArrivesWithinStoppingDistanceAlongAPathThatShrinksToNoth
   EXPECT_LT(glm::distance(agent->transform().position(), rest), 0.01f) << "and it stays put";
 }
 
-INSTANTIATE_TEST_SUITE_P(StoppingDistances, WalkAroundAWall, ::testing::Values(0.0f, 0.5f, 1.5f));
+INSTANTIATE_TEST_SUITE_P(StoppingDistances, NavMeshAgent_WalkAroundAWall,
+                         ::testing::Values(0.0f, 0.5f, 1.5f));
 
-TEST_F(NavMeshAgentTest, AnUnreachableDestinationTakesTheAgentAsCloseAsItCanGet) {
+TEST_F(NavMeshAgent_InALevel, AnUnreachableDestinationTakesTheAgentAsCloseAsItCanGet) {
   AddFloor();
   // A closed pen of four walls around (5, 5); its inside is 3 m square.
   AddWall("North", 5.0f, 6.75f, 4.0f, 0.5f);
@@ -115,7 +117,7 @@ TEST_F(NavMeshAgentTest, AnUnreachableDestinationTakesTheAgentAsCloseAsItCanGet)
   }
 }
 
-TEST_F(NavMeshAgentTest, AnAgentSentToWhereItStandsHasNoPathWithinAFewFrames) {
+TEST_F(NavMeshAgent_InALevel, AnAgentSentToWhereItStandsHasNoPathWithinAFewFrames) {
   AddFloor();
   AddWall("Crate", 4.0f, 0.0f, 2.0f, 2.0f);
   constexpr int kFewFrames = 3;
@@ -165,7 +167,7 @@ TEST_F(NavMeshAgentTest, AnAgentSentToWhereItStandsHasNoPathWithinAFewFrames) {
   }
 }
 
-TEST_F(NavMeshAgentTest, AnAgentSentToItsFeetAtFullSpeedComesBackToThatSpotBeforeItsPathEnds) {
+TEST_F(NavMeshAgent_InALevel, AnAgentSentToItsFeetAtFullSpeedComesBackToThatSpotBeforeItsPathEnds) {
   AddFloor();
   NavMeshAgent* agent = AddAgent("Worker", {-6.0f, 0.0f, -6.0f});
   ASSERT_TRUE(agent->SetDestination({6.0f, 0.0f, -6.0f}));
@@ -189,7 +191,7 @@ TEST_F(NavMeshAgentTest, AnAgentSentToItsFeetAtFullSpeedComesBackToThatSpotBefor
 
 // Agents crossing a line where a counter is bought: planned after it appears, or re-planned
 // when it appears under way, every one walks round it to its own spot.
-TEST_F(NavMeshAgentTest, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) {
+TEST_F(NavMeshAgent_InALevel, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) {
   AddFloor();
   struct Case {
     const char* what;
@@ -249,7 +251,7 @@ TEST_F(NavMeshAgentTest, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) {
   }
 }
 
-TEST_F(NavMeshAgentTest, TwoAgentsPassingHeadOnKeepApart) {
+TEST_F(NavMeshAgent_InALevel, TwoAgentsPassingHeadOnKeepApart) {
   AddFloor();
   NavMeshAgent* a = AddAgent("A", {-6.0f, 0.0f, 0.0f});
   NavMeshAgent* b = AddAgent("B", {6.0f, 0.0f, 0.05f});
@@ -271,7 +273,7 @@ TEST_F(NavMeshAgentTest, TwoAgentsPassingHeadOnKeepApart) {
 // Agents at rest sit the crowd's update out until someone touches them; one sent through the
 // spot where another rests must still get by, without walking into it, and the resting one
 // stays near its spot.
-TEST_F(NavMeshAgentTest, AnAgentSentThroughOneAtRestGetsByWithoutWalkingIntoIt) {
+TEST_F(NavMeshAgent_InALevel, AnAgentSentThroughOneAtRestGetsByWithoutWalkingIntoIt) {
   AddFloor();
   NavMeshAgent* resting = AddAgent("Resting", {0.0f, 0.0f, 0.0f});
   ASSERT_TRUE(resting->SetDestination({0.0f, 0.0f, 0.5f}));
@@ -293,7 +295,7 @@ TEST_F(NavMeshAgentTest, AnAgentSentThroughOneAtRestGetsByWithoutWalkingIntoIt) 
   EXPECT_LT(NavigationLevel::FlatDistance(resting->transform().position(), spot), 1.0f);
 }
 
-TEST_F(NavMeshAgentTest, AQueueOfCloseSpotsFillsAndEveryoneArrives) {
+TEST_F(NavMeshAgent_InALevel, AQueueOfCloseSpotsFillsAndEveryoneArrives) {
   AddFloor();
   std::vector<NavMeshAgent*> queue;
   for (int i = 0; i < 5; ++i)
@@ -318,7 +320,7 @@ TEST_F(NavMeshAgentTest, AQueueOfCloseSpotsFillsAndEveryoneArrives) {
   }
 }
 
-TEST_F(NavMeshAgentTest, TwoAgentsSentToOneSpotBothComeToRestBesideIt) {
+TEST_F(NavMeshAgent_InALevel, TwoAgentsSentToOneSpotBothComeToRestBesideIt) {
   AddFloor();
   NavMeshAgent* a = AddAgent("A", {-3.0f, 0.0f, 0.0f});
   NavMeshAgent* b = AddAgent("B", {3.0f, 0.0f, 0.0f});
@@ -331,7 +333,7 @@ TEST_F(NavMeshAgentTest, TwoAgentsSentToOneSpotBothComeToRestBesideIt) {
               2.0f * agent->radius);
 }
 
-TEST_F(NavMeshAgentTest, AStoppedAgentHoldsItsPlaceAndPathEvenWhenWalkedIntoAndThenResumes) {
+TEST_F(NavMeshAgent_InALevel, AStoppedAgentHoldsItsPlaceAndPathEvenWhenWalkedIntoAndThenResumes) {
   AddFloor();
   NavMeshAgent* agent = AddAgent("Worker", {-6.0f, 0.0f, 0.0f});
   ASSERT_TRUE(agent->SetDestination({6.0f, 0.0f, 0.0f}));
@@ -363,7 +365,7 @@ TEST_F(NavMeshAgentTest, AStoppedAgentHoldsItsPlaceAndPathEvenWhenWalkedIntoAndT
   EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), {6, 0, 0}), 0.2f);
 }
 
-TEST_F(NavMeshAgentTest, ADestinationSetWhileStoppedWaitsForTheFlagToClear) {
+TEST_F(NavMeshAgent_InALevel, ADestinationSetWhileStoppedWaitsForTheFlagToClear) {
   AddFloor();
   NavMeshAgent* agent = AddAgent("Worker", {0.0f, 0.0f, 0.0f});
   agent->isStopped = true;
@@ -376,7 +378,7 @@ TEST_F(NavMeshAgentTest, ADestinationSetWhileStoppedWaitsForTheFlagToClear) {
   ASSERT_GT(TickUntil([&] { return !agent->hasPath(); }, 5.0f), 0.0f);
 }
 
-TEST_F(NavMeshAgentTest, DisablingLeavesTheCrowdAndEnablingRejoinsAtTheTransform) {
+TEST_F(NavMeshAgent_InALevel, DisablingLeavesTheCrowdAndEnablingRejoinsAtTheTransform) {
   AddFloor();
   NavMeshAgent* agent = AddAgent("Customer", {-6.0f, 0.0f, 0.0f});
   ASSERT_TRUE(agent->SetDestination({6.0f, 0.0f, 0.0f}));
@@ -414,7 +416,7 @@ TEST_F(NavMeshAgentTest, DisablingLeavesTheCrowdAndEnablingRejoinsAtTheTransform
   EXPECT_GT(TickUntil([&] { return !agent->hasPath(); }, 5.0f), 0.0f);
 }
 
-TEST_F(NavMeshAgentTest, AnObstacleAppearingUnderWayReroutesWithinTwoFrames) {
+TEST_F(NavMeshAgent_InALevel, AnObstacleAppearingUnderWayReroutesWithinTwoFrames) {
   AddFloor();
   GameObject* counter = AddWall("Counter", 0.0f, 0.0f, 10.0f, 1.0f, /*active=*/false);
   NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, -6.0f});
@@ -441,7 +443,7 @@ TEST_F(NavMeshAgentTest, AnObstacleAppearingUnderWayReroutesWithinTwoFrames) {
   EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), target), 0.2f);
 }
 
-TEST_F(NavMeshAgentTest, AnAgentWhereAnObstacleAppearsIsMovedOutOfIt) {
+TEST_F(NavMeshAgent_InALevel, AnAgentWhereAnObstacleAppearsIsMovedOutOfIt) {
   AddFloor();
   GameObject* machine = AddWall("Machine", 0.0f, 0.0f, 2.0f, 2.0f, /*active=*/false);
   NavMeshAgent* agent = AddAgent("Worker", {0.3f, 0.0f, 0.2f});
@@ -452,7 +454,7 @@ TEST_F(NavMeshAgentTest, AnAgentWhereAnObstacleAppearsIsMovedOutOfIt) {
       Inside(agent->transform().position(), {0, 0, 0}, glm::vec3(1.0f, 0.0f, 1.0f) + 0.3f));
 }
 
-TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdCleanly) {
+TEST_F(NavMeshAgent_InALevel, DestroyedAgentsLeaveTheCrowdCleanly) {
   AddFloor();
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 4; ++i) {
@@ -476,7 +478,7 @@ TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdCleanly) {
   scene.Tick(kFrame);
 }
 
-TEST(NavMeshAgentTiming, AWalkTakesTheSameTimeAt60And30FramesPerSecond) {
+TEST(NavMeshAgent_Timing, AWalkTakesTheSameTimeAt60And30FramesPerSecond) {
   float took[2] = {0.0f, 0.0f};
   float ideal = 0.0f;
   for (int run = 0; run < 2; ++run) {
@@ -499,7 +501,8 @@ TEST(NavMeshAgentTiming, AWalkTakesTheSameTimeAt60And30FramesPerSecond) {
   EXPECT_LT(took[0], ideal + 0.75f);
 }
 
-TEST_F(NavMeshAgentTest, FacesItsWayTurningNoFasterThanItsAngularSpeedAndLeavesRestingAgentsAlone) {
+TEST_F(NavMeshAgent_InALevel,
+       FacesItsWayTurningNoFasterThanItsAngularSpeedAndLeavesRestingAgentsAlone) {
   AddFloor();
   NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, 0.0f});  // facing +z
   agent->angularSpeed = 180.0f;
@@ -524,7 +527,7 @@ TEST_F(NavMeshAgentTest, FacesItsWayTurningNoFasterThanItsAngularSpeedAndLeavesR
   EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(1.0f, 0.0f, 0.0f)), 1e-4f);
 }
 
-TEST_F(NavMeshAgentTest, WarpPlacesOnTheMeshAndDropsThePathWhileAMovedTransformKeepsIt) {
+TEST_F(NavMeshAgent_InALevel, WarpPlacesOnTheMeshAndDropsThePathWhileAMovedTransformKeepsIt) {
   AddFloor();
   AddWall("Crate", 5.0f, 5.0f, 2.0f, 2.0f);
   NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, 0.0f});
@@ -547,7 +550,7 @@ TEST_F(NavMeshAgentTest, WarpPlacesOnTheMeshAndDropsThePathWhileAMovedTransformK
   EXPECT_LT(NavigationLevel::FlatDistance(agent->transform().position(), {-6, 0, -6}), 0.2f);
 }
 
-TEST_F(NavMeshAgentTest, BadFieldValuesAreClampedNotTrusted) {
+TEST_F(NavMeshAgent_InALevel, BadFieldValuesAreClampedNotTrusted) {
   AddFloor();
   NavMeshAgent* agent = AddAgent("Customer", {0.0f, 0.0f, 0.0f});
   agent->speed = -3.0f;

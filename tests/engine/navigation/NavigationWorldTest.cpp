@@ -13,9 +13,9 @@
 namespace sweetshop {
 namespace {
 
-using NavigationWorldTest = test::NavigationLevel;
+using NavigationWorld_InALevel = test::NavigationLevel;
 
-TEST_F(NavigationWorldTest, TheFloorIsWalkableUpToAnAgentRadiusFromItsEdgesAndFromObstacles) {
+TEST_F(NavigationWorld_InALevel, TheFloorIsWalkableUpToAnAgentRadiusFromItsEdgesAndFromObstacles) {
   AddFloor(20.0f, 20.0f);
   AddWall("Crate", 4.0f, 0.0f, 2.0f, 2.0f);
   glm::vec3 hit;
@@ -43,7 +43,7 @@ TEST_F(NavigationWorldTest, TheFloorIsWalkableUpToAnAgentRadiusFromItsEdgesAndFr
   }
 }
 
-TEST_F(NavigationWorldTest, APathGoesAroundAWall) {
+TEST_F(NavigationWorld_InALevel, APathGoesAroundAWall) {
   AddFloor();
   AddWall("Wall", 0.0f, 0.0f, 12.0f, 0.5f);
   std::vector<glm::vec3> corners;
@@ -57,7 +57,7 @@ TEST_F(NavigationWorldTest, APathGoesAroundAWall) {
   for (const glm::vec3& c : corners) EXPECT_NEAR(c.y, 0.0f, 1e-3f);
 }
 
-TEST_F(NavigationWorldTest, ARotatedObstacleBlocksItsOwnFootprintNotItsBoundingBox) {
+TEST_F(NavigationWorld_InALevel, ARotatedObstacleBlocksItsOwnFootprintNotItsBoundingBox) {
   AddFloor();
   // 6 m long, 0.5 m thin, turned 45 degrees: its long side runs along (1, 0, -1).
   AddWall("Diagonal", 0.0f, 0.0f, 6.0f, 0.5f, true, 45.0f);
@@ -71,7 +71,7 @@ TEST_F(NavigationWorldTest, ARotatedObstacleBlocksItsOwnFootprintNotItsBoundingB
             0.25f + NavigationWorld::kAgentRadius - 0.1f);
 }
 
-TEST_F(NavigationWorldTest, AnObstacleThatAppearsRebuildsOnlyTheTilesAroundIt) {
+TEST_F(NavigationWorld_InALevel, AnObstacleThatAppearsRebuildsOnlyTheTilesAroundIt) {
   AddFloor(40.0f, 40.0f);
   GameObject* station = AddWall("Station", 13.0f, 13.0f, 2.0f, 2.0f, /*active=*/false);
   world().Sync();
@@ -94,7 +94,7 @@ TEST_F(NavigationWorldTest, AnObstacleThatAppearsRebuildsOnlyTheTilesAroundIt) {
   EXPECT_FALSE(world().Sync()) << "nothing changed since";
 }
 
-TEST_F(NavigationWorldTest, AReshapedObstacleIsFollowedWhenItSaysSo) {
+TEST_F(NavigationWorld_InALevel, AReshapedObstacleIsFollowedWhenItSaysSo) {
   AddFloor();
   GameObject* crate = AddWall("Crate", 0.0f, 0.0f, 1.0f, 1.0f);
   glm::vec3 hit;
@@ -105,7 +105,7 @@ TEST_F(NavigationWorldTest, AReshapedObstacleIsFollowedWhenItSaysSo) {
   EXPECT_FALSE(world().SamplePosition({2.0f, 0.0f, 0.0f}, 0.05f, &hit));
 }
 
-TEST_F(NavigationWorldTest, AFloorAboveTheGroundCarriesItsAgentsAtItsHeight) {
+TEST_F(NavigationWorld_InALevel, AFloorAboveTheGroundCarriesItsAgentsAtItsHeight) {
   AddBox("Stage", glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(10.0f, 1.0f, 10.0f),
          NavigationRole::Floor);
   NavMeshAgent* agent = AddAgent("Cook", {1.0f, 0.0f, 1.0f});
@@ -116,7 +116,7 @@ TEST_F(NavigationWorldTest, AFloorAboveTheGroundCarriesItsAgentsAtItsHeight) {
   EXPECT_NEAR(agent->transform().position().y, 1.0f, 1e-3f);
 }
 
-TEST_F(NavigationWorldTest, WithoutAFloorThereIsNoMeshAndAgentsWait) {
+TEST_F(NavigationWorld_InALevel, WithoutAFloorThereIsNoMeshAndAgentsWait) {
   AddWall("Lonely", 0.0f, 0.0f, 1.0f, 1.0f);
   glm::vec3 hit;
   EXPECT_FALSE(world().SamplePosition({0, 0, 0}, 10.0f, &hit));
@@ -134,7 +134,7 @@ TEST_F(NavigationWorldTest, WithoutAFloorThereIsNoMeshAndAgentsWait) {
   EXPECT_TRUE(agent->SetDestination({3.0f, 0.0f, 4.0f}));
 }
 
-TEST_F(NavigationWorldTest, ACollidersThatIsNotANumberIsLeftOutWithAnError) {
+TEST_F(NavigationWorld_InALevel, ACollidersThatIsNotANumberIsLeftOutWithAnError) {
   AddFloor();
   CaptureSink log;
   GameObject* broken = AddWall("Broken", 0.0f, 0.0f, 1.0f, 1.0f, false);

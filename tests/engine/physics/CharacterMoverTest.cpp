@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class Mover : public ::testing::Test {
+class CharacterMover_InAScene : public ::testing::Test {
  protected:
   void SetUp() override { Block("Floor", {0, -0.5f, 0}, {40, 1, 40}); }
 
@@ -60,7 +60,7 @@ class Mover : public ::testing::Test {
   Scene scene;
 };
 
-TEST_F(Mover, StopsAtAWallItWalksInto) {
+TEST_F(CharacterMover_InAScene, StopsAtAWallItWalksInto) {
   Block("Wall", {3, 1, 0}, {0.5f, 2, 10});  // near face at x = 2.75
   CharacterMover* player = Player({0, 0, 0});
   Walk(player, {10, 0, 0}, 1.0f);
@@ -70,7 +70,7 @@ TEST_F(Mover, StopsAtAWallItWalksInto) {
   EXPECT_TRUE(HasFlag(player->collisionFlags(), CollisionFlags::Sides));
 }
 
-TEST_F(Mover, SlidesAlongAWallWhenWalkingAtAnAngle) {
+TEST_F(CharacterMover_InAScene, SlidesAlongAWallWhenWalkingAtAnAngle) {
   Block("Wall", {3, 1, 0}, {0.5f, 2, 40});
   CharacterMover* player = Player({0, 0, 0});
   Walk(player, {6, 0, 8}, 1.0f);  // 10 units/s, mostly along the wall
@@ -89,9 +89,10 @@ struct SlideCase {
   float frame;     // seconds
 };
 
-class WallSlide : public Mover, public ::testing::WithParamInterface<SlideCase> {};
+class CharacterMover_WallSlide : public CharacterMover_InAScene,
+                                 public ::testing::WithParamInterface<SlideCase> {};
 
-TEST_P(WallSlide, SlidesAlongTheWallAndStaysGrounded) {
+TEST_P(CharacterMover_WallSlide, SlidesAlongTheWallAndStaysGrounded) {
   const SlideCase& c = GetParam();
   constexpr float kSpeed = 6.0f;
   constexpr float kSeconds = 1.5f;
@@ -121,7 +122,7 @@ TEST_P(WallSlide, SlidesAlongTheWallAndStaysGrounded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Walls, WallSlide,
+    Walls, CharacterMover_WallSlide,
     ::testing::Values(SlideCase{"at60fps", 0.0f, 60.0f, 1.0f / 60.0f},
                       SlideCase{"at30fps", 0.0f, 60.0f, 1.0f / 30.0f},
                       SlideCase{"at144fps", 0.0f, 60.0f, 1.0f / 144.0f},
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SlideCase{"nearlyHeadOnIntoATurnedWall", -20.0f, 10.0f, 1.0f / 60.0f}),
     [](const ::testing::TestParamInfo<SlideCase>& param) { return std::string(param.param.name); });
 
-TEST_F(Mover, StopsInACornerWithoutPassingEitherWall) {
+TEST_F(CharacterMover_InAScene, StopsInACornerWithoutPassingEitherWall) {
   Block("WallX", {3, 1, 0}, {0.5f, 2, 10});
   Block("WallZ", {0, 1, 3}, {10, 2, 0.5f});
   CharacterMover* player = Player({0, 0, 0});
@@ -145,9 +146,10 @@ struct SpeedCase {
   float frame;  // seconds
 };
 
-class ThinWall : public Mover, public ::testing::WithParamInterface<SpeedCase> {};
+class CharacterMover_ThinWall : public CharacterMover_InAScene,
+                                public ::testing::WithParamInterface<SpeedCase> {};
 
-TEST_P(ThinWall, NeverLetsTheMoverThrough) {
+TEST_P(CharacterMover_ThinWall, NeverLetsTheMoverThrough) {
   Block("Sheet", {2, 1, 0}, {0.02f, 2, 10});
   CharacterMover* player = Player({0, 0, 0});
   Walk(player, {GetParam().speed, 0, 0}, 1.0f, GetParam().frame);
@@ -156,12 +158,12 @@ TEST_P(ThinWall, NeverLetsTheMoverThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Speeds, ThinWall,
+    Speeds, CharacterMover_ThinWall,
     ::testing::Values(SpeedCase{"walk", 5.0f, 1.0f / 60.0f}, SpeedCase{"run", 10.0f, 1.0f / 60.0f},
                       SpeedCase{"runAt10fps", 10.0f, 0.1f}, SpeedCase{"oneHugeStep", 200.0f, 0.1f}),
     [](const ::testing::TestParamInfo<SpeedCase>& param) { return std::string(param.param.name); });
 
-TEST_F(Mover, IsGroundedOnAFloorAndNotInTheAir) {
+TEST_F(CharacterMover_InAScene, IsGroundedOnAFloorAndNotInTheAir) {
   CharacterMover* player = Player({0, 0, 0});
   player->Move({0, -0.02f, 0});
   EXPECT_TRUE(player->isGrounded());
@@ -187,9 +189,10 @@ struct LandingCase {
   float feetX;         // where the player falls, the block's centre at x = 0
   float expectedFeet;  // where the feet rest: the top (0.5) plus the 1 cm skin, or on the edge
 };
-class Landing : public Mover, public ::testing::WithParamInterface<LandingCase> {};
+class CharacterMover_Landing : public CharacterMover_InAScene,
+                               public ::testing::WithParamInterface<LandingCase> {};
 
-TEST_P(Landing, TheFeetComeToRestWhereTheyTouchTheBlock) {
+TEST_P(CharacterMover_Landing, TheFeetComeToRestWhereTheyTouchTheBlock) {
   const LandingCase& c = GetParam();
   GameObject* object = scene.CreateObject("Block", nullptr, false);
   object->transform().SetPosition({0, 0.25f, 0});  // a 2 x 0.5 x 2 block, top at 0.5
@@ -210,7 +213,7 @@ float OnTheEdge(float past) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Blocks, Landing,
+    Blocks, CharacterMover_Landing,
     ::testing::Values(LandingCase{"flatOverTheMiddle", {0, 0, 0}, 0.3f, 0.51f},
                       LandingCase{"turnedAboutTheVertical", {0, 30, 0}, 0.3f, 0.51f},
                       LandingCase{"feetOverTheFlatNearTheEdge", {0, 0, 0}, 0.95f, 0.51f},
@@ -225,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-TEST_F(Mover, StaysGroundedWhileWalkingOnAFlatFloor) {
+TEST_F(CharacterMover_InAScene, StaysGroundedWhileWalkingOnAFlatFloor) {
   CharacterMover* player = Player({0, 0, 0});
   for (int i = 0; i < 60; ++i) {
     player->Move(glm::vec3(8, -1.0f, 3) * kFrame);
@@ -236,7 +239,7 @@ TEST_F(Mover, StaysGroundedWhileWalkingOnAFlatFloor) {
   EXPECT_NEAR(player->transform().position().y, 0.0f, 0.02f);
 }
 
-TEST_F(Mover, WalksOntoALowLedgeButNotUpAWall) {
+TEST_F(CharacterMover_InAScene, WalksOntoALowLedgeButNotUpAWall) {
   Block("Step", {3, 0.1f, 0}, {2, 0.2f, 10});   // top at 0.2, under the 0.3 step offset
   Block("Wall", {-3, 0.5f, 0}, {2, 1.0f, 10});  // top at 1.0
   CharacterMover* player = Player({0, 0, 0});
@@ -249,7 +252,7 @@ TEST_F(Mover, WalksOntoALowLedgeButNotUpAWall) {
   EXPECT_NEAR(player->transform().position().y, 0.0f, 0.03f) << "down from the step again";
 }
 
-TEST_F(Mover, PassesThroughTriggersAndGoodsButTheTriggerReportsIt) {
+TEST_F(CharacterMover_InAScene, PassesThroughTriggersAndGoodsButTheTriggerReportsIt) {
   Collider* pad = Block("Pad", {2, 0.5f, 0}, {1, 1, 1}, true);
   struct Count : Component {
     int enters = 0;
@@ -269,7 +272,7 @@ TEST_F(Mover, PassesThroughTriggersAndGoodsButTheTriggerReportsIt) {
   EXPECT_EQ(count->enters, 1);
 }
 
-TEST_F(Mover, IgnoresSolidCollidersOfItsOwnObjectAndChildren) {
+TEST_F(CharacterMover_InAScene, IgnoresSolidCollidersOfItsOwnObjectAndChildren) {
   CharacterMover* player = Player({0, 0, 0});
   player->GetComponent<Collider>()->isTrigger = false;
   GameObject* hand = scene.CreateObject("Hand", &player->transform(), false);
@@ -281,7 +284,7 @@ TEST_F(Mover, IgnoresSolidCollidersOfItsOwnObjectAndChildren) {
   EXPECT_NEAR(player->transform().position().z, 5.0f, 0.02f);
 }
 
-TEST_F(Mover, AWallPlacedOnTheMoverPushesItOut) {
+TEST_F(CharacterMover_InAScene, AWallPlacedOnTheMoverPushesItOut) {
   CharacterMover* player = Player({0, 0, 0});
   player->Move({0, -0.01f, 0});
   Block("Station", {0.8f, 1, 0}, {1, 2, 1});  // overlaps the capsule by 0.2
@@ -289,7 +292,7 @@ TEST_F(Mover, AWallPlacedOnTheMoverPushesItOut) {
   EXPECT_NEAR(player->transform().position().x, 0.3f - 0.5f, 0.03f);
 }
 
-TEST_F(Mover, AMoverWithoutACollidersWarnsOnce) {
+TEST_F(CharacterMover_InAScene, AMoverWithoutACollidersWarnsOnce) {
   CaptureSink log;
   GameObject* object = scene.CreateObject("Ghost");
   auto* mover = object->AddComponent<CharacterMover>();

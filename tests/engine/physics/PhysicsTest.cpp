@@ -20,7 +20,7 @@
 namespace sweetshop {
 namespace {
 
-class Rays : public ::testing::Test {
+class Physics_Rays : public ::testing::Test {
  protected:
   Collider* Make(const std::string& name, ColliderShape shape, const glm::vec3& at,
                  bool trigger = false) {
@@ -42,7 +42,7 @@ class Rays : public ::testing::Test {
   Scene scene;
 };
 
-TEST_F(Rays, RaycastAllReturnsEveryColliderAlongTheRayNearestFirst) {
+TEST_F(Physics_Rays, RaycastAllReturnsEveryColliderAlongTheRayNearestFirst) {
   // Made far to near, so the order cannot come from creation.
   Make("Far", ColliderShape::Sphere, {9, 0, 0});
   Make("Pad", ColliderShape::Box, {6, 0, 0}, true);
@@ -58,7 +58,7 @@ TEST_F(Rays, RaycastAllReturnsEveryColliderAlongTheRayNearestFirst) {
   }
 }
 
-TEST_F(Rays, TriggersCanBeLeftOutAndDistanceLimitsTheRay) {
+TEST_F(Physics_Rays, TriggersCanBeLeftOutAndDistanceLimitsTheRay) {
   Make("Near", ColliderShape::Box, {3, 0, 0});
   Make("Pad", ColliderShape::Box, {6, 0, 0}, true);
   Make("Far", ColliderShape::Sphere, {9, 0, 0});
@@ -78,7 +78,7 @@ TEST_F(Rays, TriggersCanBeLeftOutAndDistanceLimitsTheRay) {
       << "a ray leaving a shape does not hit it";
 }
 
-TEST_F(Rays, RaysSeeMovedCollidersAfterTheStepOrASyncAndNeverDisabledOnes) {
+TEST_F(Physics_Rays, RaysSeeMovedCollidersAfterTheStepOrASyncAndNeverDisabledOnes) {
   Collider* box = Make("Box", ColliderShape::Box, {3, 0, 0});
   box->transform().SetPosition({0, 0, 3});
   EXPECT_EQ(Names(Physics::RaycastAll({0, 0, 0}, {0, 0, 1})).size(), 0u) << "not synced yet";
@@ -96,9 +96,10 @@ struct PlacedShape {
   float distance;  // from a ray along +X from the origin to a shape centred at x = 5
 };
 
-class ShapePlacement : public Rays, public ::testing::WithParamInterface<PlacedShape> {};
+class Physics_ShapePlacement : public Physics_Rays,
+                               public ::testing::WithParamInterface<PlacedShape> {};
 
-TEST_P(ShapePlacement, ScaleAndRotationOfTheObjectShapeTheCollider) {
+TEST_P(Physics_ShapePlacement, ScaleAndRotationOfTheObjectShapeTheCollider) {
   const PlacedShape& c = GetParam();
   GameObject* object = scene.CreateObject("Shape", nullptr, false);
   object->transform().SetPosition({5, 0, 0});
@@ -112,7 +113,7 @@ TEST_P(ShapePlacement, ScaleAndRotationOfTheObjectShapeTheCollider) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, ShapePlacement,
+    Shapes, Physics_ShapePlacement,
     ::testing::Values(
         PlacedShape{"box", ColliderShape::Box, {1, 1, 1}, {0, 0, 0}, 4.5f},
         PlacedShape{"scaledBox", ColliderShape::Box, {2, 0.5f, 1}, {0, 0, 0}, 4.0f},
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-TEST_F(Rays, AShapeChangedAtRunTimeIsSeenAtOnceWithShapeChangedAndOtherwiseAtTheNextStep) {
+TEST_F(Physics_Rays, AShapeChangedAtRunTimeIsSeenAtOnceWithShapeChangedAndOtherwiseAtTheNextStep) {
   Collider* box = Make("Box", ColliderShape::Box, {5, 0, 0});
   box->size = glm::vec3(4.0f);
   box->ShapeChanged();
@@ -137,14 +138,14 @@ TEST_F(Rays, AShapeChangedAtRunTimeIsSeenAtOnceWithShapeChangedAndOtherwiseAtThe
   EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
 }
 
-TEST(PhysicsQueries, ASceneWithoutCollidersFindsNothing) {
+TEST(Physics_Queries, ASceneWithoutCollidersFindsNothing) {
   Scene scene;
   EXPECT_TRUE(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}).empty());
   RaycastHit hit;
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit));
 }
 
-TEST(PhysicsSample, TheSampleSceneLoadsAndItsBoxFallsOntoTheFloorThroughThePad) {
+TEST(Physics_Sample, TheSampleSceneLoadsAndItsBoxFallsOntoTheFloorThroughThePad) {
   RegisterEngineComponents();
   Scene scene;
   auto file = Resources::Resolve("scenes/samples/physics.json");

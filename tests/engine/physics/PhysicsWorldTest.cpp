@@ -69,7 +69,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
   return name;
 }
 
-class Triggers : public ::testing::Test {
+class PhysicsWorld_Triggers : public ::testing::Test {
  protected:
   // Built inactive, so the collider registers with its final shape.
   GameObject* Make(const std::string& name, ColliderShape shape, const glm::vec3& position,
@@ -98,7 +98,8 @@ class Triggers : public ::testing::Test {
   Scene scene;
 };
 
-TEST_F(Triggers, EnterAndStayOnTheFirstStepStayWhileOverlappingExitOnTheFirstStepApart) {
+TEST_F(PhysicsWorld_Triggers,
+       EnterAndStayOnTheFirstStepStayWhileOverlappingExitOnTheFirstStepApart) {
   Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 0.5f, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {5, 0, 0}, false);
   struct Row {
@@ -123,7 +124,7 @@ TEST_F(Triggers, EnterAndStayOnTheFirstStepStayWhileOverlappingExitOnTheFirstSte
   }
 }
 
-TEST_F(Triggers, BothSidesHearTheOtherColliderAndCanReadItsTag) {
+TEST_F(PhysicsWorld_Triggers, BothSidesHearTheOtherColliderAndCanReadItsTag) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true);
   GameObject* player = Make("Player", ColliderShape::Capsule, {0, 0.5f, 0}, false);
   player->SetTag("Player");
@@ -143,7 +144,7 @@ TEST_F(Triggers, BothSidesHearTheOtherColliderAndCanReadItsTag) {
             std::make_pair(std::string("player:Station"), static_cast<const Collider*>(Col(pad))));
 }
 
-TEST_F(Triggers, TwoTriggersReportToEachOtherButTwoSolidCollidersDoNot) {
+TEST_F(PhysicsWorld_Triggers, TwoTriggersReportToEachOtherButTwoSolidCollidersDoNot) {
   GameObject* a = Make("A", ColliderShape::Box, {0, 0, 0}, true);
   Make("B", ColliderShape::Box, {0.5f, 0, 0}, true);
   Make("WallX", ColliderShape::Box, {10, 0, 0}, false);
@@ -153,7 +154,7 @@ TEST_F(Triggers, TwoTriggersReportToEachOtherButTwoSolidCollidersDoNot) {
   (void)a;
 }
 
-TEST_F(Triggers, CollidersOfOneObjectNeverReportEachOther) {
+TEST_F(PhysicsWorld_Triggers, CollidersOfOneObjectNeverReportEachOther) {
   GameObject* station = Make("Station", ColliderShape::Box, {0, 0, 0}, false);
   auto* volume = station->AddComponent<Collider>();
   volume->isTrigger = true;
@@ -171,9 +172,10 @@ struct NarrowCase {
   bool overlaps;
 };
 
-class NarrowPhase : public Triggers, public ::testing::WithParamInterface<NarrowCase> {};
+class PhysicsWorld_NarrowPhase : public PhysicsWorld_Triggers,
+                                 public ::testing::WithParamInterface<NarrowCase> {};
 
-TEST_P(NarrowPhase, OnlyShapesThatTouchEnter) {
+TEST_P(PhysicsWorld_NarrowPhase, OnlyShapesThatTouchEnter) {
   const NarrowCase& c = GetParam();
   Make("Box", ColliderShape::Box, {0, 0, 0}, true);  // unit cube
   GameObject* other = Make("Other", c.shape, c.position, false, glm::vec3(1.0f), 0.5f, 2.0f);
@@ -188,7 +190,7 @@ TEST_P(NarrowPhase, OnlyShapesThatTouchEnter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, NarrowPhase,
+    Shapes, PhysicsWorld_NarrowPhase,
     ::testing::Values(
         NarrowCase{
             "sphere off a corner", ColliderShape::Sphere, {0.85f, 0.85f, 0.85f}, {0, 0, 0}, false},
@@ -207,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Carried goods are triggers several levels below what moves them (player, stack, slot): a
 // move of the top object alone must carry the collider along.
-TEST_F(Triggers, ATriggerFollowsItsGrandparentAndAReparenting) {
+TEST_F(PhysicsWorld_Triggers, ATriggerFollowsItsGrandparentAndAReparenting) {
   Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 0.5f, 2});
   GameObject* carrier = scene.CreateObject("Carrier");
   carrier->transform().SetLocalPosition({6, 0, 0});
@@ -234,9 +236,10 @@ struct EndCase {
   std::function<void(GameObject* pad, GameObject* player)> restore;
 };
 
-class SilentEnd : public Triggers, public ::testing::WithParamInterface<EndCase> {};
+class PhysicsWorld_SilentEnd : public PhysicsWorld_Triggers,
+                               public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(SilentEnd, EndsThePairWithoutExitAndAFreshOverlapEntersAgain) {
+TEST_P(PhysicsWorld_SilentEnd, EndsThePairWithoutExitAndAFreshOverlapEntersAgain) {
   const EndCase& c = GetParam();
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
@@ -253,7 +256,7 @@ TEST_P(SilentEnd, EndsThePairWithoutExitAndAFreshOverlapEntersAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, SilentEnd,
+    Ways, PhysicsWorld_SilentEnd,
     ::testing::Values(EndCase{"the trigger collider disabled",
                               [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(false); },
                               [](GameObject* pad, GameObject*) { Col(pad)->SetEnabled(true); }},
@@ -285,9 +288,10 @@ struct SwitchCase {
   bool entersAgain;
 };
 
-class SwitchedOff : public Triggers, public ::testing::WithParamInterface<SwitchCase> {};
+class PhysicsWorld_SwitchedOff : public PhysicsWorld_Triggers,
+                                 public ::testing::WithParamInterface<SwitchCase> {};
 
-TEST_P(SwitchedOff, NoExitWhileOffAndANewEnterWhenOnAgainIfTheyOverlap) {
+TEST_P(PhysicsWorld_SwitchedOff, NoExitWhileOffAndANewEnterWhenOnAgainIfTheyOverlap) {
   const SwitchCase& c = GetParam();
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
@@ -314,7 +318,7 @@ TEST_P(SwitchedOff, NoExitWhileOffAndANewEnterWhenOnAgainIfTheyOverlap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, SwitchedOff,
+    Ways, PhysicsWorld_SwitchedOff,
     ::testing::Values(
         SwitchCase{"off for three steps with the other still inside",
                    {{0, 0, 0}, {0.2f, 0, 0}, {0, 0, 0}},
@@ -331,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Two pads and three colliders: every trigger-collider pair keeps its own Enter, Stay and Exit
 // (a collider in both pads has two pairs; leaving one keeps the other), both sides hear each
 // call with the other collider, and a step delivers its Exits before its Enters and Stays.
-TEST_F(Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
+TEST_F(PhysicsWorld_Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
   Make("A", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});  // x in [-1, 1]
   Make("B", ColliderShape::Box, {3, 0, 0}, true, {2, 1, 2});  // x in [2, 4]
   GameObject* p = Make("P", ColliderShape::Sphere, {0, 0, 10}, false);
@@ -398,7 +402,7 @@ TEST_F(Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
   }
 }
 
-TEST_F(Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
+TEST_F(PhysicsWorld_Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   Step();
@@ -416,7 +420,7 @@ TEST_F(Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFra
   (void)next;
 }
 
-TEST_F(Triggers, ACallbackMayDestroyTheOtherObjectAtOnce) {
+TEST_F(PhysicsWorld_Triggers, ACallbackMayDestroyTheOtherObjectAtOnce) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   Make("Bystander", ColliderShape::Sphere, {0.5f, 0, 0}, false);
@@ -433,7 +437,7 @@ TEST_F(Triggers, ACallbackMayDestroyTheOtherObjectAtOnce) {
       << "the destroyed side hears nothing more; the other pair goes on";
 }
 
-TEST_F(Triggers, ACallbackDisablingTheTriggerStopsTheRestOfItsReportsThisStep) {
+TEST_F(PhysicsWorld_Triggers, ACallbackDisablingTheTriggerStopsTheRestOfItsReportsThisStep) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   Log(pad)->react = [&](const char* event, Collider&) {
@@ -443,7 +447,7 @@ TEST_F(Triggers, ACallbackDisablingTheTriggerStopsTheRestOfItsReportsThisStep) {
   EXPECT_EQ(Take(), (Journal{"Pad.Enter(Player)@0"}));
 }
 
-TEST_F(Triggers, CollidersMadeInACallbackJoinTheWorldAtOnce) {
+TEST_F(PhysicsWorld_Triggers, CollidersMadeInACallbackJoinTheWorldAtOnce) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   int made = 0;
@@ -461,7 +465,7 @@ TEST_F(Triggers, CollidersMadeInACallbackJoinTheWorldAtOnce) {
   EXPECT_EQ(scene.FindSystem<PhysicsWorld>()->colliderCount(), 67u);
 }
 
-TEST_F(Triggers, OnlyEnabledComponentsOnTheObjectHear) {
+TEST_F(PhysicsWorld_Triggers, OnlyEnabledComponentsOnTheObjectHear) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   auto* quiet = pad->AddComponent<TriggerLog>(journal, "Quiet");
   quiet->SetEnabled(false);
@@ -471,7 +475,7 @@ TEST_F(Triggers, OnlyEnabledComponentsOnTheObjectHear) {
                              "Player.Stay(Pad)@0"}));
 }
 
-TEST_F(Triggers, ATriggerFlagSetByGameCodeTakesEffectAtTheNextStep) {
+TEST_F(PhysicsWorld_Triggers, ATriggerFlagSetByGameCodeTakesEffectAtTheNextStep) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, false, {2, 1, 2});
   Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   Step();
@@ -486,9 +490,10 @@ struct RateCase {
   float frameSeconds;
 };
 
-class StayRhythm : public Triggers, public ::testing::WithParamInterface<RateCase> {};
+class PhysicsWorld_StayRhythm : public PhysicsWorld_Triggers,
+                                public ::testing::WithParamInterface<RateCase> {};
 
-TEST_P(StayRhythm, OneStayPerPhysicsStepWhateverTheFrameRate) {
+TEST_P(PhysicsWorld_StayRhythm, OneStayPerPhysicsStepWhateverTheFrameRate) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   std::vector<double> stayTimes;
@@ -506,7 +511,7 @@ TEST_P(StayRhythm, OneStayPerPhysicsStepWhateverTheFrameRate) {
   for (std::size_t i = 1; i < stayTimes.size(); ++i) EXPECT_GT(stayTimes[i], stayTimes[i - 1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, StayRhythm,
+INSTANTIATE_TEST_SUITE_P(Rates, PhysicsWorld_StayRhythm,
                          ::testing::Values(RateCase{"at60fps", 1.0f / 60.0f},
                                            RateCase{"at30fps", 1.0f / 30.0f},
                                            RateCase{"at144fps", 1.0f / 144.0f},
@@ -516,9 +521,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, StayRhythm,
 // A player walking through a pad: one Enter, then a Stay on every physics step of the overlap
 // (none on frames without a step, never two on one), then one Exit, on both sides, at any
 // frame rate. The overlap starts and ends where the shapes meet, a frame's walk at most late.
-class WalkThrough : public Triggers, public ::testing::WithParamInterface<RateCase> {};
+class PhysicsWorld_WalkThrough : public PhysicsWorld_Triggers,
+                                 public ::testing::WithParamInterface<RateCase> {};
 
-TEST_P(WalkThrough, EntersStaysEveryStepAndExitsWhereTheShapesMeet) {
+TEST_P(PhysicsWorld_WalkThrough, EntersStaysEveryStepAndExitsWhereTheShapesMeet) {
   constexpr float kSpeed = 4.0f;  // units/s along +X
   const float frame = GetParam().frameSeconds;
   Make("Floor", ColliderShape::Box, {0, -0.5f, 0}, false, {20, 1, 20});
@@ -576,13 +582,13 @@ TEST_P(WalkThrough, EntersStaysEveryStepAndExitsWhereTheShapesMeet) {
       << "three units of overlap at 4 units/s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, WalkThrough,
+INSTANTIATE_TEST_SUITE_P(Rates, PhysicsWorld_WalkThrough,
                          ::testing::Values(RateCase{"at30fps", 1.0f / 30.0f},
                                            RateCase{"at60fps", 1.0f / 60.0f},
                                            RateCase{"at144fps", 1.0f / 144.0f}),
                          CaseName<RateCase>);
 
-TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
+TEST_F(PhysicsWorld_Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
   Make("Floor", ColliderShape::Box, {0, -0.5f, 0}, false, {10, 1, 10});
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0.3f, 0}, true, {2, 0.5f, 2});
   GameObject* bread = scene.CreateObject("Bread", nullptr, false);
@@ -611,7 +617,7 @@ TEST_F(Triggers, AFallingBodyEntersATriggerAndSettlesInIt) {
 
 // A kinematic good on a shelf never sleeps but stands still: its pair with the shelf's
 // trigger keeps staying, and a move out of it is heard in that step.
-TEST_F(Triggers, AStillKinematicBodyStaysUntilItIsMovedOut) {
+TEST_F(PhysicsWorld_Triggers, AStillKinematicBodyStaysUntilItIsMovedOut) {
   GameObject* shelf = Make("Shelf", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* good = Make("Good", ColliderShape::Box, {0.5f, 0, 0}, true, {0.3f, 0.3f, 0.3f});
   good->AddComponent<Rigidbody>()->isKinematic = true;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr float kStep = Clock::kFixedDeltaTime;
 
-class Bodies : public ::testing::Test {
+class Rigidbody_InAScene : public ::testing::Test {
  protected:
   GameObject* Floor() {
     GameObject* floor = scene.CreateObject("Floor", nullptr, false);
@@ -43,7 +43,7 @@ class Bodies : public ::testing::Test {
   Scene scene;
 };
 
-TEST_F(Bodies, ABodyFallsUnderGravityAndComesToRestOnTheFloor) {
+TEST_F(Rigidbody_InAScene, ABodyFallsUnderGravityAndComesToRestOnTheFloor) {
   Floor();
   Rigidbody* bread = Good("Bread", {0, 5, 0});
   Steps(25);  // 0.5 s of free fall
@@ -56,7 +56,7 @@ TEST_F(Bodies, ABodyFallsUnderGravityAndComesToRestOnTheFloor) {
   EXPECT_TRUE(bread->IsSleeping()) << "a body at rest costs nothing";
 }
 
-TEST_F(Bodies, GoodsDroppedOneAfterAnotherSettleIntoAHeapAboveTheFloor) {
+TEST_F(Rigidbody_InAScene, GoodsDroppedOneAfterAnotherSettleIntoAHeapAboveTheFloor) {
   Floor();
   std::vector<Rigidbody*> goods;
   for (int i = 0; i < 8; ++i) {
@@ -80,7 +80,7 @@ TEST_F(Bodies, GoodsDroppedOneAfterAnotherSettleIntoAHeapAboveTheFloor) {
   EXPECT_GT(highest, 1.0f) << "the goods pile up on each other";
 }
 
-TEST_F(Bodies, AKinematicBodyFollowsItsTransformAndCarriesWhatRestsOnIt) {
+TEST_F(Rigidbody_InAScene, AKinematicBodyFollowsItsTransformAndCarriesWhatRestsOnIt) {
   Floor();
   Rigidbody* lift = Good("Lift", {0, 0.5f, 0}, glm::vec3(2, 0.2f, 2));
   lift->isKinematic = true;
@@ -107,9 +107,10 @@ struct ForceCase {
   float velocityAfterOne;  // after the next step, and every later one
 };
 
-class OneOffForce : public Bodies, public ::testing::WithParamInterface<ForceCase> {};
+class Rigidbody_OneOffForce : public Rigidbody_InAScene,
+                              public ::testing::WithParamInterface<ForceCase> {};
 
-TEST_P(OneOffForce, ChangesTheVelocityOnceAndOnlyOnce) {
+TEST_P(Rigidbody_OneOffForce, ChangesTheVelocityOnceAndOnlyOnce) {
   const ForceCase& c = GetParam();
   Rigidbody* body = Good("Body", {0, 0, 0});
   body->useGravity = false;
@@ -125,7 +126,7 @@ TEST_P(OneOffForce, ChangesTheVelocityOnceAndOnlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, OneOffForce,
+    Modes, Rigidbody_OneOffForce,
     ::testing::Values(
         ForceCase{"Force", ForceMode::Force, {10, 0, 0}, 0.0f, 10.0f / 2.0f * kStep},
         ForceCase{"Acceleration", ForceMode::Acceleration, {10, 0, 0}, 0.0f, 10.0f * kStep},
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ForceCase{"VelocityChange", ForceMode::VelocityChange, {10, 0, 0}, 10.0f, 10.0f}),
     [](const ::testing::TestParamInfo<ForceCase>& param) { return std::string(param.param.name); });
 
-TEST_F(Bodies, AGoodMadeKinematicThenReleasedWithAPushFallsLikeAMachinesOutput) {
+TEST_F(Rigidbody_InAScene, AGoodMadeKinematicThenReleasedWithAPushFallsLikeAMachinesOutput) {
   Floor();
   // The template holds the good still; the machine switches physics on and pushes it once.
   Rigidbody* good = Good("Bread", {0, 2, 0});
@@ -162,9 +163,10 @@ struct DropCase {
   glm::vec3 heading;  // the way it must have gone; zero: it lands where it was dropped
 };
 
-class DroppedWithAPush : public Bodies, public ::testing::WithParamInterface<DropCase> {};
+class Rigidbody_DroppedWithAPush : public Rigidbody_InAScene,
+                                   public ::testing::WithParamInterface<DropCase> {};
 
-TEST_P(DroppedWithAPush, ComesToRestOnTheFloor) {
+TEST_P(Rigidbody_DroppedWithAPush, ComesToRestOnTheFloor) {
   const DropCase& c = GetParam();
   Floor();
   Rigidbody* cube = Good("Cube", {0, c.height, 0}, glm::vec3(0.4f));
@@ -190,7 +192,7 @@ TEST_P(DroppedWithAPush, ComesToRestOnTheFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pushes, DroppedWithAPush,
+    Pushes, Rigidbody_DroppedWithAPush,
     ::testing::Values(
         DropCase{"sidewaysForceAsItFalls", 2.0f, 1.0f, ForceMode::Force, {150, 0, 0}, {1, 0, 0}},
         DropCase{"impulseOnAHeavyCrate", 1.5f, 4.0f, ForceMode::Impulse, {8, 0, -8}, {1, 0, -1}},
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"thrownDownHard", 1.2f, 1.0f, ForceMode::VelocityChange, {0, -150, 0}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
-TEST_F(Bodies, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
+TEST_F(Rigidbody_InAScene, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
   Floor();
   Rigidbody* good = Good("Bread", {0, 1, 0});
   test::TickSeconds(scene, 1.5f);
@@ -222,7 +224,7 @@ TEST_F(Bodies, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
   EXPECT_NEAR(good->transform().position().y, 1.45f, 1e-4f) << "no gravity while carried";
 }
 
-TEST_F(Bodies, GameCodeMovingADynamicBodyTeleportsIt) {
+TEST_F(Rigidbody_InAScene, GameCodeMovingADynamicBodyTeleportsIt) {
   Floor();
   Rigidbody* good = Good("Bread", {0, 1, 0});
   test::TickSeconds(scene, 3.0f);
@@ -234,7 +236,7 @@ TEST_F(Bodies, GameCodeMovingADynamicBodyTeleportsIt) {
   EXPECT_NEAR(good->transform().position().y, 0.15f, 0.03f) << "woken by the move, it falls again";
 }
 
-TEST_F(Bodies, RemovingTheFloorWakesWhatSleepsOnIt) {
+TEST_F(Rigidbody_InAScene, RemovingTheFloorWakesWhatSleepsOnIt) {
   GameObject* floor = Floor();
   Rigidbody* good = Good("Bread", {0, 1, 0});
   test::TickSeconds(scene, 3.0f);
@@ -244,7 +246,8 @@ TEST_F(Bodies, RemovingTheFloorWakesWhatSleepsOnIt) {
   EXPECT_LT(good->transform().position().y, -0.5f);
 }
 
-TEST_F(Bodies, VelocitySetBeforeTheBodyExistsIsKeptAndDisablingTheRigidbodyLeavesAStaticCollider) {
+TEST_F(Rigidbody_InAScene,
+       VelocitySetBeforeTheBodyExistsIsKeptAndDisablingTheRigidbodyLeavesAStaticCollider) {
   GameObject* object = scene.CreateObject("Ball", nullptr, false);
   object->AddComponent<Collider>()->shape = ColliderShape::Sphere;
   auto* body = object->AddComponent<Rigidbody>();
@@ -261,7 +264,7 @@ TEST_F(Bodies, VelocitySetBeforeTheBodyExistsIsKeptAndDisablingTheRigidbodyLeave
   EXPECT_NEAR(object->transform().position().z, 2.0f, 1e-3f) << "a static collider does not move";
 }
 
-TEST_F(Bodies, ARigidbodyAddedAtRunTimeMakesItsColliderFallAndRemovingItStopsIt) {
+TEST_F(Rigidbody_InAScene, ARigidbodyAddedAtRunTimeMakesItsColliderFallAndRemovingItStopsIt) {
   Floor();
   GameObject* crate = scene.CreateObject("Crate");
   crate->transform().SetPosition({0, 3, 0});
@@ -279,7 +282,7 @@ TEST_F(Bodies, ARigidbodyAddedAtRunTimeMakesItsColliderFallAndRemovingItStopsIt)
   EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
 }
 
-TEST_F(Bodies, ABadMassIsLoggedAndReplaced) {
+TEST_F(Rigidbody_InAScene, ABadMassIsLoggedAndReplaced) {
   CaptureSink log;
   GameObject* object = scene.CreateObject("Crate", nullptr, false);
   object->AddComponent<Collider>();

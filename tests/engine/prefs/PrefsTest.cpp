@@ -6,29 +6,28 @@
 
 #include <climits>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
 namespace fs = std::filesystem;
 
-class PrefsTest : public ::testing::Test {
+class Prefs_OnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sweetshop-prefs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace("sweetshop-prefs");
+    root_ = temp_->path();
     file_ = root_ / "prefs.json";
   }
   void TearDown() override {
     SetDataDirectoryOverride({});
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+    temp_.reset();
   }
 
   void WriteFile(std::string_view bytes) const {
@@ -43,11 +42,12 @@ class PrefsTest : public ::testing::Test {
     return found;
   }
 
+  std::optional<test::TempDir> temp_;
   fs::path root_;
   fs::path file_;
 };
 
-TEST_F(PrefsTest, EveryChangeSurvivesReopeningWithoutAnExplicitSave) {
+TEST_F(Prefs_OnDisk, EveryChangeSurvivesReopeningWithoutAnExplicitSave) {
   const std::string chinese = "金币\"堆\"\\\n";
   const std::string withNul("a\0b", 3);
   {
@@ -74,7 +74,7 @@ TEST_F(PrefsTest, EveryChangeSurvivesReopeningWithoutAnExplicitSave) {
   EXPECT_EQ(reopened.GetInt("", 0), -1);
 }
 
-TEST_F(PrefsTest, MissingFileIsAnEmptyStoreAndIsNotCreatedByReading) {
+TEST_F(Prefs_OnDisk, MissingFileIsAnEmptyStoreAndIsNotCreatedByReading) {
   CaptureSink log;
   Prefs prefs(file_);
   EXPECT_FALSE(prefs.HasKey("LoadingScene"));
@@ -86,7 +86,7 @@ TEST_F(PrefsTest, MissingFileIsAnEmptyStoreAndIsNotCreatedByReading) {
   EXPECT_FALSE(fs::exists(file_));
 }
 
-TEST_F(PrefsTest, HandWrittenFileWithBoundaryValuesLoads) {
+TEST_F(Prefs_OnDisk, HandWrittenFileWithBoundaryValuesLoads) {
   WriteFile(" {\n \"max\" : 2147483647, \"min\":-2147483648,\t\"zero\":0, \"s\":\"\\u91d1\" }\n");
   CaptureSink log;
   Prefs prefs(file_);
@@ -98,7 +98,7 @@ TEST_F(PrefsTest, HandWrittenFileWithBoundaryValuesLoads) {
   EXPECT_TRUE(BrokenFiles().empty());
 }
 
-TEST_F(PrefsTest, BrokenFileIsMovedAsideAndTheStoreStartsEmpty) {
+TEST_F(Prefs_OnDisk, BrokenFileIsMovedAsideAndTheStoreStartsEmpty) {
   struct Case {
     std::string bytes;
     const char* problem;
@@ -146,7 +146,7 @@ TEST_F(PrefsTest, BrokenFileIsMovedAsideAndTheStoreStartsEmpty) {
   }
 }
 
-TEST_F(PrefsTest, DirectoryInPlaceOfTheFileIsMovedAside) {
+TEST_F(Prefs_OnDisk, DirectoryInPlaceOfTheFileIsMovedAside) {
   fs::create_directories(file_ / "inside");
   CaptureSink log;
   Prefs prefs(file_);
@@ -158,7 +158,7 @@ TEST_F(PrefsTest, DirectoryInPlaceOfTheFileIsMovedAside) {
   EXPECT_EQ(Prefs(file_).GetInt("LoadingScene"), 1);
 }
 
-TEST_F(PrefsTest, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
+TEST_F(Prefs_OnDisk, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteFile("{broken");
   fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
@@ -173,7 +173,7 @@ TEST_F(PrefsTest, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
   EXPECT_EQ(ReadFileText(file_), "{broken");
 }
 
-TEST_F(PrefsTest, ReadingWithTheOtherTypeAnswersTheDefault) {
+TEST_F(Prefs_OnDisk, ReadingWithTheOtherTypeAnswersTheDefault) {
   Prefs prefs(file_);
   prefs.SetString("text", "5");
   prefs.SetInt("number", 5);
@@ -187,7 +187,7 @@ TEST_F(PrefsTest, ReadingWithTheOtherTypeAnswersTheDefault) {
   EXPECT_EQ(Prefs(file_).GetString("number"), "five");
 }
 
-TEST_F(PrefsTest, DeletionsAreSavedAtOnce) {
+TEST_F(Prefs_OnDisk, DeletionsAreSavedAtOnce) {
   {
     Prefs prefs(file_);
     prefs.SetInt("Counter_01", 10);
@@ -207,7 +207,7 @@ TEST_F(PrefsTest, DeletionsAreSavedAtOnce) {
   EXPECT_TRUE(fs::exists(file_));
 }
 
-TEST_F(PrefsTest, KeysSetAsideAreKeptBesideInTheStoresFormatAndTheRestStays) {
+TEST_F(Prefs_OnDisk, KeysSetAsideAreKeptBesideInTheStoresFormatAndTheRestStays) {
   auto isPile = [](std::string_view key) { return key.ends_with("(pile)"); };
   Prefs prefs(file_);
   prefs.SetInt("a (pile)", 3);
@@ -245,7 +245,7 @@ TEST_F(PrefsTest, KeysSetAsideAreKeptBesideInTheStoresFormatAndTheRestStays) {
   EXPECT_EQ(Prefs(file_).GetInt("SoundOn"), 1);
 }
 
-TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
+TEST_F(Prefs_OnDisk, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
   Prefs prefs(file_);
   prefs.SetInt("pile", 1);
   const std::optional<std::string> before = ReadFileText(file_);
@@ -264,7 +264,7 @@ TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
   EXPECT_EQ(Prefs(file_).GetInt("pile"), 2);
 }
 
-TEST_F(PrefsTest, TextThatIsNotUtf8IsRefused) {
+TEST_F(Prefs_OnDisk, TextThatIsNotUtf8IsRefused) {
   Prefs prefs(file_);
   CaptureSink log;
   prefs.SetString("name", "\xc3\x28");
@@ -276,7 +276,7 @@ TEST_F(PrefsTest, TextThatIsNotUtf8IsRefused) {
   EXPECT_FALSE(fs::exists(file_));
 }
 
-TEST_F(PrefsTest, InstanceFollowsTheDataDirectory) {
+TEST_F(Prefs_OnDisk, InstanceFollowsTheDataDirectory) {
   const fs::path first = root_ / "first";
   const fs::path second = root_ / "second";
   SetDataDirectoryOverride(first);

@@ -21,7 +21,7 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tolerance) {
 }
 
 // The shop's view: above and behind the floor's origin, looking down at it.
-class CameraTest : public ::testing::Test {
+class Camera_InAScene : public ::testing::Test {
  protected:
   void SetUp() override {
     Input::SetScreenSize(1280, 720);
@@ -35,12 +35,12 @@ class CameraTest : public ::testing::Test {
   Camera* camera = nullptr;
 };
 
-TEST_F(CameraTest, ThePointLookedAtIsTheScreenCentreAtItsViewDepth) {
+TEST_F(Camera_InAScene, ThePointLookedAtIsTheScreenCentreAtItsViewDepth) {
   glm::vec3 screen = camera->WorldToScreenPoint({0.0f, 0.0f, 0.0f});
   ExpectNear(screen, {640.0f, 360.0f, std::sqrt(200.0f)}, 1e-3f);
 }
 
-TEST_F(CameraTest, WorldDirectionsLandOnTheExpectedSidesOfTheScreen) {
+TEST_F(Camera_InAScene, WorldDirectionsLandOnTheExpectedSidesOfTheScreen) {
   struct Case {
     const char* what;
     glm::vec3 world;
@@ -66,7 +66,7 @@ TEST_F(CameraTest, WorldDirectionsLandOnTheExpectedSidesOfTheScreen) {
   }
 }
 
-TEST_F(CameraTest, ScreenToWorldAndTheRayInvertWorldToScreen) {
+TEST_F(Camera_InAScene, ScreenToWorldAndTheRayInvertWorldToScreen) {
   const glm::vec3 points[] = {{0, 0, 0}, {3, 0, 2}, {-4, 1.5f, -3}, {6, 0, 8}, {0.5f, 4, 1}};
   for (const glm::vec3& p : points) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z));
@@ -87,7 +87,7 @@ TEST_F(CameraTest, ScreenToWorldAndTheRayInvertWorldToScreen) {
              1e-4f);
 }
 
-TEST_F(CameraTest, TheRendererMatricesProjectLikeWorldToScreen) {
+TEST_F(Camera_InAScene, TheRendererMatricesProjectLikeWorldToScreen) {
   Input::SetScreenSize(1920, 1080);
   camera->fieldOfView = 40.0f;
   glm::mat4 viewProjection = camera->ViewProjectionMatrix();
@@ -109,7 +109,7 @@ TEST_F(CameraTest, TheRendererMatricesProjectLikeWorldToScreen) {
   Input::SetScreenSize(1280, 720);
 }
 
-TEST_F(CameraTest, TheMainCameraIsTheEnabledOneOnAnActiveTaggedObject) {
+TEST_F(Camera_InAScene, TheMainCameraIsTheEnabledOneOnAnActiveTaggedObject) {
   EXPECT_EQ(Camera::main(), camera);
   camera->SetEnabled(false);
   EXPECT_EQ(Camera::main(), nullptr);
@@ -121,7 +121,7 @@ TEST_F(CameraTest, TheMainCameraIsTheEnabledOneOnAnActiveTaggedObject) {
   EXPECT_EQ(Camera::main(), nullptr);
 }
 
-TEST_F(CameraTest, ABrokenFieldOfViewOrClipRangeStillGivesFiniteMatrices) {
+TEST_F(Camera_InAScene, ABrokenFieldOfViewOrClipRangeStillGivesFiniteMatrices) {
   camera->fieldOfView = std::numeric_limits<float>::quiet_NaN();
   camera->nearClipPlane = 0.0f;
   camera->farClipPlane = -5.0f;

@@ -29,7 +29,7 @@ class PointerReader : public Component {
   }
 };
 
-class InputTest : public ::testing::Test {
+class Input_InAScene : public ::testing::Test {
  protected:
   void SetUp() override { Input::Reset(); }
   void TearDown() override { Input::Reset(); }
@@ -42,7 +42,7 @@ class InputTest : public ::testing::Test {
 
 using Frames = std::vector<std::string>;
 
-TEST_F(InputTest, APressAndAReleaseEachShowForExactlyOneFrame) {
+TEST_F(Input_InAScene, APressAndAReleaseEachShowForExactlyOneFrame) {
   AddReader();
   Tick();
   Input::Feed::PointerDown({100, 200});
@@ -57,7 +57,7 @@ TEST_F(InputTest, APressAndAReleaseEachShowForExactlyOneFrame) {
   EXPECT_EQ(Input::mousePosition(), glm::vec2(160, 220));
 }
 
-TEST_F(InputTest, APressAndReleaseFedForTheSameFrameAreBothSeenInIt) {
+TEST_F(Input_InAScene, APressAndReleaseFedForTheSameFrameAreBothSeenInIt) {
   AddReader();
   Tick();
   Input::Feed::PointerDown({10, 10});
@@ -78,7 +78,7 @@ class Feeder : public Component {
   }
 };
 
-TEST_F(InputTest, EventsFedDuringAFrameAreSeenByEveryReaderInTheNextFrame) {
+TEST_F(Input_InAScene, EventsFedDuringAFrameAreSeenByEveryReaderInTheNextFrame) {
   std::vector<std::string> early;
   std::vector<std::string> late;
   scene.CreateObject("Early")->AddComponent<PointerReader>(early);
@@ -90,7 +90,7 @@ TEST_F(InputTest, EventsFedDuringAFrameAreSeenByEveryReaderInTheNextFrame) {
   EXPECT_EQ(late, expected) << "a reader after the feeder must not see the press a frame early";
 }
 
-TEST_F(InputTest, KeysHaveTheSameEdgesAndARepeatedKeyDownIsNoNewPress) {
+TEST_F(Input_InAScene, KeysHaveTheSameEdgesAndARepeatedKeyDownIsNoNewPress) {
   Tick();
   Input::Feed::KeyDown(Key::Escape);
   Tick();
@@ -111,7 +111,7 @@ TEST_F(InputTest, KeysHaveTheSameEdgesAndARepeatedKeyDownIsNoNewPress) {
   EXPECT_EQ(KeyName(Key::F11), "F11");
 }
 
-TEST_F(InputTest, NothingIsSeenBeforeTheFirstFrameOrForOtherButtons) {
+TEST_F(Input_InAScene, NothingIsSeenBeforeTheFirstFrameOrForOtherButtons) {
   EXPECT_FALSE(Input::GetMouseButtonDown(0)) << "frame 0 has no edge";
   Input::Feed::PointerDown({1, 1});
   Tick();
@@ -120,7 +120,7 @@ TEST_F(InputTest, NothingIsSeenBeforeTheFirstFrameOrForOtherButtons) {
   EXPECT_FALSE(Input::GetMouseButton(1));
 }
 
-TEST(InputScenes, AHeldPointerDoesNotLeakIntoTheNextScene) {
+TEST(Input_AcrossScenes, AHeldPointerDoesNotLeakIntoTheNextScene) {
   Input::Reset();
   {
     Scene first;

@@ -38,7 +38,7 @@ void ExpectRect(const Rect& r, glm::vec2 min, glm::vec2 size) {
   EXPECT_NEAR(r.size.y, size.y, 1e-3f);
 }
 
-class WidgetsTest : public ::testing::Test {
+class Widgets_InAScene : public ::testing::Test {
  protected:
   void SetUp() override {
     Input::Reset();
@@ -70,7 +70,7 @@ class WidgetsTest : public ::testing::Test {
   }
 };
 
-TEST_F(WidgetsTest, RectanglesFollowAnchorPivotParentAndScale) {
+TEST_F(Widgets_InAScene, RectanglesFollowAnchorPivotParentAndScale) {
   GameObject* panel = scene.CreateObject("Panel", &canvas->transform());
   ScreenRect* outer = AddRect(*panel, {0, 0}, {100, 50}, {400, 200}, {0, 0});
   ExpectRect(outer->WorldRect(), {100, 50}, {400, 200});
@@ -96,7 +96,7 @@ TEST_F(WidgetsTest, RectanglesFollowAnchorPivotParentAndScale) {
   EXPECT_NEAR(inner->WorldRect().max().x, 300.0f, 1e-3f);
 }
 
-TEST_F(WidgetsTest, AButtonClicksInTheFrameOfTheReleaseWhenPressAndReleaseAreInsideIt) {
+TEST_F(Widgets_InAScene, AButtonClicksInTheFrameOfTheReleaseWhenPressAndReleaseAreInsideIt) {
   int clicks = 0;
   std::uint64_t clickFrame = 0;
   Button* button = MakeButton("Open", {300, 300}, &clicks);
@@ -116,7 +116,7 @@ TEST_F(WidgetsTest, AButtonClicksInTheFrameOfTheReleaseWhenPressAndReleaseAreIns
   EXPECT_EQ(clicks, 2) << "a tap fed within one frame clicks too";
 }
 
-TEST_F(WidgetsTest, NoClickWithoutPressAndReleaseOnTheSameLiveButton) {
+TEST_F(Widgets_InAScene, NoClickWithoutPressAndReleaseOnTheSameLiveButton) {
   struct Case {
     const char* what;
     glm::vec2 press;
@@ -155,7 +155,7 @@ TEST_F(WidgetsTest, NoClickWithoutPressAndReleaseOnTheSameLiveButton) {
   }
 }
 
-TEST_F(WidgetsTest, DisabledNotInteractableAndHiddenButtonsNeverClick) {
+TEST_F(Widgets_InAScene, DisabledNotInteractableAndHiddenButtonsNeverClick) {
   int disabledClicks = 0;
   int lockedClicks = 0;
   int hiddenClicks = 0;
@@ -173,7 +173,7 @@ TEST_F(WidgetsTest, DisabledNotInteractableAndHiddenButtonsNeverClick) {
   EXPECT_FALSE(Widgets::IsPointerOverUI({800, 200}));
 }
 
-TEST_F(WidgetsTest, OfOverlappingWidgetsTheLaterInHierarchyOrderTakesThePress) {
+TEST_F(Widgets_InAScene, OfOverlappingWidgetsTheLaterInHierarchyOrderTakesThePress) {
   int below = 0;
   int above = 0;
   MakeButton("Below", {300, 300}, &below);
@@ -202,7 +202,7 @@ TEST_F(WidgetsTest, OfOverlappingWidgetsTheLaterInHierarchyOrderTakesThePress) {
   EXPECT_FALSE(Widgets::IsPointerOverUI({1200, 700})) << "open floor: the joystick may take it";
 }
 
-TEST_F(WidgetsTest, APressOnAButtonsLabelOrImageGoesToTheButton) {
+TEST_F(Widgets_InAScene, APressOnAButtonsLabelOrImageGoesToTheButton) {
   int clicks = 0;
   Button* button = MakeButton("Buy", {300, 300}, &clicks);
   GameObject* icon = scene.CreateObject("Icon", &button->transform());
@@ -218,7 +218,7 @@ TEST_F(WidgetsTest, APressOnAButtonsLabelOrImageGoesToTheButton) {
   EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(WidgetsTest, TheDrawListHoldsLiveWidgetsInHierarchyOrderWithTheirCanvas) {
+TEST_F(Widgets_InAScene, TheDrawListHoldsLiveWidgetsInHierarchyOrderWithTheirCanvas) {
   GameObject* back = scene.CreateObject("Back", &canvas->transform());
   auto* backPanel = back->AddComponent<Panel>();
   GameObject* label = scene.CreateObject("Label", &back->transform());
@@ -260,7 +260,7 @@ TEST_F(WidgetsTest, TheDrawListHoldsLiveWidgetsInHierarchyOrderWithTheirCanvas) 
   EXPECT_NEAR(glm::length(topLeft - glm::vec3(1, 0.5f, 3)), 0.0f, 1e-5f);
 }
 
-TEST_F(WidgetsTest, AHandlerMayRemoveHandlersOrDestroyItsButtonDuringTheClick) {
+TEST_F(Widgets_InAScene, AHandlerMayRemoveHandlersOrDestroyItsButtonDuringTheClick) {
   int clicks = 0;
   Button* button = MakeButton("Once", {300, 300}, &clicks);
   button->AddListener([&scene = scene, button] {
