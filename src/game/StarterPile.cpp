@@ -13,11 +13,9 @@
 namespace sweetshop {
 
 void StarterPile::Start() {
-  if (GetComponent<MoneyArea>() == nullptr) {
-    Log::Warning("level: starter pile '{}' has no MoneyArea; a stuck shop cannot restart",
-                 gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(GetComponent<MoneyArea>(), Warning,
+                           "level: starter pile '{}' has no MoneyArea; a stuck shop cannot restart",
+                           gameObject().Path());
   InvokeRepeating("Check", kCheckPeriod, kCheckPeriod, [this] { Check(); });
 }
 

@@ -61,10 +61,8 @@ void CreatMachine::Produce() {
 GameObject* CreatMachine::CreatItem() {
   GameObject* original = produceItem.Get();
   GameObject* spawn = creatPos.Get();
-  if (original == nullptr || spawn == nullptr) {
-    Log::Warning("goods: machine '{}' lacks produceItem or creatPos", gameObject().Path());
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_V(original != nullptr && spawn != nullptr, nullptr, Warning,
+                    "goods: machine '{}' lacks produceItem or creatPos", gameObject().Path());
   GameObject* good = scene().Instantiate(*original, &spawn->transform());
   if (good == nullptr) return nullptr;
   if (Rigidbody* body = good->GetComponent<Rigidbody>()) {

@@ -68,11 +68,9 @@ GameObject* CreatMachineNoGravity::CreatItem() {
   if (currentNum < 0 || static_cast<std::size_t>(currentNum) >= creatPos.size()) return nullptr;
   GameObject* original = produceItem.Get();
   GameObject* spot = creatPos[static_cast<std::size_t>(currentNum)].Get();
-  if (original == nullptr || spot == nullptr) {
-    Log::Warning("goods: machine '{}' lacks produceItem or output position {}", gameObject().Path(),
-                 currentNum);
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_V(original != nullptr && spot != nullptr, nullptr, Warning,
+                    "goods: machine '{}' lacks produceItem or output position {}",
+                    gameObject().Path(), currentNum);
   return scene().Instantiate(*original, &spot->transform());
 }
 

@@ -123,11 +123,9 @@ std::int32_t MoneyArea::ItemPrice(ItemType type) const {
 void MoneyArea::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("Player") || moneyCount == 0) return;
   GameManager* manager = GameManager::instance.Get();
-  if (manager == nullptr) {
-    Log::Warning("money: no game manager to take the {} of '{}'; the pile keeps it", moneyCount,
-                 gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(manager, Warning,
+                           "money: no game manager to take the {} of '{}'; the pile keeps it",
+                           moneyCount, gameObject().Path());
   manager->AddMoney(moneyCount);
   moneyCount = 0;
   layer = 0;

@@ -166,18 +166,14 @@ bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != val
 void Prefs::SetInt(std::string_view key, std::int32_t value) { Store(key, value); }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-  if (!IsValidUtf8(value)) {
-    Log::Error("storage: preferences value for \"{}\" is not valid UTF-8; not stored", key);
-    return;
-  }
+  SWEETSHOP_GUARD(IsValidUtf8(value), Error,
+                  "storage: preferences value for \"{}\" is not valid UTF-8; not stored", key);
   Store(key, std::string(value));
 }
 
 void Prefs::Store(std::string_view key, Value value) {
-  if (!IsValidUtf8(key)) {
-    Log::Error("storage: preferences key is not valid UTF-8; not stored");
-    return;
-  }
+  SWEETSHOP_GUARD(IsValidUtf8(key), Error,
+                  "storage: preferences key is not valid UTF-8; not stored");
   auto found = values_.find(key);
   if (found != values_.end()) {
     if (found->second == value && !unsaved_) return;
@@ -245,10 +241,7 @@ std::string Prefs::FileText(const Values& values, bool oneLine) {
 bool Prefs::Save() {
   if (writeBlocked_) return false;
   WriteResult result = AtomicWriteFile(file_, FileText(values_));
-  if (!result.ok) {
-    Log::Error("storage: cannot save preferences: {}", result.error);
-    return false;
-  }
+  SWEETSHOP_GUARD_V(result.ok, false, Error, "storage: cannot save preferences: {}", result.error);
   unsaved_ = false;
   return true;
 }
