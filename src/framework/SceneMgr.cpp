@@ -19,7 +19,7 @@ bool SceneExists(const std::string& name) {
   if (!file) return false;  // logged by the resolver
   std::error_code ec;
   SWEETSHOP_GUARD_V(std::filesystem::is_regular_file(*file, ec), false, Error,
-                    "scene: there is no scene '{}' ({})", name, file->string());
+                    "framework: there is no scene '{}' ({})", name, file->string());
   return true;
 }
 
@@ -27,8 +27,8 @@ bool SceneExists(const std::string& name) {
 
 bool SceneMgr::LoadScene(std::string name, std::function<void()> fun) {
   Scene* scene = Scene::Current();
-  SWEETSHOP_GUARD_NOT_NULL_V(scene, false, Error, "scene: no scene is running; cannot load '{}'",
-                             name);
+  SWEETSHOP_GUARD_NOT_NULL_V(scene, false, Error,
+                             "framework: no scene is running; cannot load '{}'", name);
   if (!SceneExists(name)) return false;
   SceneFile::SwitchTo(*scene, std::move(name), std::move(fun));
   return true;
@@ -36,7 +36,7 @@ bool SceneMgr::LoadScene(std::string name, std::function<void()> fun) {
 
 bool SceneMgr::LoadScenceAsy(std::string name) {
   SWEETSHOP_GUARD_NOT_NULL_V(Scene::Current(), false, Error,
-                             "scene: no scene is running; cannot load '{}'", name);
+                             "framework: no scene is running; cannot load '{}'", name);
   if (!SceneExists(name)) return false;
   loadProgress_ = 0.0f;
   return MonoMgr::GetInstance().StartRoutine(Load(std::move(name))).IsValid();

@@ -14,7 +14,7 @@ int FirstMission::FirstOpenStep() const {
 
 void FirstMission::Start() {
   MissionManager* manager = guide.Get();
-  SWEETSHOP_GUARD_NOT_NULL(manager, Warning, "guide: '{}' has no guide to show its missions",
+  SWEETSHOP_GUARD_NOT_NULL(manager, Warning, "game: '{}' has no guide to show its missions",
                            gameObject().Path());
   // The game manager's start (earlier in this start phase) has set every station's level.
   const int open = FirstOpenStep();

@@ -29,8 +29,8 @@ void Animator::SetBool(std::string_view name, bool value) {
     return;
   }
   SWEETSHOP_GUARD(p->type == AnimatorParameterType::Bool, Warning,
-                  "animator: '{}' on '{}' is a {} parameter, not a bool", name, gameObject().Path(),
-                  TypeName(p->type));
+                  "animation: '{}' on '{}' is a {} parameter, not a bool", name,
+                  gameObject().Path(), TypeName(p->type));
   p->boolValue = value;
 }
 
@@ -46,7 +46,7 @@ void Animator::SetFloat(std::string_view name, float value) {
     return;
   }
   SWEETSHOP_GUARD(p->type == AnimatorParameterType::Float, Warning,
-                  "animator: '{}' on '{}' is a {} parameter, not a float", name,
+                  "animation: '{}' on '{}' is a {} parameter, not a float", name,
                   gameObject().Path(), TypeName(p->type));
   p->floatValue = value;
 }

@@ -1,9 +1,18 @@
 #pragma once
 // The engine log: three levels, pluggable sinks, UTF-8 text throughout.
 //
-// Game messages are written word for word as the design quotes them (Chinese ones included);
-// engine messages carry a subsystem prefix ("scene: ...", "storage: ...").
-// Main thread only, like the rest of the engine.
+// The game's own texts are written word for word as the design quotes them (Chinese ones
+// included), with no prefix. Every other message starts with one prefix per folder: the name
+// of the folder whose code writes it, so the first word says where to look.
+// - Game folders: "goods: ", "shop: ", "staff: ", "state: ", "stations: ", "player: ",
+//   "guide: ", "util: ", "framework: ", "game: " (level loading included), "pilot: ".
+// - Engine layers: "physics: ", "navigation: ", "ui: ", "animation: ", "prefs: ", "audio: ",
+//   and "desktop: " for the front end. core holds several subsystems and names the one that
+//   speaks: "scene: " (objects, components, transforms, the frame, timers and routines),
+//   "storage: " (files, the data directory), "resources: " (the assets folder, prefabs).
+// - The programs in apps/ name their run ("headless: ", "desktop: "); the samples "sample: ".
+// Code that logs another layer's error text puts its own prefix before it ("game: " and the
+// scene file's error). Main thread only, like the rest of the engine.
 
 #include <fmt/format.h>
 

@@ -565,7 +565,8 @@ void Scene::SendApplicationQuit() {
 namespace Timers {
 TaskRef After(float seconds, std::function<void()> fn, const Object* owner) {
   Scene* scene = Scene::Current();
-  SWEETSHOP_GUARD_NOT_NULL_V(scene, {}, Error, "timers: no scene is running; the call is dropped");
+  SWEETSHOP_GUARD_NOT_NULL_V(scene, {}, Error,
+                             "scene: no scene is running; the timer call is dropped");
   return scene->timeline().After(seconds, std::move(fn), owner ? owner->handleId() : HandleId{});
 }
 void Cancel(TaskRef task) {

@@ -138,13 +138,15 @@ void Prefs::Load() {
 void Prefs::SetBroken(std::string_view problem) {
   values_.clear();
   if (std::optional<fs::path> moved = MoveAside(file_)) {
-    Log::Error("storage: {}; moved it to {} and starting with empty preferences", problem, moved->string());
+    Log::Error("prefs: {}; moved it to {} and starting with empty preferences", problem,
+               moved->string());
     return;
   }
   writeBlocked_ = true;
-  Log::Error("storage: {}; it could not be moved aside, so preferences stay in memory and are not saved "
-             "until the next start",
-             problem);
+  Log::Error(
+      "prefs: {}; it could not be moved aside, so preferences stay in memory and are not saved "
+      "until the next start",
+      problem);
 }
 
 std::int32_t Prefs::GetInt(std::string_view key, std::int32_t defaultValue) const {
@@ -167,13 +169,12 @@ void Prefs::SetInt(std::string_view key, std::int32_t value) { Store(key, value)
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
   SWEETSHOP_GUARD(IsValidUtf8(value), Error,
-                  "storage: preferences value for \"{}\" is not valid UTF-8; not stored", key);
+                  "prefs: preferences value for \"{}\" is not valid UTF-8; not stored", key);
   Store(key, std::string(value));
 }
 
 void Prefs::Store(std::string_view key, Value value) {
-  SWEETSHOP_GUARD(IsValidUtf8(key), Error,
-                  "storage: preferences key is not valid UTF-8; not stored");
+  SWEETSHOP_GUARD(IsValidUtf8(key), Error, "prefs: preferences key is not valid UTF-8; not stored");
   auto found = values_.find(key);
   if (found != values_.end()) {
     if (found->second == value && !unsaved_) return;
@@ -218,7 +219,7 @@ Prefs::SetAsideResult Prefs::SetAsideKeys(const std::function<bool(std::string_v
   result.file = WriteAside(file_, tag, FileText(taken), &error);
   if (!result.file) {
     // The log is the last place left to keep them.
-    Log::Error("storage: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
+    Log::Error("prefs: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
                error, FileText(taken, /*oneLine=*/true));
   }
   unsaved_ = true;
@@ -241,7 +242,7 @@ std::string Prefs::FileText(const Values& values, bool oneLine) {
 bool Prefs::Save() {
   if (writeBlocked_) return false;
   WriteResult result = AtomicWriteFile(file_, FileText(values_));
-  SWEETSHOP_GUARD_V(result.ok, false, Error, "storage: cannot save preferences: {}", result.error);
+  SWEETSHOP_GUARD_V(result.ok, false, Error, "prefs: cannot save preferences: {}", result.error);
   unsaved_ = false;
   return true;
 }

@@ -130,9 +130,8 @@ bool GetKeyUp(Key key) {
 }
 
 void SetScreenSize(int width, int height) {
-  SWEETSHOP_GUARD(width >= 1 && height >= 1, Error,
-                  "input: screen size {}x{} refused; keeping {}x{}", width, height,
-                  gState.screenWidth, gState.screenHeight);
+  SWEETSHOP_GUARD(width >= 1 && height >= 1, Error, "ui: screen size {}x{} refused; keeping {}x{}",
+                  width, height, gState.screenWidth, gState.screenHeight);
   gState.screenWidth = width;
   gState.screenHeight = height;
 }
