@@ -111,10 +111,8 @@ int RunHeadless(const RunOptions& options) {
     Log::Info("headless: playing level 1 for {} game seconds", options.seconds);
   } else {
     const SceneLoadResult loaded = SceneFile::Load(scene, options.scene);
-    if (!loaded.ok) {
-      Log::Error("headless: the scene cannot be played: {}", loaded.error);
-      return 1;
-    }
+    SWEETSHOP_GUARD_V(loaded.ok, 1, Error, "headless: the scene cannot be played: {}",
+                      loaded.error);
     Log::Info("headless: playing {} for {} game seconds", options.scene.string(), options.seconds);
   }
 

@@ -15,10 +15,8 @@ MonoController* MonoMgr::controller() {
   MonoController* hub = monoController.Get();
   if (hub != nullptr && !hub->isDestroying()) return hub;
   Scene* scene = Scene::Current();
-  if (scene == nullptr) {
-    Log::Error("framework: no scene is running; the frame hub cannot be made");
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_NOT_NULL_V(scene, nullptr, Error,
+                             "framework: no scene is running; the frame hub cannot be made");
   GameObject* object = scene->CreateObject("MonoController");
   hub = object->AddComponent<MonoController>();
   monoController = hub;

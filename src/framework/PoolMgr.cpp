@@ -50,10 +50,8 @@ std::size_t SubPoolData::Count() const {
 }
 
 void PoolMgr::PushObj(const std::string& name, GameObject* obj) {
-  if (obj == nullptr || obj->isDestroying()) {
-    Log::Error("pool: cannot park a missing object under '{}'", name);
-    return;
-  }
+  SWEETSHOP_GUARD(obj != nullptr && !obj->isDestroying(), Error,
+                  "framework: the pool cannot park a missing object under '{}'", name);
   Scene& scene = obj->scene();
   GameObject* root = PoolObj.Get();
   if (root == nullptr || root->isDestroying() || &root->scene() != &scene) {
@@ -80,10 +78,8 @@ GameObject* PoolMgr::GetObj(const std::string& name) {
     if (GameObject* obj = it->second.GetObj()) return obj;
   }
   Scene* scene = Scene::Current();
-  if (scene == nullptr) {
-    Log::Error("pool: no scene is running; cannot make '{}'", name);
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_NOT_NULL_V(scene, nullptr, Error,
+                             "framework: no scene is running; the pool cannot make '{}'", name);
   GameObject* prefab = Resources::Load(*scene, name);
   if (prefab == nullptr) return nullptr;  // the loader has logged why
   GameObject* copy = scene->Instantiate(*prefab);

@@ -18,10 +18,8 @@ bool SceneExists(const std::string& name) {
   auto file = Resources::Resolve("scenes/" + name + ".json");
   if (!file) return false;  // logged by the resolver
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(*file, ec)) {
-    Log::Error("scene: there is no scene '{}' ({})", name, file->string());
-    return false;
-  }
+  SWEETSHOP_GUARD_V(std::filesystem::is_regular_file(*file, ec), false, Error,
+                    "framework: there is no scene '{}' ({})", name, file->string());
   return true;
 }
 
@@ -29,20 +27,16 @@ bool SceneExists(const std::string& name) {
 
 bool SceneMgr::LoadScene(std::string name, std::function<void()> fun) {
   Scene* scene = Scene::Current();
-  if (scene == nullptr) {
-    Log::Error("scene: no scene is running; cannot load '{}'", name);
-    return false;
-  }
+  SWEETSHOP_GUARD_NOT_NULL_V(scene, false, Error,
+                             "framework: no scene is running; cannot load '{}'", name);
   if (!SceneExists(name)) return false;
   SceneFile::SwitchTo(*scene, std::move(name), std::move(fun));
   return true;
 }
 
 bool SceneMgr::LoadScenceAsy(std::string name) {
-  if (Scene::Current() == nullptr) {
-    Log::Error("scene: no scene is running; cannot load '{}'", name);
-    return false;
-  }
+  SWEETSHOP_GUARD_NOT_NULL_V(Scene::Current(), false, Error,
+                             "framework: no scene is running; cannot load '{}'", name);
   if (!SceneExists(name)) return false;
   loadProgress_ = 0.0f;
   return MonoMgr::GetInstance().StartRoutine(Load(std::move(name))).IsValid();

@@ -38,10 +38,8 @@ class SceneSingleton : public Component {
       }
       stored = Live();
     }
-    if (stored == nullptr) {
-      Log::Warning("framework: no {} in the scene", ClassFullName<T>());
-      return nullptr;
-    }
+    SWEETSHOP_GUARD_NOT_NULL_V(stored, nullptr, Warning, "framework: no {} in the scene",
+                               ClassFullName<T>());
     stored->Awake();
     return stored;
   }

@@ -14,10 +14,8 @@ int FirstMission::FirstOpenStep() const {
 
 void FirstMission::Start() {
   MissionManager* manager = guide.Get();
-  if (manager == nullptr) {
-    Log::Warning("guide: '{}' has no guide to show its missions", gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(manager, Warning, "game: '{}' has no guide to show its missions",
+                           gameObject().Path());
   // The game manager's start (earlier in this start phase) has set every station's level.
   const int open = FirstOpenStep();
   // A shop that is already running needs no guide; the sale mission only follows a purchase.

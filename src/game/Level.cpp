@@ -27,26 +27,26 @@ SceneLoadResult LoadLevel(Scene& scene, int level) {
   const std::string relative = LevelScenePath(level);
   if (relative.empty()) {
     result.error = fmt::format("there is no level {} (levels 1 to {})", level, kLevelCount);
-    Log::Error("level: {}", result.error);
+    Log::Error("game: {}", result.error);
     return result;
   }
   const auto file = Resources::Resolve(relative);
   if (!file) {
     result.error = fmt::format("level {}: '{}' is not in the assets folder {}", level, relative,
                                Resources::AssetsRoot().string());
-    Log::Error("level: {}", result.error);
+    Log::Error("game: {}", result.error);
     return result;
   }
   RegisterLevelComponents();
   scene.MakeCurrent();
   result = SceneFile::Load(scene, *file);
   if (!result.ok) {
-    Log::Error("level: {}", result.error);
+    Log::Error("game: {}", result.error);
     return result;
   }
   // Every floor and wall is in place now; stations bought later update their own tiles.
   scene.System<NavigationWorld>().Rebuild();
-  Log::Info("level: level {} loaded from {}", level, file->string());
+  Log::Info("game: level {} loaded from {}", level, file->string());
   return result;
 }
 

@@ -15,7 +15,7 @@
 // appears when the shop earned something while the player was away.
 //
 // A level without a scene file, or a file that fails to load, leaves the scene as it was; the
-// reason is returned and logged at error level ("level: ..."). Main thread only.
+// reason is returned and logged at error level ("game: ..."). Main thread only.
 
 #include "engine/core/SceneFile.h"
 

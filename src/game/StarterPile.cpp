@@ -13,11 +13,9 @@
 namespace sweetshop {
 
 void StarterPile::Start() {
-  if (GetComponent<MoneyArea>() == nullptr) {
-    Log::Warning("level: starter pile '{}' has no MoneyArea; a stuck shop cannot restart",
-                 gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(GetComponent<MoneyArea>(), Warning,
+                           "game: starter pile '{}' has no MoneyArea; a stuck shop cannot restart",
+                           gameObject().Path());
   InvokeRepeating("Check", kCheckPeriod, kCheckPeriod, [this] { Check(); });
 }
 
@@ -54,7 +52,7 @@ std::int32_t StarterPile::Check() {
   stuckFor_ = 0.0f;
   MoneyArea* pile = GetComponent<MoneyArea>();
   if (pile == nullptr) return 0;
-  Log::Info("level: nothing earns and no pad can be paid for; the starting pile offers {}",
+  Log::Info("game: nothing earns and no pad can be paid for; the starting pile offers {}",
             shortfall);
   pile->GenerateMoney(shortfall);
   return shortfall;

@@ -189,7 +189,7 @@ void CarryItemCtrl::UpdateMax() {
     std::int32_t level = 0;
     if (GameManager* manager = GameManager::instance.Get()) level = manager->playerCapacityLevel;
     if (level < 0) {
-      Log::Warning("carry: player capacity level {} is below 0; using 0", level);
+      Log::Warning("goods: player capacity level {} is below 0; using 0", level);
       level = 0;
     }
     const std::int64_t base = 3 * static_cast<std::int64_t>(level) + 2;
@@ -208,7 +208,7 @@ bool CarryItemCtrl::BoxTypeOf(Collider& other, TranshBoxType& type) {
   }
   if (!warnedNoBox_) {
     warnedNoBox_ = true;
-    Log::Warning("carry: '{}' is tagged TrashBox but has no TrashBox component; ignored",
+    Log::Warning("goods: '{}' is tagged TrashBox but has no TrashBox component; ignored",
                  other.gameObject().Path());
   }
   return false;

@@ -16,19 +16,15 @@ void ItemInfo::SetItemPriceDictionary() {
 
 std::int32_t ItemInfo::ItemPrice(ItemType kind) const {
   auto it = itemPriceDictionary.find(kind);
-  if (it == itemPriceDictionary.end()) {
-    Log::Error("ItemInfo: no price for {}", EnumName(kind));
-    return 0;
-  }
+  SWEETSHOP_GUARD_V(it != itemPriceDictionary.end(), 0, Error,
+                    "goods: the item catalogue has no price for {}", EnumName(kind));
   return it->second.price;
 }
 
 std::string ItemInfo::ItemIcon(Shelfs shelf) const {
   auto it = itemDictionary.find(shelf);
-  if (it == itemDictionary.end()) {
-    Log::Error("ItemInfo: no icon for {}", EnumName(shelf));
-    return {};
-  }
+  SWEETSHOP_GUARD_V(it != itemDictionary.end(), {}, Error,
+                    "goods: the item catalogue has no icon for {}", EnumName(shelf));
   return it->second.icon;
 }
 

@@ -14,8 +14,8 @@
 // a key wins and a second build adds nothing new.
 //
 // A look-up of a kind without an entry (an incomplete asset, or tables not built yet) logs an
-// error "ItemInfo: no price for <kind>" / "ItemInfo: no icon for <kind>" and answers 0 / an
-// empty sprite name, so a gap in the data never stops the game.
+// error "goods: the item catalogue has no price for <kind>" (or "... no icon for <kind>") and
+// answers 0 / an empty sprite name, so a gap in the data never stops the game.
 
 #include "framework/GameTypes.h"
 

@@ -100,10 +100,8 @@ void MixedMachine::UseRaw(int index) {
 GameObject* MixedMachine::ProductItem() {
   GameObject* original = product.Get();
   GameObject* base = productPos.Get();
-  if (original == nullptr || base == nullptr) {
-    Log::Warning("goods: mixing machine '{}' lacks product or productPos", gameObject().Path());
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_V(original != nullptr && base != nullptr, nullptr, Warning,
+                    "goods: mixing machine '{}' lacks product or productPos", gameObject().Path());
   DropDestroyed(productStack);
   GameObject* made = scene().Instantiate(*original, &base->transform());
   if (made == nullptr) return nullptr;

@@ -47,20 +47,16 @@ void MissionManager::NextMission(int num) {
 }
 
 void MissionManager::SetMissionObject(int num, IMissionBase* missionBase) {
-  if (num < 0 || static_cast<std::size_t>(num) >= missions.size()) {
-    Log::Warning("guide: there is no mission {}", num);
-    return;
-  }
+  SWEETSHOP_GUARD(num >= 0 && static_cast<std::size_t>(num) < missions.size(), Warning,
+                  "guide: there is no mission {}", num);
   Mission& mission = missions[static_cast<std::size_t>(num)];
   if (missionBase == nullptr) {
     mission.missionEvent = nullptr;
     return;
   }
   auto* component = dynamic_cast<Component*>(missionBase);
-  if (component == nullptr) {
-    Log::Warning("guide: the logic of mission {} must be a component; refused", num);
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(component, Warning,
+                           "guide: the logic of mission {} must be a component; refused", num);
   mission.missionEvent = component;
 }
 
@@ -71,10 +67,7 @@ void MissionManager::ShowGuide(int index) {
 void MissionManager::ShowArrowInTable(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= missions.size()) return;
   GameObject* arrow = tableArrow.Get();
-  if (arrow == nullptr) {
-    Log::Warning("guide: '{}' has no tableArrow", gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(arrow, Warning, "guide: '{}' has no tableArrow", gameObject().Path());
   for (const Ref<GameObject>& spot : missions[static_cast<std::size_t>(index)].arrowsPosition) {
     const GameObject* place = spot.Get();
     if (place == nullptr) continue;

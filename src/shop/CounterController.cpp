@@ -81,11 +81,9 @@ void CounterController::CreatCustomer() {
   ++currentCustomerNum;
   copy->transform().SetPositionAndRotation(at.position(), at.rotation());
   auto* newcomer = copy->GetComponent<CustomerController>();
-  if (newcomer == nullptr) {
-    Log::Error("shop: counter '{}': the customer template has no CustomerController",
-               gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(newcomer, Error,
+                           "shop: counter '{}': the customer template has no CustomerController",
+                           gameObject().Path());
   newcomer->counterController = this;
   if (NavMeshAgent* agent = newcomer->agent.Get()) agent->SetEnabled(true);
   newcomer->GoToSalesCabinets();

@@ -43,7 +43,7 @@ std::string MoneyArea::MakeMoneyKey() const {
   for (int n = 2;; ++n) {
     std::string key = base + "#" + std::to_string(n);
     if (!taken(key)) {
-      Log::Warning("money: another pile already stores its value under \"{}\"; '{}' uses \"{}\"",
+      Log::Warning("shop: another pile already stores its value under \"{}\"; '{}' uses \"{}\"",
                    base, gameObject().Path(), key);
       return key;
     }
@@ -54,7 +54,7 @@ void MoneyArea::Start() {
   moneySource = GetComponent<AudioSource>();
   if (row < 1 || col < 1) {
     Log::Warning(
-        "money: '{}' has a pile grid of row {} and col {}; both must be at least 1, using 1",
+        "shop: '{}' has a pile grid of row {} and col {}; both must be at least 1, using 1",
         gameObject().Path(), row, col);
     row = std::max(row, 1);
     col = std::max(col, 1);
@@ -123,11 +123,9 @@ std::int32_t MoneyArea::ItemPrice(ItemType type) const {
 void MoneyArea::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("Player") || moneyCount == 0) return;
   GameManager* manager = GameManager::instance.Get();
-  if (manager == nullptr) {
-    Log::Warning("money: no game manager to take the {} of '{}'; the pile keeps it", moneyCount,
-                 gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(manager, Warning,
+                           "shop: no game manager to take the {} of '{}'; the pile keeps it",
+                           moneyCount, gameObject().Path());
   manager->AddMoney(moneyCount);
   moneyCount = 0;
   layer = 0;

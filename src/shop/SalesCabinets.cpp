@@ -42,11 +42,9 @@ void SalesCabinets::Start() {
     SalesCabinets* cabinet = self.Get();
     if (cabinet == nullptr || cabinet->isDestroying()) return;
     CustomerManager* manager = CustomerManager::Instance.Get();
-    if (manager == nullptr) {
-      Log::Warning("shop: cabinet '{}' found no customer manager; customers will not come",
-                   cabinet->gameObject().Path());
-      return;
-    }
+    SWEETSHOP_GUARD_NOT_NULL(
+        manager, Warning, "shop: cabinet '{}' found no customer manager; customers will not come",
+        cabinet->gameObject().Path());
     manager->AddDictioonary(cabinet->shelfs, cabinet->customerList, *cabinet);
   });
   if (GameObject* holder = targetInfo.Get()) {

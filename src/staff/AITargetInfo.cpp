@@ -28,19 +28,13 @@ GameObject* AITargetInfo::GetNextTarget() const {
   }
   GameObject* place =
       DrawActive(nextTargetList, [](const GameObject& o) { return o.activeInHierarchy(); });
-  if (place == nullptr) {
-    Log::Error("未查到激活状态的节点");
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_NOT_NULL_V(place, nullptr, Error, "未查到激活状态的节点");
   Log::Info(place->name());
   return place;
 }
 
 GameObject* AITargetInfo::GetPreTarget() const {
-  if (preTargetList.empty()) {
-    Log::Error("AITarget missing preTarget");
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_V(!preTargetList.empty(), nullptr, Error, "AITarget missing preTarget");
   GameObject* place = DrawActive(preTargetList, [](const GameObject& o) { return o.activeSelf(); });
   if (place == nullptr) Log::Error("未查到激活状态的节点");
   return place;

@@ -37,10 +37,8 @@ void StaffManager::DropDestroyedTargets() {
 
 void StaffManager::AddAITarget(const AITargetInfo& target) {
   GameObject* place = target.aiTarget.Get();
-  if (place == nullptr) {
-    Log::Warning("staff: a work target without a scene object was announced; ignored");
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(place, Warning,
+                           "staff: a work target without a scene object was announced; ignored");
   const bool isTable = place->CompareTag(kTableTag);
   if (!isTable && FindTarget(AITargets, target) == AITargets.end()) AITargets.push_back(target);
   if (isTable) RobotTargets.push_back(target.aiTarget);

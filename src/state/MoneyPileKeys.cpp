@@ -26,11 +26,11 @@ void SetAsideMoneyPileValues(std::string_view why) {
   if (result.count == 0) return;
   if (result.file) {
     Log::Warning(
-        "money: {}; the {} stored money pile values of the earlier shop are kept in {} "
+        "state: {}; the {} stored money pile values of the earlier shop are kept in {} "
         "and every pile starts as in a new game",
         why, result.count, result.file->string());
   } else {
-    Log::Warning("money: {}; every pile starts as in a new game", why);
+    Log::Warning("state: {}; every pile starts as in a new game", why);
   }
 }
 

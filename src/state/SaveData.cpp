@@ -155,13 +155,13 @@ void ReadLevel(const Json& root, const char* name, GameLevel& level) {
 // Moves a broken file out of the way, or holds it when it cannot be moved.
 SaveData::Source SetAside(const fs::path& path) {
   if (std::optional<fs::path> moved = MoveAside(path)) {
-    Log::Error("save: moved the broken save file to {}; starting with a fresh record",
+    Log::Error("state: moved the broken save file to {}; starting with a fresh record",
                moved->string());
     return SaveData::Source::SetAside;
   }
   Held() = HeldFile{path, SaveData{}, "the broken file there is kept for the player", false};
   Log::Error(
-      "save: the broken save file {} could not be moved aside; it is left untouched and this "
+      "state: the broken save file {} could not be moved aside; it is left untouched and this "
       "run's progress will not be saved",
       path.string());
   return SaveData::Source::Kept;
@@ -257,7 +257,7 @@ SaveData SaveData::ReadSaveData(Source* source) {
     // run may replace it with a record that never saw its content.
     Log::Error("No Json Load");
     Log::Error(
-        "save: {}; the file is left in place untouched and saving is off for this run, so "
+        "state: {}; the file is left in place untouched and saving is off for this run, so "
         "nothing is written over it; start the game again once it can be read to continue "
         "from it",
         error);
@@ -275,7 +275,7 @@ SaveData SaveData::ReadSaveData(Source* source) {
     from = Source::File;
     return *std::move(data);
   }
-  Log::Error("save: {} is not a save record: {}", path.string(), problem);
+  Log::Error("state: {} is not a save record: {}", path.string(), problem);
   from = SetAside(path);
   return SaveData{};
 }
@@ -287,7 +287,7 @@ void SaveData::WriteSaveData(const SaveData& data) {
     held.record = data;
     if (!held.reportedWrite) {
       held.reportedWrite = true;
-      Log::Error("save: not writing {}: {}", path.string(), held.why);
+      Log::Error("state: not writing {}: {}", path.string(), held.why);
     }
     return;
   }

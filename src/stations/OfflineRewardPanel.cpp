@@ -22,10 +22,9 @@ void OfflineRewardPanel::Start() { Offer(); }
 
 void OfflineRewardPanel::Offer() {
   GameManager* game = GameManager::instance.Get();
-  if (game == nullptr) {
-    Log::Warning("stations: '{}' found no game manager; no offline earnings offered", gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(game, Warning,
+                           "stations: '{}' found no game manager; no offline earnings offered",
+                           gameObject().Path());
   const std::int32_t level = game->currentLevel;
   const std::int32_t money = game->GetOffLineMoney(level);
   if (money <= 0) return;
@@ -46,10 +45,9 @@ void OfflineRewardPanel::Claim() {
   const std::int32_t money = offeredMoney;
   offeredMoney = 0;
   GameManager* game = GameManager::instance.Get();
-  if (game == nullptr) {
-    Log::Warning("stations: '{}' found no game manager; the offline earnings stay saved", gameObject().Path());
-    return;
-  }
+  SWEETSHOP_GUARD_NOT_NULL(game, Warning,
+                           "stations: '{}' found no game manager; the offline earnings stay saved",
+                           gameObject().Path());
   game->AddMoney(money);
   game->ClearLevelOffLineTime(offeredLevel);
 }

@@ -97,10 +97,8 @@ void StageNode::Init(std::int32_t level, std::int32_t speed, std::int32_t capaci
 
 void StageNode::UnlockStage() {
   isUnlock = true;
-  if (currentLevel == 0 || currentLevel > maxLevel) {
-    Log::Error("解锁错误，解锁时当前等级不能大于最大等级,且不能为0");
-    return;
-  }
+  SWEETSHOP_GUARD(currentLevel != 0 && currentLevel <= maxLevel, Error,
+                  "解锁错误，解锁时当前等级不能大于最大等级,且不能为0");
   for (std::int32_t i = 0; i < currentLevel; ++i) {
     // Activation runs the creation hooks of the level's components, which may attach to this
     // node (Set) and so see the levels it holds now.

@@ -78,7 +78,7 @@ Camera* CommonTools::MainCamera() {
   Scene* scene = Scene::Current();
   GameObject* holder = scene != nullptr ? scene->FindWithTag(Tags::MainCamera) : nullptr;
   Camera* camera = holder != nullptr ? holder->GetComponent<Camera>() : nullptr;
-  if (camera == nullptr) Log::Warning("CommonTools: no main camera");
+  if (camera == nullptr) Log::Warning("util: no main camera");
   return camera;
 }
 

@@ -8,7 +8,7 @@
 //
 // Camera helpers look up the object tagged Tags::MainCamera and its Camera on every call.
 // Screen points are pixels (Input.h); their depth is the view depth from the camera. Without
-// a main camera they log a warning "CommonTools: no main camera" and answer zero / nothing.
+// a main camera they log a warning "util: no main camera" and answer zero / nothing.
 
 #include "engine/physics/Physics.h"
 #include "util/DateTime.h"

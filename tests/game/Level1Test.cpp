@@ -625,7 +625,7 @@ TEST(Level, LoadLevelRefusesALevelWithoutASceneFile) {
   for (int level : {0, 2, -1}) {
     SceneLoadResult result = LoadLevel(scene, level);
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "level: there is no level " + std::to_string(level)));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "game: there is no level " + std::to_string(level)));
   }
   EXPECT_TRUE(scene.rootObjects().empty());
   EXPECT_EQ(LevelScenePath(1), "scenes/level1.json");

@@ -59,8 +59,9 @@ TEST(ItemInfo, AKindWithoutAnEntryAnswersZeroOrNoIconAndLogsIt) {
   info.SetItemPriceDictionary();
   EXPECT_EQ(info.ItemPrice(ItemType::Macaron), 0);
   EXPECT_EQ(info.ItemIcon(Shelfs::Pudding_Shelf), "");
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "ItemInfo: no price for Macaron"));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "ItemInfo: no icon for Pudding_Shelf"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "goods: the item catalogue has no price for Macaron"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "goods: the item catalogue has no icon for Pudding_Shelf"));
   EXPECT_EQ(log.Count(LogLevel::Error), 3);
 }
 

@@ -136,7 +136,7 @@ TEST(CommonTools, CameraHelpersWithoutAMainCameraAnswerZeroAndWarn) {
   EXPECT_EQ(CommonTools::GetScreenPosition({1, 2, 3}), glm::vec3(0.0f));
   EXPECT_EQ(CommonTools::CamWorldPosition({1, 2, 3}, 4), glm::vec3(0.0f));
   EXPECT_TRUE(CommonTools::MainCamRayHit().empty());
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "CommonTools: no main camera"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "util: no main camera"));
 }
 
 TEST(CommonTools, TheRayThroughThePointerHitsEveryColliderAlongItAndNamesItsObject) {

@@ -28,11 +28,9 @@ void Animator::SetBool(std::string_view name, bool value) {
     parameters.push_back({std::string(name), AnimatorParameterType::Bool, value, 0.0f});
     return;
   }
-  if (p->type != AnimatorParameterType::Bool) {
-    Log::Warning("animator: '{}' on '{}' is a {} parameter, not a bool", name, gameObject().Path(),
-                 TypeName(p->type));
-    return;
-  }
+  SWEETSHOP_GUARD(p->type == AnimatorParameterType::Bool, Warning,
+                  "animation: '{}' on '{}' is a {} parameter, not a bool", name,
+                  gameObject().Path(), TypeName(p->type));
   p->boolValue = value;
 }
 
@@ -47,11 +45,9 @@ void Animator::SetFloat(std::string_view name, float value) {
     parameters.push_back({std::string(name), AnimatorParameterType::Float, false, value});
     return;
   }
-  if (p->type != AnimatorParameterType::Float) {
-    Log::Warning("animator: '{}' on '{}' is a {} parameter, not a float", name, gameObject().Path(),
-                 TypeName(p->type));
-    return;
-  }
+  SWEETSHOP_GUARD(p->type == AnimatorParameterType::Float, Warning,
+                  "animation: '{}' on '{}' is a {} parameter, not a float", name,
+                  gameObject().Path(), TypeName(p->type));
   p->floatValue = value;
 }
 

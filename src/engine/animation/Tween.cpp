@@ -101,7 +101,8 @@ Tween TweenSystem::Start(Transform& target, Kind kind, const glm::vec3& to, floa
                          float jumpPower, int numJumps) {
   GameObject& object = target.gameObject();
   if (std::isnan(duration)) {
-    Log::Warning("tweens: duration NaN on '{}'; the tween lands on the next frame", object.Path());
+    Log::Warning("animation: duration NaN on '{}'; the tween lands on the next frame",
+                 object.Path());
     duration = 0.0f;
   }
   if (numJumps < 1) numJumps = 1;

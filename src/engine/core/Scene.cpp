@@ -99,10 +99,8 @@ GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& posi
 
 GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent,
                                    const glm::vec3* position, const glm::quat* rotation) {
-  if (original.destroying_) {
-    Log::Error("scene: cannot copy '{}': it is being destroyed", original.Path());
-    return nullptr;
-  }
+  SWEETSHOP_GUARD_V(!original.destroying_, nullptr, Error,
+                    "scene: cannot copy '{}': it is being destroyed", original.Path());
   CloneMap map;
   std::vector<std::pair<const Component*, Component*>> pairs;
   // A copy under a template (a prefab file holding another prefab) is part of that template.
@@ -131,11 +129,9 @@ GameObject* Scene::InstantiateImpl(const GameObject& original, Transform* parent
     for (const auto& component : source.components_) {
       if (component->destroying_) continue;
       const ComponentInfo* info = component->info_;
-      if (!info) {
-        Log::Error("scene: cannot copy a component of unregistered class {} on '{}'",
-                   component->typeName(), source.Path());
-        continue;
-      }
+      SWEETSHOP_GUARD_CONTINUE(info != nullptr, Error,
+                               "scene: cannot copy a component of unregistered class {} on '{}'",
+                               component->typeName(), source.Path());
       Component* made = copy->AddComponent(info->create(), info->executionOrder, info);
       made->enabled_ = component->enabled_;
       map[component.get()] = made;
@@ -569,10 +565,8 @@ void Scene::SendApplicationQuit() {
 namespace Timers {
 TaskRef After(float seconds, std::function<void()> fn, const Object* owner) {
   Scene* scene = Scene::Current();
-  if (!scene) {
-    Log::Error("timers: no scene is running; the call is dropped");
-    return {};
-  }
+  SWEETSHOP_GUARD_NOT_NULL_V(scene, {}, Error,
+                             "scene: no scene is running; the timer call is dropped");
   return scene->timeline().After(seconds, std::move(fn), owner ? owner->handleId() : HandleId{});
 }
 void Cancel(TaskRef task) {

@@ -256,10 +256,8 @@ fs::path AsideName(const fs::path& file, std::string_view tag, std::time_t when,
 }  // namespace
 
 std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, std::optional<std::time_t> when) {
-  if (!PathExists(file)) {
-    Log::Error("storage: cannot move {} aside: it does not exist", file.string());
-    return std::nullopt;
-  }
+  SWEETSHOP_GUARD_V(PathExists(file), std::nullopt, Error,
+                    "storage: cannot move {} aside: it does not exist", file.string());
   const std::time_t stamp = when.value_or(std::time(nullptr));
   for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
     const fs::path target = AsideName(file, tag, stamp, attempt);

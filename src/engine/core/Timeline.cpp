@@ -308,9 +308,9 @@ void Routine::promise_type::unhandled_exception() noexcept {
   try {
     throw;
   } catch (const std::exception& e) {
-    Log::Error("routine: stopped by an exception: {}", e.what());
+    Log::Error("scene: a routine stopped by an exception: {}", e.what());
   } catch (...) {
-    Log::Error("routine: stopped by an unknown exception");
+    Log::Error("scene: a routine stopped by an unknown exception");
   }
 }
 

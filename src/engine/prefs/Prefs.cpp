@@ -138,13 +138,15 @@ void Prefs::Load() {
 void Prefs::SetBroken(std::string_view problem) {
   values_.clear();
   if (std::optional<fs::path> moved = MoveAside(file_)) {
-    Log::Error("storage: {}; moved it to {} and starting with empty preferences", problem, moved->string());
+    Log::Error("prefs: {}; moved it to {} and starting with empty preferences", problem,
+               moved->string());
     return;
   }
   writeBlocked_ = true;
-  Log::Error("storage: {}; it could not be moved aside, so preferences stay in memory and are not saved "
-             "until the next start",
-             problem);
+  Log::Error(
+      "prefs: {}; it could not be moved aside, so preferences stay in memory and are not saved "
+      "until the next start",
+      problem);
 }
 
 std::int32_t Prefs::GetInt(std::string_view key, std::int32_t defaultValue) const {
@@ -166,18 +168,13 @@ bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != val
 void Prefs::SetInt(std::string_view key, std::int32_t value) { Store(key, value); }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-  if (!IsValidUtf8(value)) {
-    Log::Error("storage: preferences value for \"{}\" is not valid UTF-8; not stored", key);
-    return;
-  }
+  SWEETSHOP_GUARD(IsValidUtf8(value), Error,
+                  "prefs: preferences value for \"{}\" is not valid UTF-8; not stored", key);
   Store(key, std::string(value));
 }
 
 void Prefs::Store(std::string_view key, Value value) {
-  if (!IsValidUtf8(key)) {
-    Log::Error("storage: preferences key is not valid UTF-8; not stored");
-    return;
-  }
+  SWEETSHOP_GUARD(IsValidUtf8(key), Error, "prefs: preferences key is not valid UTF-8; not stored");
   auto found = values_.find(key);
   if (found != values_.end()) {
     if (found->second == value && !unsaved_) return;
@@ -222,7 +219,7 @@ Prefs::SetAsideResult Prefs::SetAsideKeys(const std::function<bool(std::string_v
   result.file = WriteAside(file_, tag, FileText(taken), &error);
   if (!result.file) {
     // The log is the last place left to keep them.
-    Log::Error("storage: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
+    Log::Error("prefs: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
                error, FileText(taken, /*oneLine=*/true));
   }
   unsaved_ = true;
@@ -245,10 +242,7 @@ std::string Prefs::FileText(const Values& values, bool oneLine) {
 bool Prefs::Save() {
   if (writeBlocked_) return false;
   WriteResult result = AtomicWriteFile(file_, FileText(values_));
-  if (!result.ok) {
-    Log::Error("storage: cannot save preferences: {}", result.error);
-    return false;
-  }
+  SWEETSHOP_GUARD_V(result.ok, false, Error, "prefs: cannot save preferences: {}", result.error);
   unsaved_ = false;
   return true;
 }

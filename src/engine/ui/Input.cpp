@@ -130,11 +130,8 @@ bool GetKeyUp(Key key) {
 }
 
 void SetScreenSize(int width, int height) {
-  if (width < 1 || height < 1) {
-    Log::Error("input: screen size {}x{} refused; keeping {}x{}", width, height, gState.screenWidth,
-               gState.screenHeight);
-    return;
-  }
+  SWEETSHOP_GUARD(width >= 1 && height >= 1, Error, "ui: screen size {}x{} refused; keeping {}x{}",
+                  width, height, gState.screenWidth, gState.screenHeight);
   gState.screenWidth = width;
   gState.screenHeight = height;
 }

@@ -45,7 +45,7 @@ TEST(Animator, ANameKeepsItsFirstTypeAndAMismatchIsReported) {
   EXPECT_EQ(anim->GetFloat("Move Type"), 2.0f);
   EXPECT_FALSE(anim->GetBool("Move Type"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                           "animator: 'Move Type' on 'Player' is a float parameter, not a bool"));
+                           "animation: 'Move Type' on 'Player' is a float parameter, not a bool"));
 }
 
 TEST(Animator, SceneFilesSetTheControllerAndStartingValues) {

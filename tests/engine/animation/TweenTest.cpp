@@ -216,7 +216,7 @@ TEST_F(Tween_InAScene, BadArgumentsAreMadeSafe) {
   Tweens::DOScale(t, 2.0f, std::numeric_limits<float>::quiet_NaN());
   test::TickFrames(scene, 1);
   EXPECT_EQ(t.localScale(), glm::vec3(2.0f));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "tweens: duration NaN on 'Bread'"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "animation: duration NaN on 'Bread'"));
 }
 
 TEST(Ease, EveryCurveRunsFromZeroToOne) {

@@ -400,7 +400,8 @@ TEST(Routine, AnExceptionEndsTheRoutineWithAnErrorAndReleasesItsWaiters) {
   RoutineHandle thrower = host->StartRoutine(Throws(&marks));
   host->StartRoutine(AwaitHandle(&marks, thrower));
   test::TickFrames(scene, 2);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "routine: stopped by an exception: oven on fire"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "scene: a routine stopped by an exception: oven on fire"));
   EXPECT_NE(Find(marks, "waiter.end"), nullptr);
   EXPECT_FALSE(scene.timeline().IsRunning(thrower));
 }

@@ -131,7 +131,8 @@ TEST_F(Prefs_OnDisk, BrokenFileIsMovedAsideAndTheStoreStartsEmpty) {
       ASSERT_EQ(log.entries().size(), 1U);
       const CaptureSink::Entry& entry = log.entries()[0];
       EXPECT_EQ(entry.level, LogLevel::Error);
-      EXPECT_NE(entry.message.find("storage: preferences file " + file_.string()), std::string::npos) << entry.message;
+      EXPECT_NE(entry.message.find("prefs: preferences file " + file_.string()), std::string::npos)
+          << entry.message;
       EXPECT_NE(entry.message.find(c.problem), std::string::npos) << entry.message;
       EXPECT_FALSE(fs::exists(file_));
 
@@ -150,7 +151,7 @@ TEST_F(Prefs_OnDisk, DirectoryInPlaceOfTheFileIsMovedAside) {
   fs::create_directories(file_ / "inside");
   CaptureSink log;
   Prefs prefs(file_);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot read " + file_.string()));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "prefs: cannot read " + file_.string()));
   std::vector<fs::path> broken = BrokenFiles();
   ASSERT_EQ(broken.size(), 1U);
   EXPECT_TRUE(fs::is_directory(broken[0] / "inside"));
@@ -253,7 +254,7 @@ TEST_F(Prefs_OnDisk, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
     ScopedWriteFailure failure;
     CaptureSink log;
     prefs.SetInt("pile", 2);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "storage: cannot save preferences"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "prefs: cannot save preferences"));
   }
   EXPECT_EQ(ReadFileText(file_), before);
   EXPECT_EQ(prefs.GetInt("pile"), 2);

@@ -141,7 +141,7 @@ TEST(Screen, AnEmptySizeIsRefusedAndTheOldOneStays) {
   Input::SetScreenSize(0, 600);
   EXPECT_EQ(Screen::width(), 1280);
   EXPECT_EQ(Screen::height(), 720);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "input: screen size 0x600 refused"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "ui: screen size 0x600 refused"));
 }
 
 }  // namespace
