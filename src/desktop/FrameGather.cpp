@@ -19,16 +19,24 @@ std::size_t FrameData::InstanceCount() const {
 }
 
 Camera* FindViewCamera(const Scene& scene) {
-  for (GameObject* object : scene.FindGameObjectsWithTag("MainCamera")) {
-    if (!object->activeInHierarchy()) continue;
-    for (const auto& component : object->components()) {
+  Camera* found = nullptr;
+  scene.ForEachGameObjectWithTag("MainCamera", [&](GameObject& object) {
+    if (!object.activeInHierarchy()) return true;
+    for (const auto& component : object.components()) {
       auto* camera = ComponentCast<Camera>(component.get());
-      if (camera != nullptr && camera->enabled() && !camera->isDestroying()) return camera;
+      if (camera != nullptr && camera->enabled() && !camera->isDestroying()) {
+        found = camera;
+        return false;
+      }
     }
-  }
-  for (Camera* camera : scene.FindObjectsOfType<Camera>())
-    if (camera->enabled()) return camera;
-  return nullptr;
+    return true;
+  });
+  if (found != nullptr) return found;
+  scene.ForEachObjectOfType<Camera>([&](Camera& camera) {
+    if (camera.enabled()) found = &camera;
+    return found == nullptr;
+  });
+  return found;
 }
 
 void FrameGather::Gather(const Scene& scene, FrameData& out) {
@@ -51,8 +59,8 @@ void FrameGather::Gather(const Scene& scene, FrameData& out) {
   }
 
   poser_.BeginFrame(scene.clock().time);
-  for (const MeshRenderer* renderer : scene.FindObjectsOfType<MeshRenderer>())
-    AddRenderer(*renderer, out);
+  scene.ForEachObjectOfType<MeshRenderer>(
+      [&](const MeshRenderer& renderer) { AddRenderer(renderer, out); });
   poser_.EndFrame();
 
   Widgets::CollectDrawList(scene, out.widgets);

@@ -3,8 +3,8 @@
 // instance of a unit mesh (PrimitiveMesh.h) with its pose applied, and the widget draw list.
 // No GL here, so tests can check what the renderer would draw.
 //
-// Buffers are kept across frames and cleared, not freed; the scene query for renderers is the
-// only allocation of a steady frame.
+// Buffers are kept across frames and cleared, not freed, and the scene is walked without
+// building lists: a steady frame allocates nothing.
 
 #include "desktop/CharacterPose.h"
 #include "desktop/PrimitiveMesh.h"

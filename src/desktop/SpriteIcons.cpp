@@ -256,38 +256,42 @@ void CakeShape(Canvas& c, std::uint32_t sponge, std::uint32_t cream, std::uint32
   c.Disc({-0.06f, -0.55f}, 0.06f, 0xffffff, 0.6f);
 }
 
-void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm::vec4 tint,
-                const UiFill& fill) {
+// The sprites by family: each Draw... below draws the sprites of its family and returns false,
+// drawing nothing, for any other.
+
+// Stretchable shapes fill the whole rectangle; the other sprites are square pictures.
+bool DrawStretched(Sprite sprite, UiBatch& batch, const Rect& rect, glm::vec4 tint,
+                   const UiFill& fill) {
+  if (sprite != Sprite::Plain && sprite != Sprite::Unknown && sprite != Sprite::Rect &&
+      sprite != Sprite::Bar && sprite != Sprite::Shadow)
+    return false;
+  UiShape s;
+  s.center = rect.center();
+  s.half = rect.size * 0.5f;
+  float shortest = std::min(s.half.x, s.half.y);
+  s.color = EncodeColor(tint);
+  if (sprite == Sprite::Bar) s.radius = shortest;
+  if (sprite == Sprite::Plain || sprite == Sprite::Unknown)
+    s.radius = std::min(shortest * 0.45f, 14.0f);
+  if (sprite == Sprite::Shadow) {
+    s.radius = shortest;
+    s.softness = shortest * 0.5f;
+    s.half *= 0.7f;
+    s.color = EncodeColor(tint * glm::vec4(0.0f, 0.0f, 0.0f, 0.35f));
+  }
+  batch.Add(s, fill);
+  return true;
+}
+
+// Round controls: plain discs and the joystick.
+bool DrawRoundControl(Sprite sprite, Canvas& c) {
   switch (sprite) {
-    case Sprite::Plain:
-    case Sprite::Unknown:
-    case Sprite::Rect:
-    case Sprite::Bar:
-    case Sprite::Shadow: {
-      // Stretchable shapes fill the whole rectangle.
-      UiShape s;
-      s.center = rect.center();
-      s.half = rect.size * 0.5f;
-      float shortest = std::min(s.half.x, s.half.y);
-      s.color = EncodeColor(tint);
-      if (sprite == Sprite::Bar) s.radius = shortest;
-      if (sprite == Sprite::Plain || sprite == Sprite::Unknown)
-        s.radius = std::min(shortest * 0.45f, 14.0f);
-      if (sprite == Sprite::Shadow) {
-        s.radius = shortest;
-        s.softness = shortest * 0.5f;
-        s.half *= 0.7f;
-        s.color = EncodeColor(tint * glm::vec4(0.0f, 0.0f, 0.0f, 0.35f));
-      }
-      batch.Add(s, fill);
-      return;
-    }
     case Sprite::Circle:
       c.Disc({0, 0}, 1.0f, 0xffffff);
-      return;
+      return true;
     case Sprite::Ring:
       c.Ring({0, 0}, 0.95f, 0.12f, 0xffffff);
-      return;
+      return true;
     case Sprite::JoystickBase:
       c.Disc({0, 0}, 1.0f, 0x20242c, 0.28f);
       c.Ring({0, 0}, 0.98f, 0.06f, 0xffffff, 0.75f);
@@ -296,112 +300,156 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
         glm::vec2 d(std::sin(a), -std::cos(a));
         c.Tri(d * 0.8f, {0.09f, 0.06f}, 0xffffff, a);
       }
-      return;
+      return true;
     case Sprite::JoystickKnob:
       c.Box({0.0f, 0.08f}, {0.9f, 0.9f}, 0.9f, 0x000000, 0.25f, 0.0f, 0.0f, 0.12f);
       c.Disc({0, 0}, 0.92f, 0xf4f4f6);
       c.Ring({0, 0}, 0.92f, 0.08f, 0xc9ccd4);
       c.Disc({-0.25f, -0.3f}, 0.3f, 0xffffff, 0.8f);
-      return;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Button faces: close, plus, check, lock, advert, speed and capacity.
+bool DrawButtonFace(Sprite sprite, Canvas& c) {
+  switch (sprite) {
     case Sprite::Close:
       c.Disc({0, 0}, 1.0f, 0xe5484d);
       c.Bar({-0.42f, -0.42f}, {0.42f, 0.42f}, 0.2f, 0xffffff);
       c.Bar({-0.42f, 0.42f}, {0.42f, -0.42f}, 0.2f, 0xffffff);
-      return;
+      return true;
     case Sprite::Plus:
       c.Disc({0, 0}, 1.0f, 0x3fb950);
       c.Bar({-0.5f, 0.0f}, {0.5f, 0.0f}, 0.22f, 0xffffff);
       c.Bar({0.0f, -0.5f}, {0.0f, 0.5f}, 0.22f, 0xffffff);
-      return;
+      return true;
     case Sprite::Check:
       c.Disc({0, 0}, 1.0f, 0x3fb950);
       c.Bar({-0.45f, 0.02f}, {-0.12f, 0.38f}, 0.2f, 0xffffff);
       c.Bar({-0.12f, 0.38f}, {0.5f, -0.35f}, 0.2f, 0xffffff);
-      return;
+      return true;
     case Sprite::Lock:
       c.Ring({0.0f, -0.3f}, 0.45f, 0.16f, 0x9aa3ad);
       c.Box({0.0f, 0.35f}, {0.68f, 0.5f}, 0.14f, 0xf2b632);
       c.Disc({0.0f, 0.28f}, 0.14f, 0x6b4c10);
       c.Box({0.0f, 0.45f}, {0.05f, 0.16f}, 0.05f, 0x6b4c10);
-      return;
+      return true;
     case Sprite::Ads:
       c.Box({0, 0}, {1.0f, 0.78f}, 0.25f, 0xff8a1f);
       c.Tri({0.08f, 0.0f}, {0.36f, 0.4f}, 0xffffff, kPi * 0.5f, 0.05f);
-      return;
+      return true;
     case Sprite::Speed:
       c.Disc({0, 0}, 1.0f, 0x2f81f7);
       c.Tri({-0.2f, 0.0f}, {0.4f, 0.32f}, 0xffffff, kPi * 0.5f);
       c.Tri({0.3f, 0.0f}, {0.4f, 0.32f}, 0xffffff, kPi * 0.5f);
-      return;
+      return true;
     case Sprite::Capacity:
       c.Disc({0, 0}, 1.0f, 0x8957e5);
       for (int i = 0; i < 3; ++i)
         c.Box({0.0f, 0.45f - 0.34f * static_cast<float>(i)}, {0.5f, 0.13f}, 0.05f, 0xffffff);
-      return;
-    case Sprite::ArrowDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Arrows: a shaft and a head, turned towards where they point.
+bool DrawArrow(Sprite sprite, Canvas& c) {
+  float turn = 0.0f;  // radians clockwise from pointing up
+  switch (sprite) {
     case Sprite::ArrowUp:
+      turn = 0.0f;
+      break;
+    case Sprite::ArrowRight:
+      turn = kPi * 0.5f;
+      break;
+    case Sprite::ArrowDown:
+      turn = kPi;
+      break;
     case Sprite::ArrowLeft:
-    case Sprite::ArrowRight: {
-      float turn = sprite == Sprite::ArrowDown   ? kPi
-                   : sprite == Sprite::ArrowUp   ? 0.0f
-                   : sprite == Sprite::ArrowLeft ? -kPi * 0.5f
-                                                 : kPi * 0.5f;
-      glm::vec2 dir(std::sin(turn), -std::cos(turn));  // where the tip points
-      c.Box(-dir * 0.35f,
-            {std::abs(dir.x) > 0.5f ? 0.45f : 0.22f, std::abs(dir.x) > 0.5f ? 0.22f : 0.45f}, 0.08f,
-            0xff9800);
-      c.Tri(dir * 0.35f, {0.75f, 0.5f}, 0xff9800, turn, 0.06f);
-      return;
-    }
+      turn = -kPi * 0.5f;
+      break;
+    default:
+      return false;
+  }
+  glm::vec2 dir(std::sin(turn), -std::cos(turn));  // where the tip points
+  c.Box(-dir * 0.35f,
+        {std::abs(dir.x) > 0.5f ? 0.45f : 0.22f, std::abs(dir.x) > 0.5f ? 0.22f : 0.45f}, 0.08f,
+        0xff9800);
+  c.Tri(dir * 0.35f, {0.75f, 0.5f}, 0xff9800, turn, 0.06f);
+  return true;
+}
+
+// Money: a note and a coin.
+bool DrawMoneyIcon(Sprite sprite, Canvas& c) {
+  switch (sprite) {
     case Sprite::Money:
       c.Box({0, 0}, {1.0f, 0.6f}, 0.1f, 0x2e8b57);
       c.Box({0, 0}, {0.88f, 0.48f}, 0.06f, 0x7ccf8a, 1.0f, 0.0f, 0.06f);
       c.Disc({0, 0}, 0.36f, 0x1f6b40);
       c.Label("$", {0.0f, 0.02f}, 0.55f, 0xe8ffe8);
-      return;
+      return true;
     case Sprite::Coin:
       c.Disc({0, 0}, 1.0f, 0xd99a00);
       c.Disc({0, 0}, 0.8f, 0xffc629);
       c.Label("$", {0.0f, 0.02f}, 1.0f, 0xb07800);
-      return;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The shop's stations: counter, table, bag, trash box and machine.
+bool DrawStationIcon(Sprite sprite, Canvas& c) {
+  switch (sprite) {
     case Sprite::Counter:
       c.Box({0.0f, 0.45f}, {0.9f, 0.4f}, 0.1f, 0x5b6b7f);
       c.Box({0.0f, -0.38f}, {0.5f, 0.3f}, 0.08f, 0x3a4656);
       c.Box({0.0f, -0.38f}, {0.38f, 0.18f}, 0.04f, 0x7fe0c9);
       c.Box({0.0f, 0.45f}, {0.5f, 0.07f}, 0.07f, 0x2b3440);
-      return;
+      return true;
     case Sprite::Table:
       c.Box({0.0f, -0.3f}, {0.95f, 0.14f}, 0.08f, 0xb9783f);
       c.Box({-0.65f, 0.35f}, {0.09f, 0.55f}, 0.05f, 0x8a5a2b);
       c.Box({0.65f, 0.35f}, {0.09f, 0.55f}, 0.05f, 0x8a5a2b);
-      return;
+      return true;
     case Sprite::Bag:
       c.Ring({0.0f, -0.35f}, 0.35f, 0.12f, 0x8a5a2b);
       c.Box({0.0f, 0.3f}, {0.75f, 0.62f}, 0.16f, 0xf0a04b);
-      return;
+      return true;
     case Sprite::Trash:
       c.Box({0.0f, -0.62f}, {0.72f, 0.1f}, 0.08f, 0x4a5560);
       c.Box({0.0f, -0.75f}, {0.22f, 0.08f}, 0.06f, 0x4a5560);
       c.Box({0.0f, 0.2f}, {0.58f, 0.68f}, 0.12f, 0x6e7b88);
       for (float x : {-0.25f, 0.0f, 0.25f}) c.Box({x, 0.2f}, {0.05f, 0.48f}, 0.05f, 0x4a5560);
-      return;
+      return true;
+    case Sprite::Machine:
+      c.Box({0, 0.05f}, {0.85f, 0.8f}, 0.12f, 0xd0d6de);
+      c.Box({0, -0.55f}, {0.85f, 0.2f}, 0.1f, 0xe5484d);
+      c.Disc({0.0f, 0.2f}, 0.42f, 0x3a4656);
+      c.Disc({0.0f, 0.2f}, 0.3f, 0xffb347);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// People, the robot and the little symbols (smile, star, heart).
+bool DrawFigure(Sprite sprite, Canvas& c) {
+  switch (sprite) {
     case Sprite::Staff:
       c.Disc({0.0f, -0.45f}, 0.4f, 0xf2c9a0);
       c.Box({0.0f, 0.5f}, {0.7f, 0.45f}, 0.4f, 0x2f81f7);
-      return;
+      return true;
     case Sprite::Robot:
       c.Box({0.0f, 0.2f}, {0.75f, 0.6f}, 0.3f, 0xb8c4d0);
       c.Disc({-0.3f, 0.1f}, 0.14f, 0x2b3440);
       c.Disc({0.3f, 0.1f}, 0.14f, 0x2b3440);
       c.Bar({0.0f, -0.4f}, {0.0f, -0.75f}, 0.1f, 0x8896a5);
       c.Disc({0.0f, -0.8f}, 0.14f, 0xe5484d);
-      return;
-    case Sprite::Machine:
-      c.Box({0, 0.05f}, {0.85f, 0.8f}, 0.12f, 0xd0d6de);
-      c.Box({0, -0.55f}, {0.85f, 0.2f}, 0.1f, 0xe5484d);
-      c.Disc({0.0f, 0.2f}, 0.42f, 0x3a4656);
-      c.Disc({0.0f, 0.2f}, 0.3f, 0xffb347);
-      return;
+      return true;
     case Sprite::Happy:
       c.Disc({0, 0}, 1.0f, 0xffcc33);
       c.Disc({-0.35f, -0.25f}, 0.13f, 0x5a3d00);
@@ -409,66 +457,49 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
       c.Bar({-0.45f, 0.22f}, {-0.15f, 0.45f}, 0.13f, 0x5a3d00);
       c.Bar({-0.15f, 0.45f}, {0.15f, 0.45f}, 0.13f, 0x5a3d00);
       c.Bar({0.15f, 0.45f}, {0.45f, 0.22f}, 0.13f, 0x5a3d00);
-      return;
+      return true;
     case Sprite::Star:
       for (int i = 0; i < 5; ++i) {
         float a = static_cast<float>(i) * 2.0f * kPi / 5.0f;
         c.Tri(glm::vec2(std::sin(a), -std::cos(a)) * 0.42f, {0.3f, 0.5f}, 0xffc629, a);
       }
       c.Disc({0.0f, 0.04f}, 0.42f, 0xffc629);
-      return;
+      return true;
     case Sprite::Heart:
       c.Disc({-0.36f, -0.25f}, 0.45f, 0xe5484d);
       c.Disc({0.36f, -0.25f}, 0.45f, 0xe5484d);
       c.Tri({0.0f, 0.33f}, {0.8f, 0.5f}, 0xe5484d, kPi, 0.05f);
-      return;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Goods from the oven: breads, croissant, croffle and donut.
+bool DrawBakedGood(Sprite sprite, Canvas& c) {
+  switch (sprite) {
     case Sprite::Bread:
       Loaf(c, 0xd9964a, 0xe8b06a);
-      return;
+      return true;
     case Sprite::StrawberryBread:
       Loaf(c, 0xf0a8b8, 0xf7c6d0);
       for (float x : {-0.45f, 0.0f, 0.45f})
         c.Tri({x, -0.38f}, {0.16f, 0.16f}, 0xd81b3c, kPi, 0.04f);
-      return;
+      return true;
     case Sprite::Croissant:
       c.Box({0.0f, 0.05f}, {0.32f, 0.42f}, 0.3f, 0xd9964a);
       c.Box({-0.45f, 0.15f}, {0.32f, 0.2f}, 0.2f, 0xc98236, 1.0f, 0.5f);
       c.Box({0.45f, 0.15f}, {0.32f, 0.2f}, 0.2f, 0xc98236, 1.0f, -0.5f);
       c.Box({-0.8f, 0.35f}, {0.18f, 0.12f}, 0.12f, 0xb87330, 1.0f, 0.8f);
       c.Box({0.8f, 0.35f}, {0.18f, 0.12f}, 0.12f, 0xb87330, 1.0f, -0.8f);
-      return;
+      return true;
     case Sprite::Croffle:
       c.Box({0, 0}, {0.8f, 0.8f}, 0.15f, 0xd9964a, 1.0f, kPi * 0.25f);
       for (float d : {-0.3f, 0.0f, 0.3f}) {
         c.Box({d, d}, {0.06f, 0.75f}, 0.03f, 0xb87330, 1.0f, kPi * 0.25f);
         c.Box({d, -d}, {0.06f, 0.75f}, 0.03f, 0xb87330, 1.0f, -kPi * 0.25f);
       }
-      return;
-    case Sprite::IceCream:
-      c.Tri({0.0f, 0.45f}, {0.45f, 0.55f}, 0xd9964a, kPi, 0.05f);
-      c.Disc({-0.25f, -0.25f}, 0.36f, 0xf7c6d0);
-      c.Disc({0.25f, -0.25f}, 0.36f, 0xfff3c4);
-      c.Disc({0.0f, -0.55f}, 0.34f, 0x9be3c6);
-      return;
-    case Sprite::Cake:
-      CakeShape(c, 0xf0d39a, 0xfff8e8, 0xfff8e8);
-      return;
-    case Sprite::PinkCake:
-      CakeShape(c, 0xf7c6d0, 0xffffff, 0xf48fb1);
-      return;
-    case Sprite::Macaron:
-      MacaronShape(c, 0x9be3c6, 0xfff8e8);
-      return;
-    case Sprite::SpecialMacaron:
-      MacaronShape(c, 0xb39ddb, 0xffe082);
-      c.Tri({0.62f, -0.62f}, {0.2f, 0.3f}, 0xffc629);
-      c.Tri({0.62f, -0.62f}, {0.2f, 0.3f}, 0xffc629, kPi);
-      return;
-    case Sprite::Pudding:
-      c.Box({0.0f, 0.55f}, {0.85f, 0.12f}, 0.12f, 0xe8eef2);
-      c.Box({0.0f, 0.12f}, {0.62f, 0.42f}, 0.2f, 0xffd36b);
-      c.Box({0.0f, -0.28f}, {0.5f, 0.16f}, 0.16f, 0x9c5a1c);
-      return;
+      return true;
     case Sprite::Donut:
       c.Ring({0, 0}, 0.88f, 0.5f, 0xd9964a);
       c.Ring({0, 0}, 0.82f, 0.4f, 0x6b3f1f);
@@ -477,8 +508,57 @@ void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm:
         c.Box(glm::vec2(std::cos(a), std::sin(a)) * 0.6f, {0.1f, 0.035f}, 0.03f,
               i % 2 == 0 ? 0xff6f91 : 0x9be3c6, 1.0f, a * 2.0f);
       }
-      return;
+      return true;
+    default:
+      return false;
   }
+}
+
+// Sweets: ice cream, cakes, macarons and pudding.
+bool DrawSweet(Sprite sprite, Canvas& c) {
+  switch (sprite) {
+    case Sprite::IceCream:
+      c.Tri({0.0f, 0.45f}, {0.45f, 0.55f}, 0xd9964a, kPi, 0.05f);
+      c.Disc({-0.25f, -0.25f}, 0.36f, 0xf7c6d0);
+      c.Disc({0.25f, -0.25f}, 0.36f, 0xfff3c4);
+      c.Disc({0.0f, -0.55f}, 0.34f, 0x9be3c6);
+      return true;
+    case Sprite::Cake:
+      CakeShape(c, 0xf0d39a, 0xfff8e8, 0xfff8e8);
+      return true;
+    case Sprite::PinkCake:
+      CakeShape(c, 0xf7c6d0, 0xffffff, 0xf48fb1);
+      return true;
+    case Sprite::Macaron:
+      MacaronShape(c, 0x9be3c6, 0xfff8e8);
+      return true;
+    case Sprite::SpecialMacaron:
+      MacaronShape(c, 0xb39ddb, 0xffe082);
+      c.Tri({0.62f, -0.62f}, {0.2f, 0.3f}, 0xffc629);
+      c.Tri({0.62f, -0.62f}, {0.2f, 0.3f}, 0xffc629, kPi);
+      return true;
+    case Sprite::Pudding:
+      c.Box({0.0f, 0.55f}, {0.85f, 0.12f}, 0.12f, 0xe8eef2);
+      c.Box({0.0f, 0.12f}, {0.62f, 0.42f}, 0.2f, 0xffd36b);
+      c.Box({0.0f, -0.28f}, {0.5f, 0.16f}, 0.16f, 0x9c5a1c);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every sprite belongs to one family above; each draws its own and declines the others.
+void DrawSprite(Sprite sprite, Canvas& c, UiBatch& batch, const Rect& rect, glm::vec4 tint,
+                const UiFill& fill) {
+  if (DrawStretched(sprite, batch, rect, tint, fill)) return;
+  if (DrawRoundControl(sprite, c)) return;
+  if (DrawButtonFace(sprite, c)) return;
+  if (DrawArrow(sprite, c)) return;
+  if (DrawMoneyIcon(sprite, c)) return;
+  if (DrawStationIcon(sprite, c)) return;
+  if (DrawFigure(sprite, c)) return;
+  if (DrawBakedGood(sprite, c)) return;
+  DrawSweet(sprite, c);
 }
 
 }  // namespace

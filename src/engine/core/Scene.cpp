@@ -271,7 +271,7 @@ void Scene::MergeNewBehaviours() {
 }
 
 void Scene::CompactBehaviours() {
-  if (deletedSlots_ == 0) return;
+  if (deletedSlots_ == 0 || openWalks_ > 0) return;
   std::erase(updaters_, nullptr);
   for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->updateIndex_ = i;
   std::erase(lateUpdaters_, nullptr);
@@ -412,7 +412,9 @@ void Scene::DeleteObject(GameObject* object) {
     objects_[index].reset();  // deletes the object; its Refs empty from here on
     ++deletedObjects_;
   }
-  if (deletedObjects_ > 32 && deletedObjects_ * 2 > objects_.size()) CompactObjects();
+  // Not under an open walk, whose indices must stay put; a later deletion squeezes instead.
+  if (openWalks_ == 0 && deletedObjects_ > 32 && deletedObjects_ * 2 > objects_.size())
+    CompactObjects();
 }
 
 void Scene::CompactObjects() {
@@ -457,8 +459,7 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (const auto& o : objects_)
-    if (MatchesTag(o.get(), tag)) out.push_back(o.get());
+  ForEachGameObjectWithTag(tag, [&](GameObject& o) { out.push_back(&o); });
   return out;
 }
 

@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -93,20 +94,50 @@ class Scene {
   template <typename T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    ForEachComponent([&](Component* c) {
-      if (!includeInactive && !c->gameObject().activeInHierarchy()) return;
-      if (auto* t = ComponentCast<T>(c)) out.push_back(t);
-    });
+    ForEachObjectOfType<T>([&](T& t) { out.push_back(&t); }, includeInactive);
     return out;
   }
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
     T* found = nullptr;
-    ForEachComponent([&](Component* c) {
-      if (found || (!includeInactive && !c->gameObject().activeInHierarchy())) return;
-      found = ComponentCast<T>(c);
-    });
+    ForEachObjectOfType<T>(
+        [&](T& t) {
+          found = &t;
+          return false;
+        },
+        includeInactive);
     return found;
+  }
+
+  // The same answers as FindObjectsOfType and FindGameObjectsWithTag, in the same order, handed
+  // one at a time to `visit` (T& or GameObject&) without allocating: for per-frame readers.
+  // A visit that returns bool stops the walk by returning false.
+  // Rules of use inside `visit`:
+  //   - Each candidate is checked when its turn comes: one destroyed (Destroy or
+  //     DestroyImmediate), deactivated or untagged before then is skipped.
+  //   - Objects and components made during the walk are not visited.
+  //   - The one being visited may be destroyed, even at once, if `visit` does not touch it
+  //     afterwards. Not allowed: Tick, and destroying the scene.
+  template <typename T, typename F>
+  void ForEachObjectOfType(F&& visit, bool includeInactive = false) const {
+    const WalkGuard guard(*this);
+    const std::size_t end = allComponents_.size();
+    for (std::size_t i = 0; i < end; ++i) {
+      Component* c = allComponents_[i];
+      if (c == nullptr || c->destroying_ || c->gameObject_->isTemplate()) continue;
+      if (!includeInactive && !c->gameObject_->activeInHierarchy()) continue;
+      T* t = ComponentCast<T>(c);
+      if (t != nullptr && !Continue(visit, *t)) return;
+    }
+  }
+  template <typename F>
+  void ForEachGameObjectWithTag(std::string_view tag, F&& visit) const {
+    const WalkGuard guard(*this);
+    const std::size_t end = objects_.size();
+    for (std::size_t i = 0; i < end; ++i) {
+      GameObject* o = objects_[i].get();
+      if (MatchesTag(o, tag) && !Continue(visit, *o)) return;
+    }
   }
   std::size_t liveObjectCount() const { return liveObjects_; }
 
@@ -161,10 +192,29 @@ class Scene {
   void AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system);
   GameObject* InstantiateImpl(const GameObject& original, Transform* parent,
                               const glm::vec3* position, const glm::quat* rotation);
-  template <typename F>
-  void ForEachComponent(F&& f) const {
-    for (Component* c : allComponents_)
-      if (c != nullptr && !c->destroying_ && !c->gameObject_->isTemplate()) f(c);
+  // Holds the object and component lists in place (no compaction) while a walk is open, so
+  // that indices stay valid whatever the visit creates or deletes.
+  class WalkGuard {
+   public:
+    explicit WalkGuard(const Scene& scene) : scene_(scene) { ++scene_.openWalks_; }
+    ~WalkGuard() { --scene_.openWalks_; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+
+   private:
+    const Scene& scene_;
+  };
+  template <typename F, typename A>
+  static bool Continue(F& visit, A& item) {
+    using Result = std::invoke_result_t<F&, A&>;
+    static_assert(std::is_void_v<Result> || std::is_same_v<Result, bool>,
+                  "a scene visit returns void or bool");
+    if constexpr (std::is_void_v<Result>) {
+      visit(item);
+      return true;
+    } else {
+      return visit(item);
+    }
   }
 
   // Lifecycle plumbing, used by GameObject and Component.
@@ -211,6 +261,7 @@ class Scene {
   std::vector<SystemEntry> systems_;
   bool tearingDown_ = false;
   int batchDepth_ = 0;
+  mutable int openWalks_ = 0;  // ForEach walks in progress
   std::vector<Ref<GameObject>> batched_;
 };
 

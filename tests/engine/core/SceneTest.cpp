@@ -307,6 +307,103 @@ TEST(Scene_Queries, TagQueriesKeepCreationOrderAfterDeletions) {
   EXPECT_EQ(scene.FindWithTag("Goods"), made[3]);
 }
 
+// The walks answer as the list queries do, object by object: component creation order (not
+// object order), inactive objects only when asked, never templates or what is on its way out.
+TEST(Queries, WalksByClassAndTagVisitWhatTheListQueriesReturnInTheSameOrder) {
+  Journal journal;
+  Scene scene;
+  GameObject* first = scene.CreateObject("First");
+  GameObject* off = scene.CreateObject("Off", nullptr, false);
+  GameObject* gone = scene.CreateObject("Gone");
+  GameObject* leaving = scene.CreateObject("Leaving");
+  GameObject* last = scene.CreateObject("Last");
+  GameObject* prefab = scene.CreateTemplate("Prefab");
+  for (GameObject* o : {first, off, gone, leaving, last, prefab}) {
+    AddProbe(*o, journal, o->name());
+    o->SetTag("Goods");
+  }
+  AddProbe(*first, journal, "First again");  // made after the others: visited after them
+  scene.DestroyImmediate(gone);              // leaves a hole in the lists
+  scene.Destroy(leaving);                    // still there until the end of the frame
+
+  auto probes = [&](bool includeInactive) {
+    std::vector<std::string> out;
+    scene.ForEachObjectOfType<Probe>([&](Probe& p) { out.push_back(p.label); }, includeInactive);
+    return out;
+  };
+  auto labels = [](const std::vector<Probe*>& list) {
+    std::vector<std::string> out;
+    for (const Probe* p : list) out.push_back(p->label);
+    return out;
+  };
+  EXPECT_EQ(probes(false), (std::vector<std::string>{"First", "Last", "First again"}));
+  EXPECT_EQ(probes(true), (std::vector<std::string>{"First", "Off", "Last", "First again"}));
+  EXPECT_EQ(probes(false), labels(scene.FindObjectsOfType<Probe>()));
+  EXPECT_EQ(probes(true), labels(scene.FindObjectsOfType<Probe>(true)));
+
+  std::vector<GameObject*> tagged;
+  scene.ForEachGameObjectWithTag("Goods", [&](GameObject& o) { tagged.push_back(&o); });
+  EXPECT_EQ(tagged, (std::vector<GameObject*>{first, last}));
+  EXPECT_EQ(tagged, scene.FindGameObjectsWithTag("Goods"));
+
+  // A visit that returns false ends the walk.
+  std::vector<std::string> untilLast;
+  scene.ForEachObjectOfType<Probe>([&](Probe& p) {
+    untilLast.push_back(p.label);
+    return p.label != "Last";
+  });
+  EXPECT_EQ(untilLast, (std::vector<std::string>{"First", "Last"}));
+  EXPECT_EQ(scene.FindObjectOfType<Probe>(true), first->GetComponent<Probe>());
+}
+
+// What a visit may do to the scene: each candidate is judged at its turn, new ones wait for the
+// next walk, and deleting many objects at once must not move the walk's place in the list.
+TEST(Queries, AWalkSkipsWhatItsVisitRemovesAndDoesNotVisitWhatItMakes) {
+  Journal journal;
+  Scene scene;
+  std::vector<GameObject*> made;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    made.push_back(scene.CreateObject(name));
+    AddProbe(*made.back(), journal, name);
+  }
+  std::vector<std::string> visited;
+  scene.ForEachObjectOfType<Probe>([&](Probe& p) {
+    visited.push_back(p.label);
+    if (p.label != "A") return;
+    AddProbe(*scene.CreateObject("New"), journal, "New");
+    AddProbe(*made[1], journal, "B again");
+    scene.DestroyImmediate(made[1]);  // B, deleted at once
+    scene.Destroy(made[2]);           // C, at the end of the frame
+    made[3]->SetActive(false);        // D
+    scene.DestroyImmediate(made[0]);  // A itself, while it is being visited
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"A", "E", "F"}));
+
+  // Enough deletions in one visit to squeeze the object list, were it not held still.
+  std::vector<GameObject*> goods;
+  for (int i = 0; i < 70; ++i) {
+    goods.push_back(scene.CreateObject("Good" + std::to_string(i)));
+    goods.back()->SetTag("Goods");
+  }
+  std::vector<std::string> names;
+  scene.ForEachGameObjectWithTag("Goods", [&](GameObject& o) {
+    names.push_back(o.name());
+    if (&o != goods[0]) return;
+    for (int i = 1; i < 60; ++i)
+      if (i % 10 != 0) scene.DestroyImmediate(goods[static_cast<std::size_t>(i)]);
+    GameObject* late = scene.CreateObject("Late");
+    late->SetTag("Goods");
+  });
+  std::vector<std::string> expected{"Good0"};
+  for (int i = 10; i < 70; ++i)
+    if (i % 10 == 0 || i >= 60) expected.push_back("Good" + std::to_string(i));
+  EXPECT_EQ(names, expected);
+  names.clear();
+  scene.ForEachGameObjectWithTag("Goods", [&](GameObject& o) { names.push_back(o.name()); });
+  expected.push_back("Late");
+  EXPECT_EQ(names, expected) << "the next walk sees the object made during the last one";
+}
+
 struct BaseKind : Component {};
 struct DerivedKind : BaseKind {};
 struct OtherKind : Component {};
