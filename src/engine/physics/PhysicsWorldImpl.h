@@ -153,13 +153,17 @@ struct PhysicsWorld::Impl {
     return r.inUse && r.rigid && r.body.Get() == &rb ? &r : nullptr;
   }
 
+  // Functions declared `inline` below are defined in, and called only from, the file their
+  // section names: the per-record work of the sync loop and of the trigger reports, which the
+  // compiler should be free to fold into those loops.
+
   // ---- records and the sync (PhysicsWorldSync.cpp) ----------------------------------------
-  void MarkMoved(Record& r, std::uint64_t step);
+  inline void MarkMoved(Record& r, std::uint64_t step);
   // Keeps `world4` (the Transform's world matrix now) as the record's last synced placement.
-  static void RememberPlacement(Record& r, const glm::mat4& world4);
+  static inline void RememberPlacement(Record& r, const glm::mat4& world4);
   // False only when the world matrix is certain to equal lastWorld; true means the matrix
   // must be compared.
-  static bool MayHaveMoved(const Record& r, const Transform& t);
+  static inline bool MayHaveMoved(const Record& r, const Transform& t);
 
   // The Rigidbody that should drive the collider in `slot`, if any.
   Rigidbody* DriverFor(Collider& c, std::uint32_t slot);
@@ -176,38 +180,38 @@ struct PhysicsWorld::Impl {
               const btVector3& hi2);
 
   // The kind the record's body should make it now.
-  static BodyKind WantedKind(const Rigidbody* rb);
+  static inline BodyKind WantedKind(const Rigidbody* rb);
   // Phase 1: every record follows its Transform and its fields (see PhysicsWorld.h).
   void Sync(bool applyForces);
-  // The sync of one record, in its steps (each explained where it is defined).
-  static bool ShapeOrKindEdited(const Record& r, const Transform& t, bool moved,
-                                const Rigidbody* rb);
-  static bool BodyFieldsEdited(const Record& r, const Rigidbody& rb);
-  void FollowMove(Record& r, const Transform& t, const glm::mat4& world4);
-  void MoveStatic(Record& r, const btTransform& pose);
-  static void MoveKinematic(Record& r, const btTransform& pose);
-  static void TeleportDynamic(Record& r, const btTransform& pose);
-  static void SetAwake(Record& r);
-  static void ApplyPending(Record& r, Rigidbody& rb);
+  // The sync of one record, step by step (each explained where it is defined).
+  static inline bool ShapeOrKindEdited(const Record& r, const Transform& t, bool moved,
+                                       const Rigidbody* rb);
+  static inline bool BodyFieldsEdited(const Record& r, const Rigidbody& rb);
+  inline void FollowMove(Record& r, const Transform& t, const glm::mat4& world4);
+  inline void MoveStatic(Record& r, const btTransform& pose);
+  static inline void MoveKinematic(Record& r, const btTransform& pose);
+  static inline void TeleportDynamic(Record& r, const btTransform& pose);
+  static inline void SetAwake(Record& r);
+  static inline void ApplyPending(Record& r, Rigidbody& rb);
   // Phase 3: dynamic bodies that moved write their placement back into their Transforms.
   void WriteBack();
 
   // ---- triggers (PhysicsWorldTriggers.cpp) ------------------------------------------------
-  static const btConvexShape& OverlapShape(const Record& r);
+  static inline const btConvexShape& OverlapShape(const Record& r);
   // Called by the dispatcher for each trigger pair whose bounds meet, during the step; adds
   // the pair to this step's overlaps when its shapes meet. A pair of which neither collider
   // moved keeps what it had.
-  void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
+  inline void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
   static void MeasureTriggerPair(void* self, const btCollisionObject& a,
                                  const btCollisionObject& b);
-  bool Reportable(const Record& r) const;
-  bool PairLive(const Pair& p) const;
+  inline bool Reportable(const Record& r) const;
+  inline bool PairLive(const Pair& p) const;
   // Phase 4: this step's overlaps, measured during the step (MeasurePair), in order.
   void CollectOverlaps();
   // Compares this step's overlaps with the last step's and queues the reports.
   void Diff();
-  static void Call(Component& listener, TriggerEvent type, Collider& other);
-  void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot);
+  static inline void Call(Component& listener, TriggerEvent type, Collider& other);
+  inline void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot);
   // Phase 5: every queued report, exits first.
   void Report();
   // Ends a removed collider's pairs without a report.
