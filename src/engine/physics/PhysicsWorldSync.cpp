@@ -1,6 +1,5 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>

@@ -1,7 +1,5 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
-#include "engine/core/GameObject.h"
-
 #include <algorithm>
 
 namespace sweetshop {
