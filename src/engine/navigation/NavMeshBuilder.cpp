@@ -99,6 +99,102 @@ constexpr std::array<std::array<int, 4>, 6> kBoxFaces = {{
     {4, 5, 7, 6},  // +z
 }};
 
+using HeightfieldPtr = std::unique_ptr<rcHeightfield, HeightfieldDeleter>;
+using CompactPtr = std::unique_ptr<rcCompactHeightfield, CompactDeleter>;
+using ContoursPtr = std::unique_ptr<rcContourSet, ContourDeleter>;
+using PolyMeshPtr = std::unique_ptr<rcPolyMesh, PolyMeshDeleter>;
+using DetailPtr = std::unique_ptr<rcPolyMeshDetail, DetailDeleter>;
+
+NavTileBuild Failed() {
+  NavTileBuild result;
+  result.failed = true;
+  return result;
+}
+
+// Recast's settings for one tile: its square grown by the border, over every source's height.
+rcConfig TileConfig(const NavBuildConfig& c, int tileX, int tileZ, float yMin, float yMax) {
+  rcConfig cfg{};
+  cfg.cs = c.cellSize;
+  cfg.ch = c.cellHeight;
+  cfg.walkableSlopeAngle = c.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(c.agentHeight / c.cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(c.agentMaxClimb / c.cellHeight));
+  cfg.walkableRadius = c.WalkableRadiusCells();
+  cfg.maxEdgeLen = static_cast<int>(12.0f / c.cellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = 6;
+  cfg.tileSize = c.tileCells;
+  cfg.borderSize = c.BorderCells();
+  cfg.width = cfg.tileSize + cfg.borderSize * 2;
+  cfg.height = cfg.tileSize + cfg.borderSize * 2;
+  cfg.detailSampleDist = c.cellSize * 6.0f;
+  cfg.detailSampleMaxError = c.cellHeight;
+
+  const float tileSize = c.TileWorldSize();
+  const float border = c.BorderWorldSize();
+  // Heights sit on a world grid of cellHeight, the same for every tile. Recast gives a flat
+  // face a span one cell tall above the cell it falls in; starting the grid a hair above a
+  // grid line puts a face at a whole number of cells in the cell below, so that its walkable
+  // top lands on the face itself (a hair above) rather than a cell higher.
+  const float yBase =
+      std::floor(yMin / c.cellHeight) * c.cellHeight - c.cellHeight + c.cellHeight * 0.01f;
+  const float yTop = std::min(yMax + c.agentHeight + c.cellHeight,
+                              yBase + c.cellHeight * static_cast<float>(RC_SPAN_MAX_HEIGHT - 1));
+  cfg.bmin[0] = static_cast<float>(tileX) * tileSize - border;
+  cfg.bmin[1] = yBase;
+  cfg.bmin[2] = static_cast<float>(tileZ) * tileSize - border;
+  cfg.bmax[0] = static_cast<float>(tileX + 1) * tileSize + border;
+  cfg.bmax[1] = yTop;
+  cfg.bmax[2] = static_cast<float>(tileZ + 1) * tileSize + border;
+  return cfg;
+}
+
+// Detour data: walkable polygons get flag 1, and the tile is packed with its search tree.
+NavTileBuild PackForDetour(const NavBuildConfig& c, const rcConfig& cfg, int tileX, int tileZ,
+                           rcPolyMesh& polys, const rcPolyMeshDetail& detail) {
+  for (int i = 0; i < polys.npolys; ++i)
+    polys.flags[i] = polys.areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = polys.verts;
+  params.vertCount = polys.nverts;
+  params.polys = polys.polys;
+  params.polyAreas = polys.areas;
+  params.polyFlags = polys.flags;
+  params.polyCount = polys.npolys;
+  params.nvp = polys.nvp;
+  params.detailMeshes = detail.meshes;
+  params.detailVerts = detail.verts;
+  params.detailVertsCount = detail.nverts;
+  params.detailTris = detail.tris;
+  params.detailTriCount = detail.ntris;
+  params.walkableHeight = c.agentHeight;
+  params.walkableRadius = c.agentRadius;
+  params.walkableClimb = c.agentMaxClimb;
+  params.tileX = tileX;
+  params.tileY = tileZ;
+  params.tileLayer = 0;
+  rcVcopy(params.bmin, polys.bmin);
+  rcVcopy(params.bmax, polys.bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) {
+    Log::Error("navigation: tile ({}, {}) could not be packed for Detour", tileX, tileZ);
+    return Failed();
+  }
+  NavTileBuild result;
+  result.data.reset(data);
+  result.size = size;
+  result.polygons = polys.npolys;
+  return result;
+}
+
 }  // namespace
 
 int NavBuildConfig::WalkableRadiusCells() const {
@@ -115,6 +211,18 @@ struct NavMeshBuilder::Impl {
   std::vector<int> triangles;
   std::vector<unsigned char> areas;
   std::vector<const NavSource*> obstacles;
+
+  // The stages of BuildTile, in order; each gives false or null on failure (Recast logs its own
+  // errors).
+  void GatherSources(std::span<const NavSource> sources, const rcConfig& cfg);
+  HeightfieldPtr Rasterise(const rcConfig& cfg);
+  bool FillObstacles(const rcConfig& cfg, rcHeightfield& solid);
+  CompactPtr Filter(const rcConfig& cfg, rcHeightfield& solid);
+  bool BuildRegions(const rcConfig& cfg, rcCompactHeightfield& compact);
+  ContoursPtr BuildContours(const rcConfig& cfg, rcCompactHeightfield& compact);
+  PolyMeshPtr BuildPolygons(const rcConfig& cfg, rcContourSet& contours);
+  DetailPtr BuildDetail(const rcConfig& cfg, const rcPolyMesh& polys,
+                        const rcCompactHeightfield& compact);
 };
 
 NavMeshBuilder::NavMeshBuilder(const NavBuildConfig& config)
@@ -152,63 +260,54 @@ bool NavMeshBuilder::MakeSource(const Collider& collider, NavSource& out) {
 
 NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const NavSource> sources,
                                        float yMin, float yMax, int maxPolygons) {
-  NavTileBuild result;
-  rcContext* ctx = &impl_->context;
-  const NavBuildConfig& c = config_;
+  Impl& m = *impl_;
+  const rcConfig cfg = TileConfig(config_, tileX, tileZ, yMin, yMax);
+  m.GatherSources(sources, cfg);
+  if (m.triangles.empty()) return {};  // no floor here
 
-  rcConfig cfg{};
-  cfg.cs = c.cellSize;
-  cfg.ch = c.cellHeight;
-  cfg.walkableSlopeAngle = c.agentMaxSlope;
-  cfg.walkableHeight = static_cast<int>(std::ceil(c.agentHeight / c.cellHeight));
-  cfg.walkableClimb = static_cast<int>(std::floor(c.agentMaxClimb / c.cellHeight));
-  cfg.walkableRadius = c.WalkableRadiusCells();
-  cfg.maxEdgeLen = static_cast<int>(12.0f / c.cellSize);
-  cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = 8 * 8;
-  cfg.mergeRegionArea = 20 * 20;
-  cfg.maxVertsPerPoly = 6;
-  cfg.tileSize = c.tileCells;
-  cfg.borderSize = c.BorderCells();
-  cfg.width = cfg.tileSize + cfg.borderSize * 2;
-  cfg.height = cfg.tileSize + cfg.borderSize * 2;
-  cfg.detailSampleDist = c.cellSize * 6.0f;
-  cfg.detailSampleMaxError = c.cellHeight;
+  HeightfieldPtr solid = m.Rasterise(cfg);
+  if (!solid) return Failed();
+  CompactPtr compact = m.Filter(cfg, *solid);
+  solid.reset();  // all later stages work on the compact heightfield
+  if (!compact || !m.BuildRegions(cfg, *compact)) return Failed();
+  ContoursPtr contours = m.BuildContours(cfg, *compact);
+  if (!contours) return Failed();
+  if (contours->nconts == 0) return {};
+  PolyMeshPtr polys = m.BuildPolygons(cfg, *contours);
+  if (!polys) return Failed();
+  DetailPtr detail = m.BuildDetail(cfg, *polys, *compact);
+  if (!detail) return Failed();
+  if (polys->npolys == 0) return {};
+  if (polys->npolys > maxPolygons || polys->nverts >= 0xffff) {
+    Log::Error(
+        "navigation: tile ({}, {}) has {} polygons, more than the {} a tile can hold; it is left "
+        "out",
+        tileX, tileZ, polys->npolys, maxPolygons);
+    return Failed();
+  }
+  return PackForDetour(config_, cfg, tileX, tileZ, *polys, *detail);
+}
 
-  const float tileSize = c.TileWorldSize();
-  const float border = c.BorderWorldSize();
-  // Heights sit on a world grid of cellHeight, the same for every tile. Recast gives a flat
-  // face a span one cell tall above the cell it falls in; starting the grid a hair above a
-  // grid line puts a face at a whole number of cells in the cell below, so that its walkable
-  // top lands on the face itself (a hair above) rather than a cell higher.
-  const float yBase =
-      std::floor(yMin / c.cellHeight) * c.cellHeight - c.cellHeight + c.cellHeight * 0.01f;
-  const float yTop = std::min(yMax + c.agentHeight + c.cellHeight,
-                              yBase + c.cellHeight * static_cast<float>(RC_SPAN_MAX_HEIGHT - 1));
-  cfg.bmin[0] = static_cast<float>(tileX) * tileSize - border;
-  cfg.bmin[1] = yBase;
-  cfg.bmin[2] = static_cast<float>(tileZ) * tileSize - border;
-  cfg.bmax[0] = static_cast<float>(tileX + 1) * tileSize + border;
-  cfg.bmax[1] = yTop;
-  cfg.bmax[2] = static_cast<float>(tileZ + 1) * tileSize + border;
+// ---- the stages of a tile's build -----------------------------------------------------------
 
-  // Gather what touches the tile and its border.
-  impl_->verts.clear();
-  impl_->triangles.clear();
-  impl_->obstacles.clear();
+// Gathers what touches the tile and its border: floors as triangles, obstacles as they are.
+void NavMeshBuilder::Impl::GatherSources(std::span<const NavSource> sources, const rcConfig& cfg) {
+  verts.clear();
+  triangles.clear();
+  obstacles.clear();
   for (const NavSource& s : sources) {
     if (s.bounds.max.x < cfg.bmin[0] || s.bounds.min.x > cfg.bmax[0] ||
         s.bounds.max.z < cfg.bmin[2] || s.bounds.min.z > cfg.bmax[2])
       continue;
     if (s.role == NavigationRole::Obstacle) {
-      impl_->obstacles.push_back(&s);
+      obstacles.push_back(&s);
       continue;
     }
     if (s.role != NavigationRole::Floor) continue;
-    const int base = static_cast<int>(impl_->verts.size() / 3);
+    const int base = static_cast<int>(verts.size() / 3);
     glm::vec3 middle(0.0f);
     for (const glm::vec3& v : s.corners) {
-      impl_->verts.insert(impl_->verts.end(), {v.x, v.y, v.z});
+      verts.insert(verts.end(), {v.x, v.y, v.z});
       middle += v * 0.125f;
     }
     // Outward-facing triangles, so that only the top faces count as walkable.
@@ -222,33 +321,34 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
         const glm::vec3 normal = glm::cross(s.corners[static_cast<std::size_t>(b)] - va,
                                             s.corners[static_cast<std::size_t>(d)] - va);
         if (glm::dot(normal, faceMiddle - middle) < 0.0f) std::swap(b, d);
-        impl_->triangles.insert(impl_->triangles.end(), {base + a, base + b, base + d});
+        triangles.insert(triangles.end(), {base + a, base + b, base + d});
       }
     }
   }
-  if (impl_->triangles.empty()) return result;  // no floor here
+}
 
-  std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-  if (!solid || !rcCreateHeightfield(ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
-                                     cfg.ch)) {
-    result.failed = true;
-    return result;
-  }
-
+// Rasterises the floors, then the obstacles over them, into a new heightfield.
+HeightfieldPtr NavMeshBuilder::Impl::Rasterise(const rcConfig& cfg) {
+  HeightfieldPtr solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&context, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                     cfg.cs, cfg.ch))
+    return nullptr;
   // Floors first: an obstacle span merged over a floor span then keeps its own (null) area.
-  const int vertCount = static_cast<int>(impl_->verts.size() / 3);
-  const int triCount = static_cast<int>(impl_->triangles.size() / 3);
-  impl_->areas.assign(static_cast<std::size_t>(triCount), RC_NULL_AREA);
-  rcMarkWalkableTriangles(ctx, cfg.walkableSlopeAngle, impl_->verts.data(), vertCount,
-                          impl_->triangles.data(), triCount, impl_->areas.data());
-  if (!rcRasterizeTriangles(ctx, impl_->verts.data(), vertCount, impl_->triangles.data(),
-                            impl_->areas.data(), triCount, *solid, cfg.walkableClimb)) {
-    result.failed = true;
-    return result;
-  }
+  const int vertCount = static_cast<int>(verts.size() / 3);
+  const int triCount = static_cast<int>(triangles.size() / 3);
+  areas.assign(static_cast<std::size_t>(triCount), RC_NULL_AREA);
+  rcMarkWalkableTriangles(&context, cfg.walkableSlopeAngle, verts.data(), vertCount,
+                          triangles.data(), triCount, areas.data());
+  if (!rcRasterizeTriangles(&context, verts.data(), vertCount, triangles.data(), areas.data(),
+                            triCount, *solid, cfg.walkableClimb) ||
+      !FillObstacles(cfg, *solid))
+    return nullptr;
+  return solid;
+}
 
-  // Obstacles fill their columns solid, so that nothing stands inside or underneath them.
-  for (const NavSource* s : impl_->obstacles) {
+// Obstacles fill their columns solid, so that nothing stands inside or underneath them.
+bool NavMeshBuilder::Impl::FillObstacles(const rcConfig& cfg, rcHeightfield& solid) {
+  for (const NavSource* s : obstacles) {
     std::array<glm::vec2, 9> hull;
     const int n = FootprintHull(s->corners, hull);
     if (n == 0) continue;
@@ -267,97 +367,57 @@ NavTileBuild NavMeshBuilder::BuildTile(int tileX, int tileZ, std::span<const Nav
         const glm::vec2 cell(cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs,
                              cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs);
         if (!InsideHull(hull, n, cell)) continue;
-        if (!rcAddSpan(ctx, *solid, x, z, static_cast<unsigned short>(spanMin),
+        if (!rcAddSpan(&context, solid, x, z, static_cast<unsigned short>(spanMin),
                        static_cast<unsigned short>(spanMax), RC_NULL_AREA, cfg.walkableClimb)) {
-          result.failed = true;
-          return result;
+          return false;
         }
       }
     }
   }
+  return true;
+}
 
-  rcFilterWalkableLowHeightSpans(ctx, cfg.walkableHeight, *solid);
-
-  std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
+// Spans too low for an agent to stand in are dropped; the rest becomes a compact heightfield.
+CompactPtr NavMeshBuilder::Impl::Filter(const rcConfig& cfg, rcHeightfield& solid) {
+  rcFilterWalkableLowHeightSpans(&context, cfg.walkableHeight, solid);
+  CompactPtr compact(rcAllocCompactHeightfield());
   if (!compact ||
-      !rcBuildCompactHeightfield(ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact)) {
-    result.failed = true;
-    return result;
-  }
-  solid.reset();
-  if (!rcErodeWalkableArea(ctx, cfg.walkableRadius, *compact) ||
-      !rcBuildLayerRegions(ctx, *compact, cfg.borderSize, cfg.minRegionArea)) {
-    result.failed = true;
-    return result;
-  }
+      !rcBuildCompactHeightfield(&context, cfg.walkableHeight, cfg.walkableClimb, solid, *compact))
+    return nullptr;
+  return compact;
+}
 
-  std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
+// The walkable area shrinks by the agent radius and is split into regions.
+bool NavMeshBuilder::Impl::BuildRegions(const rcConfig& cfg, rcCompactHeightfield& compact) {
+  return rcErodeWalkableArea(&context, cfg.walkableRadius, compact) &&
+         rcBuildLayerRegions(&context, compact, cfg.borderSize, cfg.minRegionArea);
+}
+
+// Each region's outline, simplified.
+ContoursPtr NavMeshBuilder::Impl::BuildContours(const rcConfig& cfg,
+                                                rcCompactHeightfield& compact) {
+  ContoursPtr contours(rcAllocContourSet());
   if (!contours ||
-      !rcBuildContours(ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
-    result.failed = true;
-    return result;
-  }
-  if (contours->nconts == 0) return result;
+      !rcBuildContours(&context, compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
+    return nullptr;
+  return contours;
+}
 
-  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polys(rcAllocPolyMesh());
-  if (!polys || !rcBuildPolyMesh(ctx, *contours, cfg.maxVertsPerPoly, *polys)) {
-    result.failed = true;
-    return result;
-  }
-  std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail(rcAllocPolyMeshDetail());
-  if (!detail || !rcBuildPolyMeshDetail(ctx, *polys, *compact, cfg.detailSampleDist,
-                                        cfg.detailSampleMaxError, *detail)) {
-    result.failed = true;
-    return result;
-  }
-  if (polys->npolys == 0) return result;
-  if (polys->npolys > maxPolygons || polys->nverts >= 0xffff) {
-    Log::Error(
-        "navigation: tile ({}, {}) has {} polygons, more than the {} a tile can hold; it is left "
-        "out",
-        tileX, tileZ, polys->npolys, maxPolygons);
-    result.failed = true;
-    return result;
-  }
-  for (int i = 0; i < polys->npolys; ++i)
-    polys->flags[i] = polys->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+// The outlines as convex polygons.
+PolyMeshPtr NavMeshBuilder::Impl::BuildPolygons(const rcConfig& cfg, rcContourSet& contours) {
+  PolyMeshPtr polys(rcAllocPolyMesh());
+  if (!polys || !rcBuildPolyMesh(&context, contours, cfg.maxVertsPerPoly, *polys)) return nullptr;
+  return polys;
+}
 
-  dtNavMeshCreateParams params{};
-  params.verts = polys->verts;
-  params.vertCount = polys->nverts;
-  params.polys = polys->polys;
-  params.polyAreas = polys->areas;
-  params.polyFlags = polys->flags;
-  params.polyCount = polys->npolys;
-  params.nvp = polys->nvp;
-  params.detailMeshes = detail->meshes;
-  params.detailVerts = detail->verts;
-  params.detailVertsCount = detail->nverts;
-  params.detailTris = detail->tris;
-  params.detailTriCount = detail->ntris;
-  params.walkableHeight = c.agentHeight;
-  params.walkableRadius = c.agentRadius;
-  params.walkableClimb = c.agentMaxClimb;
-  params.tileX = tileX;
-  params.tileY = tileZ;
-  params.tileLayer = 0;
-  rcVcopy(params.bmin, polys->bmin);
-  rcVcopy(params.bmax, polys->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-
-  unsigned char* data = nullptr;
-  int size = 0;
-  if (!dtCreateNavMeshData(&params, &data, &size)) {
-    Log::Error("navigation: tile ({}, {}) could not be packed for Detour", tileX, tileZ);
-    result.failed = true;
-    return result;
-  }
-  result.data.reset(data);
-  result.size = size;
-  result.polygons = polys->npolys;
-  return result;
+// The polygons' heights, sampled from the heightfield.
+DetailPtr NavMeshBuilder::Impl::BuildDetail(const rcConfig& cfg, const rcPolyMesh& polys,
+                                            const rcCompactHeightfield& compact) {
+  DetailPtr detail(rcAllocPolyMeshDetail());
+  if (!detail || !rcBuildPolyMeshDetail(&context, polys, compact, cfg.detailSampleDist,
+                                        cfg.detailSampleMaxError, *detail))
+    return nullptr;
+  return detail;
 }
 
 }  // namespace sweetshop

@@ -1,7 +1,7 @@
 #pragma once
-// Engine-internal: what the physics files share (PhysicsWorld.cpp owns the world; Physics.cpp
-// casts rays and CharacterMover.cpp sweeps through it). Includes Bullet, so only .cpp files of
-// the engine include it; game code never does.
+// Engine-internal: what the physics files share (the PhysicsWorld*.cpp files own the world,
+// see PhysicsWorldImpl.h; Physics.cpp casts rays and CharacterMover.cpp sweeps through it).
+// Includes Bullet, so only .cpp files of the engine include it; game code never does.
 
 #include "engine/physics/PhysicsWorld.h"
 

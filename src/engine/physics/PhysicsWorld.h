@@ -33,7 +33,8 @@
 //
 // Queries (ray casts, character sweeps) see colliders as of the last sync; SyncTransforms()
 // brings moved colliders up to date between steps when a caller needs that.
-// Main thread only. Bullet types never leave PhysicsWorld.cpp.
+// Main thread only. Bullet types never leave the physics sources (PhysicsWorldImpl.h and
+// PhysicsInternal.h are private to them).
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"

@@ -1,0 +1,164 @@
+#include "engine/physics/PhysicsWorldImpl.h"
+
+#include <algorithm>
+
+namespace sweetshop {
+
+using namespace physics_detail;
+
+namespace {
+
+// Exactly the trigger volumes carry this flag (set in Build, PhysicsWorldSync.cpp), so
+// manifolds of two solid colliders are passed over without looking at their records.
+bool IsTriggerObject(const btCollisionObject* object) {
+  return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+}  // namespace
+
+// ---- measuring, during the step -------------------------------------------------------------
+
+void TriggerAwareDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                          const btDispatcherInfo& info) {
+  const auto& self = static_cast<const TriggerAwareDispatcher&>(dispatcher);
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (IsTriggerObject(a) || IsTriggerObject(b)) {
+    self.measure_(self.owner_, *a, *b);
+    return;
+  }
+  defaultNearCallback(pair, dispatcher, info);
+}
+
+const btConvexShape& PhysicsWorld::Impl::OverlapShape(const Record& r) {
+  return r.exactBox ? *r.exactBox : static_cast<const btConvexShape&>(*r.shape);
+}
+
+void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisionObject& b) {
+  const Record* ra = RecordOfSlot(a.getUserIndex());
+  const Record* rb = RecordOfSlot(b.getUserIndex());
+  if (!ra || !rb || (!ra->isTrigger && !rb->isTrigger)) return;
+  if (ra->object3d.get() != &a || rb->object3d.get() != &b) return;
+  if (!Reportable(*ra) || !Reportable(*rb)) return;
+  if (ra > rb) std::swap(ra, rb);
+  const auto slotA = static_cast<std::uint64_t>(ra - records.data());
+  const auto slotB = static_cast<std::uint64_t>(rb - records.data());
+  const Pair pair{slotA << 32 | slotB, ra->serial, rb->serial};
+  bool meet;
+  if (ra->measureThrough < steps && rb->measureThrough < steps) {
+    meet = std::binary_search(pairs.begin(), pairs.end(), pair);
+  } else if (ra->exactBox && rb->exactBox) {
+    meet = BoxesMeet(ra->exactBox->getHalfExtentsWithMargin(), ra->object3d->getWorldTransform(),
+                     rb->exactBox->getHalfExtentsWithMargin(), rb->object3d->getWorldTransform());
+  } else {
+    meet = ConvexShapesMeet(OverlapShape(*ra), ra->object3d->getWorldTransform(), OverlapShape(*rb),
+                            rb->object3d->getWorldTransform());
+  }
+  if (meet) currentPairs.push_back(pair);
+}
+
+void PhysicsWorld::Impl::MeasureTriggerPair(void* self, const btCollisionObject& a,
+                                            const btCollisionObject& b) {
+  static_cast<Impl*>(self)->MeasurePair(a, b);
+}
+
+// ---- diff and report, after the step --------------------------------------------------------
+
+bool PhysicsWorld::Impl::Reportable(const Record& r) const {
+  return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&
+         r.object->activeInHierarchy() && r.collider->enabled();
+}
+
+bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
+  const Record& a = records[p.a()];
+  const Record& b = records[p.b()];
+  return a.serial == p.serialA && b.serial == p.serialB && Reportable(a) && Reportable(b);
+}
+
+void PhysicsWorld::Impl::CollectOverlaps() {
+  std::sort(currentPairs.begin(), currentPairs.end());
+  currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
+}
+
+void PhysicsWorld::Impl::Diff() {
+  exits.clear();
+  contacts.clear();
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < pairs.size() || j < currentPairs.size()) {
+    if (j == currentPairs.size() || (i < pairs.size() && pairs[i] < currentPairs[j])) {
+      if (PairLive(pairs[i])) exits.push_back({TriggerEvent::Exit, pairs[i]});
+      ++i;
+    } else if (i == pairs.size() || currentPairs[j] < pairs[i]) {
+      contacts.push_back({TriggerEvent::Enter, currentPairs[j]});
+      contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      ++j;
+    } else {
+      contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      ++i;
+      ++j;
+    }
+  }
+  pairs.swap(currentPairs);
+}
+
+void PhysicsWorld::Impl::Call(Component& listener, TriggerEvent type, Collider& other) {
+  switch (type) {
+    case TriggerEvent::Enter:
+      listener.OnTriggerEnter(other);
+      break;
+    case TriggerEvent::Stay:
+      listener.OnTriggerStay(other);
+      break;
+    case TriggerEvent::Exit:
+      listener.OnTriggerExit(other);
+      break;
+  }
+}
+
+void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
+                                 std::uint32_t otherSlot) {
+  if (!PairLive(e.pair) || !records[listenerSlot].object->hasTriggerListener()) return;
+  const auto components = records[listenerSlot].object->components();
+  Component* first = nullptr;
+  int count = 0;
+  for (const auto& component : components) {
+    if (component->hooks() & kHookTrigger) {
+      if (count++ == 0) first = component.get();
+    }
+  }
+  if (count == 1) {  // nothing runs before it: no need to watch it through a handle
+    if (first->enabled() && !first->isDestroying())
+      Call(*first, e.type, *records[otherSlot].collider);
+    return;
+  }
+  listeners.clear();
+  for (const auto& component : components)
+    if (component->hooks() & kHookTrigger) listeners.emplace_back(component.get());
+  for (const Ref<Component>& ref : listeners) {
+    // Any earlier call may have ended the pair, or removed or disabled this listener.
+    if (!PairLive(e.pair)) return;
+    Component* listener = ref.Get();
+    if (!listener || !listener->enabled() || listener->isDestroying()) continue;
+    Call(*listener, e.type, *records[otherSlot].collider);
+  }
+}
+
+void PhysicsWorld::Impl::Report() {
+  reporting = true;
+  for (const Event& e : exits) {
+    Deliver(e, e.pair.a(), e.pair.b());
+    Deliver(e, e.pair.b(), e.pair.a());
+  }
+  for (const Event& e : contacts) {
+    Deliver(e, e.pair.a(), e.pair.b());
+    Deliver(e, e.pair.b(), e.pair.a());
+  }
+  reporting = false;
+}
+
+void PhysicsWorld::Impl::ForgetPairs(std::uint32_t slot) {
+  std::erase_if(pairs, [slot](const Pair& p) { return p.a() == slot || p.b() == slot; });
+}
+
+}  // namespace sweetshop
