@@ -3,7 +3,7 @@
 // so they never change; scene files and logs may also use the names (EnumTraits below).
 // Names keep their authors' spellings (Shelfs, TranshBoxType, SetCutomerTarget, Captical).
 
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumTraits.h"
 
 #include <array>
 #include <cstdint>

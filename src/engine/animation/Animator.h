@@ -8,7 +8,7 @@
 // the other type gives false / 0. Setting an existing parameter allocates nothing.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumTraits.h"
 
 #include <array>
 #include <cstdint>

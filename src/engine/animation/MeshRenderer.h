@@ -13,7 +13,7 @@
 //   Plane     a flat rectangle size.x by size.z in the local XZ plane facing +Y (size.y unused).
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumTraits.h"
 
 #include <glm/glm.hpp>
 

@@ -1,7 +1,5 @@
 #include "engine/core/ComponentRegistry.h"
 
-#include "engine/core/GameObject.h"
-
 #include <map>
 #include <unordered_map>
 
@@ -52,12 +50,5 @@ std::vector<const ComponentInfo*> All() {
 }
 
 }  // namespace ComponentRegistry
-
-Component* FindComponentByType(GameObject& object, const std::type_info&,
-                               Component* (*cast)(Component*)) {
-  for (const auto& c : object.components())
-    if (Component* found = cast(c.get())) return found;
-  return nullptr;
-}
 
 }  // namespace sweetshop

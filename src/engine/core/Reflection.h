@@ -17,6 +17,7 @@
 // {"path": "..."}; {"prefab": "Name"} (the template in assets/prefabs/Name.json);
 // an AssetRef takes "Name" or {"asset": "Name"}.
 
+#include "engine/core/EnumTraits.h"
 #include "engine/core/Object.h"
 
 #include <glm/glm.hpp>
@@ -25,6 +26,7 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -43,46 +45,6 @@ class Component;
 class GameObject;
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
-
-// Optional names of an enumeration's values, for logs and scene files:
-//   template <> struct EnumTraits<ItemType> {
-//     static constexpr std::array<std::pair<ItemType, std::string_view>, 2> kEntries{{...}};
-//   };
-template <typename E>
-struct EnumTraits {};
-
-template <typename E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumTraits<E>::kEntries; };
-
-// The enumerator's name, or its number when it has no name.
-template <typename E>
-std::string EnumName(E value) {
-  if constexpr (NamedEnum<E>) {
-    for (const auto& [v, name] : EnumTraits<E>::kEntries)
-      if (v == value) return std::string(name);
-  }
-  return std::to_string(static_cast<std::underlying_type_t<E>>(value));
-}
-
-// Whether `value` is one of the listed enumerators; true for an enum that lists none.
-template <typename E>
-constexpr bool IsListedEnumerator(E value) {
-  if constexpr (NamedEnum<E>) {
-    for (const auto& entry : EnumTraits<E>::kEntries)
-      if (entry.first == value) return true;
-    return false;
-  }
-  return true;
-}
-
-template <typename E>
-std::optional<E> EnumFromName(std::string_view name) {
-  if constexpr (NamedEnum<E>) {
-    for (const auto& [v, n] : EnumTraits<E>::kEntries)
-      if (n == name) return v;
-  }
-  return std::nullopt;
-}
 
 // A shared, read-only data asset loaded from assets/<name>.json (the item catalogue).
 template <typename T>
@@ -105,6 +67,15 @@ concept Describable = requires(T& t) {
   t.Describe(std::declval<struct FieldProbe&>());
 };
 
+// Kinds of field that the readers and writers below tell apart.
+template <typename T>
+concept Enumeration = std::is_enum_v<T>;
+template <typename T>
+concept Arithmetic = std::is_arithmetic_v<T>;  // bools and numbers
+template <typename T>
+concept FloatVector =
+    std::same_as<T, glm::vec2> || std::same_as<T, glm::vec3> || std::same_as<T, glm::vec4>;
+
 template <typename T>
 struct IsVector : std::false_type {};
 template <typename T, typename A>
@@ -115,12 +86,6 @@ template <typename T>
 struct IsRef : std::false_type {};
 template <typename T>
 struct IsRef<Ref<T>> : std::true_type {
-  using Target = T;
-};
-template <typename T>
-struct IsAssetRef : std::false_type {};
-template <typename T>
-struct IsAssetRef<AssetRef<T>> : std::true_type {
   using Target = T;
 };
 
@@ -146,6 +111,20 @@ class ReferenceResolver {
                                                                            ReferenceResolver&)) = 0;
 };
 
+std::string JsonTypeName(const Json& j);
+GameObject* ResolveObjectReference(const Json& j, ReferenceResolver& resolver);
+Component* FindComponentByType(GameObject& object, const std::type_info& type,
+                               Component* (*cast)(Component*));
+
+// A JSON number as T, refusing values that T cannot hold (converting them would be undefined).
+template <typename T>
+T NumberAs(const Json& j) {
+  const double v = j.get<double>();
+  if (!(std::abs(v) <= static_cast<double>(std::numeric_limits<T>::max())))
+    throw FieldError("number " + j.dump() + " out of range");
+  return static_cast<T>(v);
+}
+
 class FieldReader {
  public:
   FieldReader(const Json& object, ReferenceResolver& resolver, bool partial = false)
@@ -166,55 +145,45 @@ class FieldReader {
   // Throws for any key that no field claimed (except the listed reserved keys).
   void RejectUnknown(std::initializer_list<std::string_view> reserved) const;
 
+  // One value of a supported field type; throws FieldError saying what was expected.
   template <typename T>
-  static void ReadValue(const Json& j, T& out, ReferenceResolver& resolver);
+  static void ReadValue(const Json& j, T& out, ReferenceResolver& resolver) {
+    Read(j, out, resolver);
+  }
 
  private:
-  const Json& object_;
-  ReferenceResolver& resolver_;
-  bool partial_;
-  std::vector<std::string_view> seen_;
-};
+  // One overload per kind of field, chosen by the field's type. The non-templates are in
+  // Reflection.cpp.
 
-std::string JsonTypeName(const Json& j);
-GameObject* ResolveObjectReference(const Json& j, ReferenceResolver& resolver);
-Component* FindComponentByType(GameObject& object, const std::type_info& type,
-                               Component* (*cast)(Component*));
+  // "expected <what>, found <the JSON type of j>"
+  static FieldError Mismatch(const Json& j, std::string_view expected);
 
-// A JSON number as T, refusing values that T cannot hold (converting them would be undefined).
-template <typename T>
-T NumberAs(const Json& j) {
-  const double v = j.get<double>();
-  if (!(std::abs(v) <= static_cast<double>(std::numeric_limits<T>::max())))
-    throw FieldError("number " + j.dump() + " out of range");
-  return static_cast<T>(v);
-}
+  // true or false
+  static void Read(const Json& j, bool& out, ReferenceResolver&);
 
-template <typename T>
-void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) {
-  auto mismatch = [&](std::string_view expected) {
-    return FieldError("expected " + std::string(expected) + ", found " + JsonTypeName(j));
-  };
-  if constexpr (std::is_same_v<T, bool>) {
-    if (!j.is_boolean()) throw mismatch("true or false");
-    out = j.get<bool>();
-  } else if constexpr (std::is_enum_v<T>) {
+  // An enumerator by name, or by number when that number is listed
+  template <Enumeration T>
+  static void Read(const Json& j, T& out, ReferenceResolver& resolver) {
     using U = std::underlying_type_t<T>;
     if (j.is_string()) {
       auto v = EnumFromName<T>(j.get<std::string>());
       if (!v) throw FieldError("unknown enumerator '" + j.get<std::string>() + "'");
       out = *v;
-    } else {
-      U raw{};
-      ReadValue(j, raw, resolver);
-      // Game code switches over and indexes by these values; a number that is no enumerator
-      // (a shelf kind of 8, where None is 999) would load and break far from the file.
-      if (!IsListedEnumerator(static_cast<T>(raw)))
-        throw FieldError("unknown enumerator " + std::to_string(raw));
-      out = static_cast<T>(raw);
+      return;
     }
-  } else if constexpr (std::is_integral_v<T>) {
-    if (!j.is_number_integer()) throw mismatch("an integer");
+    U raw{};
+    Read(j, raw, resolver);
+    // Game code switches over and indexes by these values; a number that is no enumerator
+    // (a shelf kind of 8, where None is 999) would load and break far from the file.
+    if (!IsListedEnumerator(static_cast<T>(raw)))
+      throw FieldError("unknown enumerator " + std::to_string(raw));
+    out = static_cast<T>(raw);
+  }
+
+  // An integer that T can hold
+  template <std::integral T>
+  static void Read(const Json& j, T& out, ReferenceResolver&) {
+    if (!j.is_number_integer()) throw Mismatch(j, "an integer");
     if (j.is_number_unsigned()) {
       auto v = j.get<std::uint64_t>();
       if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
@@ -228,66 +197,71 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
         throw FieldError("integer " + std::to_string(v) + " out of range");
       out = static_cast<T>(v);
     }
-  } else if constexpr (std::is_floating_point_v<T>) {
-    if (!j.is_number()) throw mismatch("a number");
+  }
+
+  // Any number that T can hold
+  template <std::floating_point T>
+  static void Read(const Json& j, T& out, ReferenceResolver&) {
+    if (!j.is_number()) throw Mismatch(j, "a number");
     out = NumberAs<T>(j);
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!j.is_string()) throw mismatch("a string");
-    out = j.get<std::string>();
-  } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> ||
-                       std::is_same_v<T, glm::vec4>) {
+  }
+
+  // A string
+  static void Read(const Json& j, std::string& out, ReferenceResolver&);
+
+  // glm::vec2/3/4: an array of exactly that many numbers
+  template <FloatVector T>
+  static void Read(const Json& j, T& out, ReferenceResolver&) {
     constexpr int n = T::length();
     if (!j.is_array() || static_cast<int>(j.size()) != n)
-      throw mismatch("an array of " + std::to_string(n) + " numbers");
+      throw Mismatch(j, "an array of " + std::to_string(n) + " numbers");
     for (int i = 0; i < n; ++i) {
-      if (!j[static_cast<std::size_t>(i)].is_number()) throw mismatch("numbers");
+      if (!j[static_cast<std::size_t>(i)].is_number()) throw Mismatch(j, "numbers");
       out[i] = NumberAs<float>(j[static_cast<std::size_t>(i)]);
     }
-  } else if constexpr (std::is_same_v<T, glm::quat>) {
-    // [x, y, z] Euler degrees or [x, y, z, w] quaternion.
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4))
-      throw mismatch("[x, y, z] degrees or [x, y, z, w]");
-    for (const auto& e : j)
-      if (!e.is_number()) throw mismatch("numbers");
-    if (j.size() == 3) {
-      const glm::vec3 degrees(NumberAs<float>(j[0]), NumberAs<float>(j[1]), NumberAs<float>(j[2]));
-      out = glm::quat(glm::radians(degrees));
-    } else {
-      const glm::quat q(NumberAs<float>(j[3]), NumberAs<float>(j[0]), NumberAs<float>(j[1]),
-                        NumberAs<float>(j[2]));
-      if (glm::dot(q, q) <= 0.0f) throw FieldError("a rotation quaternion cannot be [0, 0, 0, 0]");
-      out = glm::normalize(q);
-    }
-  } else if constexpr (IsVector<T>::value) {
-    if (!j.is_array()) throw mismatch("an array");
-    T result;
+  }
+
+  // A rotation: [x, y, z] Euler degrees or an [x, y, z, w] quaternion
+  static void Read(const Json& j, glm::quat& out, ReferenceResolver&);
+
+  // A list, element by element; an element's error names its index
+  template <typename T, typename A>
+  static void Read(const Json& j, std::vector<T, A>& out, ReferenceResolver& resolver) {
+    if (!j.is_array()) throw Mismatch(j, "an array");
+    std::vector<T, A> result;
     result.resize(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
       try {
-        ReadValue(j[i], result[i], resolver);
+        Read(j[i], result[i], resolver);
       } catch (const FieldError& e) {
         throw FieldError("[" + std::to_string(i) + "]: " + e.what());
       }
     }
     out = std::move(result);
-  } else if constexpr (IsRef<T>::value) {
-    using Target = typename IsRef<T>::Target;
+  }
+
+  // A reference to an object, or to the component of type T on it
+  template <typename T>
+  static void Read(const Json& j, Ref<T>& out, ReferenceResolver& resolver) {
     GameObject* object = ResolveObjectReference(j, resolver);
-    if constexpr (std::is_same_v<Target, GameObject>) {
+    if constexpr (std::is_same_v<T, GameObject>) {
       out = object;
     } else {
       if (!object) {
         out = nullptr;
         return;
       }
-      Component* found = FindComponentByType(*object, typeid(Target), [](Component* c) -> Component* {
-        return dynamic_cast<Target*>(c) ? c : nullptr;
+      Component* found = FindComponentByType(*object, typeid(T), [](Component* c) -> Component* {
+        return dynamic_cast<T*>(c) ? c : nullptr;
       });
       if (!found) throw FieldError("the referenced object has no component of the wanted type");
-      out = dynamic_cast<Target*>(found);
+      out = dynamic_cast<T*>(found);
     }
-  } else if constexpr (IsAssetRef<T>::value) {
-    using Target = typename IsAssetRef<T>::Target;
+  }
+
+  // A shared data asset by name, loaded on first use
+  template <typename T>
+  static void Read(const Json& j, AssetRef<T>& out, ReferenceResolver& resolver) {
     std::string name;
     if (j.is_null()) {
       out = {};
@@ -298,29 +272,44 @@ void FieldReader::ReadValue(const Json& j, T& out, ReferenceResolver& resolver) 
     } else if (j.is_object() && j.contains("asset") && j["asset"].is_string()) {
       name = j["asset"].get<std::string>();
     } else {
-      throw mismatch("an asset name");
+      throw Mismatch(j, "an asset name");
     }
     auto loaded = resolver.ResolveAsset(
-        name, typeid(Target), [](const Json& data, ReferenceResolver& r) -> std::shared_ptr<void> {
-          auto asset = std::make_shared<Target>();
+        name, typeid(T), [](const Json& data, ReferenceResolver& r) -> std::shared_ptr<void> {
+          auto asset = std::make_shared<T>();
           FieldReader reader(data, r);
           asset->Describe(reader);
           reader.RejectUnknown({});
           return asset;
         });
     out.name = name;
-    out.asset = std::static_pointer_cast<Target>(loaded);
-  } else if constexpr (Describable<T>) {
-    if (!j.is_object()) throw mismatch("an object");
+    out.asset = std::static_pointer_cast<T>(loaded);
+  }
+
+  // A record with its own Describe, as an object of exactly its fields
+  template <Describable T>
+  static void Read(const Json& j, T& out, ReferenceResolver& resolver) {
+    if (!j.is_object()) throw Mismatch(j, "an object");
     FieldReader reader(j, resolver);
     out.Describe(reader);
     reader.RejectUnknown({});
-  } else {
+  }
+
+  // Anything else is a mistake in a Describe
+  template <typename T>
+  static void Read(const Json&, T&, ReferenceResolver&) {
     static_assert(sizeof(T) == 0, "field type not supported by the scene format");
   }
-}
+
+  const Json& object_;
+  ReferenceResolver& resolver_;
+  bool partial_;
+  std::vector<std::string_view> seen_;
+};
 
 // ---- Writing fields to JSON (inspector, debugging, round trips) ------------------------
+
+std::string ReferencePath(const Object* target);
 
 class FieldWriter {
  public:
@@ -329,46 +318,81 @@ class FieldWriter {
   void operator()(std::string_view name, T& field) {
     out_[std::string(name)] = WriteValue(field);
   }
+
+  // One value of a supported field type, in the form the reader takes back.
   template <typename T>
-  static OrderedJson WriteValue(const T& v);
+  static OrderedJson WriteValue(const T& v) {
+    return Write(v);
+  }
 
  private:
-  OrderedJson& out_;
-};
+  // One overload per kind of field, in the reader's order.
 
-std::string ReferencePath(const Object* target);
-
-template <typename T>
-OrderedJson FieldWriter::WriteValue(const T& v) {
-  if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+  // Bools and numbers as themselves
+  template <Arithmetic T>
+  static OrderedJson Write(const T& v) {
     return v;
-  } else if constexpr (std::is_enum_v<T>) {
+  }
+
+  // Strings as themselves
+  static OrderedJson Write(const std::string& v) { return v; }
+
+  // Enumerators as their numbers
+  template <Enumeration T>
+  static OrderedJson Write(const T& v) {
     return static_cast<std::underlying_type_t<T>>(v);
-  } else if constexpr (std::is_same_v<T, glm::vec2> || std::is_same_v<T, glm::vec3> ||
-                       std::is_same_v<T, glm::vec4>) {
+  }
+
+  // glm::vec2/3/4 as arrays of numbers
+  template <FloatVector T>
+  static OrderedJson Write(const T& v) {
     OrderedJson a = OrderedJson::array();
     for (int i = 0; i < T::length(); ++i) a.push_back(v[i]);
     return a;
-  } else if constexpr (std::is_same_v<T, glm::quat>) {
-    return OrderedJson::array({v.x, v.y, v.z, v.w});
-  } else if constexpr (IsVector<T>::value) {
+  }
+
+  // Rotations as [x, y, z, w]
+  static OrderedJson Write(const glm::quat& v) { return OrderedJson::array({v.x, v.y, v.z, v.w}); }
+
+  // Lists element by element
+  template <typename T, typename A>
+  static OrderedJson Write(const std::vector<T, A>& v) {
     OrderedJson a = OrderedJson::array();
-    for (const auto& e : v) a.push_back(WriteValue(e));
+    for (const auto& e : v) a.push_back(Write(e));
     return a;
-  } else if constexpr (IsRef<T>::value) {
+  }
+
+  // References as their object's path, or null
+  template <typename T>
+  static OrderedJson Write(const Ref<T>& v) {
     const Object* target = v.Get();
     return target ? OrderedJson(ReferencePath(target)) : OrderedJson(nullptr);
-  } else if constexpr (IsAssetRef<T>::value) {
+  }
+
+  // Asset references by name, or null
+  template <typename T>
+  static OrderedJson Write(const AssetRef<T>& v) {
     return v.name.empty() ? OrderedJson(nullptr) : OrderedJson(v.name);
-  } else if constexpr (Describable<T>) {
+  }
+
+  // Records field by field
+  template <Describable T>
+  static OrderedJson Write(const T& v) {
     OrderedJson o = OrderedJson::object();
     FieldWriter writer(o);
     const_cast<T&>(v).Describe(writer);  // Describe is non-const by design; writing reads only
     return o;
-  } else {
-    static_assert(sizeof(T) == 0, "field type not supported by the scene format");
   }
-}
+
+  // Anything else is a mistake in a Describe
+  template <typename T>
+  static OrderedJson Write(const T&) {
+    static_assert(sizeof(T) == 0, "field type not supported by the scene format");
+    return {};
+  }
+
+  OrderedJson& out_;
+};
 
 // ---- Copying fields (template copies) -----------------------------------------------------
 

@@ -372,53 +372,6 @@ SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view labe
 
 }  // namespace
 
-std::string JsonTypeName(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "something else";
-  }
-}
-
-GameObject* ResolveObjectReference(const Json& j, ReferenceResolver& resolver) {
-  if (j.is_null()) return nullptr;
-  std::string path;
-  if (j.is_string()) {
-    path = j.get<std::string>();
-  } else if (j.is_object() && j.size() == 1 && j.contains("path") && j["path"].is_string()) {
-    path = j["path"].get<std::string>();
-  } else if (j.is_object() && j.size() == 1 && j.contains("prefab") && j["prefab"].is_string()) {
-    return resolver.ResolvePrefab(j["prefab"].get<std::string>());
-  } else {
-    throw FieldError("expected a reference (\"Path/To/Object\", {\"path\": ...} or {\"prefab\": ...}), found " +
-                     JsonTypeName(j));
-  }
-  GameObject* object = resolver.ResolvePath(path);
-  if (!object) throw FieldError("no object at path '" + path + "' in this file");
-  return object;
-}
-
-void FieldReader::RejectUnknown(std::initializer_list<std::string_view> reserved) const {
-  if (partial_) return;
-  for (const auto& [key, value] : object_.items()) {
-    if (std::find(reserved.begin(), reserved.end(), key) != reserved.end()) continue;
-    if (std::find(seen_.begin(), seen_.end(), key) == seen_.end())
-      throw FieldError("unknown field '" + key + "'");
-  }
-}
-
-std::string ReferencePath(const Object* target) {
-  if (auto* object = dynamic_cast<const GameObject*>(target)) return object->Path();
-  if (auto* component = dynamic_cast<const Component*>(target)) return component->gameObject().Path();
-  return {};
-}
-
 namespace SceneFile {
 
 SceneLoadResult Load(Scene& scene, const std::filesystem::path& file) {

@@ -13,7 +13,7 @@
 // `height` (including the caps). The object's scale multiplies all of them.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumTraits.h"
 
 #include <glm/glm.hpp>
 

@@ -31,8 +31,8 @@
 // Widgets::PointerOverInteractive (or IsPointerOverUI) to leave such presses alone.
 
 #include "engine/core/Component.h"
+#include "engine/core/EnumTraits.h"
 #include "engine/core/Object.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 
 #include <glm/glm.hpp>
