@@ -8,6 +8,9 @@
 #include "game/GameComponents.h"
 #include "engine/core/Random.h"
 #include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
+#include "state/SaveData.h"
+#include "state/SaveManager.h"
 
 #include <CLI/CLI.hpp>
 
@@ -23,9 +26,20 @@ void RegisterEverything() {
   sweetshop::samples::RegisterSampleComponents();
 }
 
+// Writes that a crash or a kill interrupted leave their temporary files behind; the game's own
+// go before anything is written.
+void RemoveInterruptedWrites() {
+  const std::filesystem::path data = sweetshop::ResolveDataDirectory();
+  sweetshop::RemoveLeftoverTemporaryFiles(data,
+                                          {sweetshop::SaveData::kFileName, sweetshop::Prefs::kFileName});
+  sweetshop::RemoveLeftoverTemporaryFiles(data / sweetshop::SaveManager::kFolderName,
+                                          {sweetshop::SaveManager::kFileName});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};
   cli.add_flag("--headless", options.headless, "Run without a window at a fixed 1/60 s step");
@@ -54,6 +68,7 @@ int main(int argc, char** argv) {
   options.framesGiven = frames->count() > 0;
 
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
+  RemoveInterruptedWrites();
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
 
