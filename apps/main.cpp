@@ -5,10 +5,10 @@
 #include "RunOptions.h"
 
 #include "engine/core/Log.h"
-#include "game/GameComponents.h"
 #include "engine/core/Random.h"
 #include "engine/core/Storage.h"
 #include "engine/prefs/Prefs.h"
+#include "game/GameComponents.h"
 #include "state/SaveData.h"
 #include "state/SaveManager.h"
 
@@ -30,8 +30,8 @@ void RegisterEverything() {
 // go before anything is written.
 void RemoveInterruptedWrites() {
   const std::filesystem::path data = sweetshop::ResolveDataDirectory();
-  sweetshop::RemoveLeftoverTemporaryFiles(data,
-                                          {sweetshop::SaveData::kFileName, sweetshop::Prefs::kFileName});
+  sweetshop::RemoveLeftoverTemporaryFiles(
+      data, {sweetshop::SaveData::kFileName, sweetshop::Prefs::kFileName});
   sweetshop::RemoveLeftoverTemporaryFiles(data / sweetshop::SaveManager::kFolderName,
                                           {sweetshop::SaveManager::kFileName});
 }

@@ -134,9 +134,10 @@ void NoteLookalikes(const Json& object, std::initializer_list<std::string_view> 
     const std::string folding = folded(key);
     for (std::string_view name : names) {
       if (folded(name) != folding) continue;
-      doubts->push_back(fmt::format("{}\"{}\" is not a save member and is not read (the member is "
-                                    "\"{}\")",
-                                    where, key, name));
+      doubts->push_back(
+          fmt::format("{}\"{}\" is not a save member and is not read (the member is "
+                      "\"{}\")",
+                      where, key, name));
       break;
     }
   }

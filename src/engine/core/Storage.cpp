@@ -248,8 +248,8 @@ std::optional<fs::path> NonFolderAbove(const fs::path& file) {
 }
 
 // ReadFileText, and ReadDataFile when `dataFile`.
-std::optional<std::string> ReadWhole(const fs::path& file, std::string* error,
-                                     ReadStatus* status, bool dataFile) {
+std::optional<std::string> ReadWhole(const fs::path& file, std::string* error, ReadStatus* status,
+                                     bool dataFile) {
   auto fail = [&](ReadStatus why, int code,
                   std::string_view refusal = {}) -> std::optional<std::string> {
     if (status != nullptr) *status = why;
@@ -332,11 +332,13 @@ std::optional<std::string> ReadWhole(const fs::path& file, std::string* error,
 
 }  // namespace
 
-std::optional<std::string> ReadFileText(const fs::path& file, std::string* error, ReadStatus* status) {
+std::optional<std::string> ReadFileText(const fs::path& file, std::string* error,
+                                        ReadStatus* status) {
   return ReadWhole(file, error, status, /*dataFile=*/false);
 }
 
-std::optional<std::string> ReadDataFile(const fs::path& file, std::string* error, ReadStatus* status) {
+std::optional<std::string> ReadDataFile(const fs::path& file, std::string* error,
+                                        ReadStatus* status) {
   return ReadWhole(file, error, status, /*dataFile=*/true);
 }
 
@@ -433,7 +435,8 @@ int RemoveLeftoverTemporaryFiles(const fs::path& directory,
                                  std::initializer_list<std::string_view> fileNames) {
   std::error_code ec;
   fs::directory_iterator it(directory, ec);
-  if (ec) return 0;  // no folder, nothing left over; a folder that cannot be listed reports itself on use
+  if (ec)
+    return 0;  // no folder, nothing left over; a folder that cannot be listed reports itself on use
   int removed = 0;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
@@ -442,7 +445,8 @@ int RemoveLeftoverTemporaryFiles(const fs::path& directory,
     if (!temporary) continue;
     const std::string_view of = temporary->first;
     const bool ours = std::any_of(fileNames.begin(), fileNames.end(), [of](std::string_view file) {
-      return of == file || (of.size() > file.size() && of.starts_with(file) && of[file.size()] == '.');
+      return of == file ||
+             (of.size() > file.size() && of.starts_with(file) && of[file.size()] == '.');
     });
     if (!ours) continue;
     // A file of this process's own number is from an earlier process: this one has not
@@ -464,7 +468,9 @@ int RemoveLeftoverTemporaryFiles(const fs::path& directory,
   return removed;
 }
 
-void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::tm LocalTime(std::time_t when) {
   std::tm fields{};

@@ -75,8 +75,7 @@ inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{4} << 20;
 // block or run on without end; it and a bigger file give ReadStatus::Refused with `error`
 // "refusing to read <path>: <why>". A folder is Unreadable, as for ReadFileText.
 std::optional<std::string> ReadDataFile(const std::filesystem::path& file,
-                                        std::string* error = nullptr,
-                                        ReadStatus* status = nullptr);
+                                        std::string* error = nullptr, ReadStatus* status = nullptr);
 
 // Removes the temporary files that writes interrupted by a crash or a kill left in
 // `directory`: AtomicWriteFile's ".<name>.tmp-<pid>-<counter>" where <name> is one of

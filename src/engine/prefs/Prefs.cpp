@@ -115,9 +115,10 @@ void Prefs::Load() {
     // Not a file of ours (a FIFO, a device, far too big): moving it would take it from
     // whoever put it there, and writing would replace it. Left as it is.
     writeBlocked_ = true;
-    Log::Error("storage: {}; it is left as it is, and preferences stay in memory and are not "
-               "saved until the next start",
-               error);
+    Log::Error(
+        "storage: {}; it is left as it is, and preferences stay in memory and are not "
+        "saved until the next start",
+        error);
     return;
   }
   if (!text) {
