@@ -7,10 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Storage.h"
-#include "engine/prefs/Prefs.h"
 #include "game/GameComponents.h"
-#include "state/SaveData.h"
-#include "state/SaveManager.h"
+#include "state/InterruptedWrites.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,16 +22,6 @@ using sweetshop::app::RunOptions;
 void RegisterEverything() {
   sweetshop::RegisterGameComponents();
   sweetshop::samples::RegisterSampleComponents();
-}
-
-// Writes that a crash or a kill interrupted leave their temporary files behind; the game's own
-// go before anything is written.
-void RemoveInterruptedWrites() {
-  const std::filesystem::path data = sweetshop::ResolveDataDirectory();
-  sweetshop::RemoveLeftoverTemporaryFiles(
-      data, {sweetshop::SaveData::kFileName, sweetshop::Prefs::kFileName});
-  sweetshop::RemoveLeftoverTemporaryFiles(data / sweetshop::SaveManager::kFolderName,
-                                          {sweetshop::SaveManager::kFileName});
 }
 
 }  // namespace
@@ -68,7 +56,7 @@ int main(int argc, char** argv) {
   options.framesGiven = frames->count() > 0;
 
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
-  RemoveInterruptedWrites();
+  sweetshop::RemoveInterruptedWrites();
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
 
