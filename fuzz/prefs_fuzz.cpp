@@ -1,6 +1,6 @@
 // The preferences store's loader, through a real file as the game reads it. Any bytes either
-// load or are moved aside; a store that loads saves text that loads again and saves the same
-// bytes again.
+// load or are moved aside as they were; a store that loads saves text that loads again and
+// saves the same bytes again.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "FuzzCheck.h"
 #include "engine/core/Log.h"
@@ -60,7 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loaded && !prefs.writable()) Fail("a store that loaded cannot be written");
     if (loaded && !prefs.Save()) Fail("a store that loaded cannot be saved");
   }
-  if (!loaded) return 0;
+  if (!loaded) {
+    // Kept for the player, byte for byte.
+    std::optional<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(directory))
+      if (entry.path().filename().string().starts_with("prefs.json.broken-"))
+        kept = sweetshop::ReadFileText(entry.path());
+    if (kept != std::string_view(reinterpret_cast<const char*>(data), size))
+      Fail("a file that did not load was not kept aside as it was");
+    return 0;
+  }
   const std::optional<std::string> first = sweetshop::ReadFileText(file);
   {
     sweetshop::Prefs prefs(file);

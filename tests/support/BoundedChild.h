@@ -10,18 +10,32 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace sweetshop::test {
 
+// The process's data mappings in bytes (VmData), 0 when unknown.
+inline rlim_t DataBytesInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmData:", 0) == 0) return rlim_t{std::stoull(line.substr(7))} * 1024;
+  }
+  return 0;
+}
+
 // True when `body` returned true in a child process that is killed after `seconds` and may
-// hold at most 1 GiB of data. The child shares the files but nothing of the parent's memory.
+// take at most 1 GiB more memory. The child shares the files but nothing of the parent's memory.
 inline bool FinishesInBoundedChild(const std::function<bool()>& body, unsigned seconds = 20) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
     ::alarm(seconds);
-    const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+    // On top of what the process maps already, which is a lot under AddressSanitizer.
+    const rlim_t limit = DataBytesInUse() + (rlim_t{1} << 30);
+    const rlimit memory{limit, limit};
     ::setrlimit(RLIMIT_DATA, &memory);
     bool ok = false;
     try {

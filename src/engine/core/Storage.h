@@ -64,9 +64,9 @@ std::optional<std::string> ReadFileText(const std::filesystem::path& file,
                                         std::string* error = nullptr,
                                         ReadStatus* status = nullptr);
 
-// The largest file ReadDataFile reads. The game's own files hold a few kilobytes (a save of
-// a full level is about seventy bytes per station); the cap is far above that and keeps a
-// planted or runaway file from costing every start its memory and time.
+// The largest file ReadDataFile reads. The game's own files hold a few kilobytes (a save
+// holds about seventy bytes per station); the cap is far above that and keeps a planted or
+// runaway file from costing every start its memory and time.
 inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{4} << 20;
 
 // ReadFileText for the files the game keeps in the data directory (save, preferences,
