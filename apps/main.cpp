@@ -5,9 +5,10 @@
 #include "RunOptions.h"
 
 #include "engine/core/Log.h"
-#include "game/GameComponents.h"
 #include "engine/core/Random.h"
 #include "engine/core/Storage.h"
+#include "game/GameComponents.h"
+#include "state/InterruptedWrites.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,6 +27,7 @@ void RegisterEverything() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};
   cli.add_flag("--headless", options.headless, "Run without a window at a fixed 1/60 s step");
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   options.framesGiven = frames->count() > 0;
 
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
+  sweetshop::RemoveInterruptedWrites();
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
 

@@ -11,6 +11,18 @@ if(SWEETSHOP_SANITIZE)
   target_link_options(sweetshop_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(SWEETSHOP_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "SWEETSHOP_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++); see scripts/fuzz")
+  endif()
+  # Coverage for libFuzzer in every library of ours; the fuzz targets link the fuzzer itself.
+  # Clang 14 cannot emit the function-type check's prologue data beside the coverage counters
+  # in coroutines ("Cannot represent a difference across sections"), so that one check is off.
+  target_compile_options(sweetshop_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize=function -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(sweetshop_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # sweetshop_library(<name> [DIRS <dir>...] DEPS ... PRIVATE_DEPS ...): the static library
 # sweetshop_<name> (alias sweetshop::<name>) from every .cpp of its folders (the current one by
 # default). Headers are included from src/ ("engine/core/Scene.h", "shop/MoneyArea.h").

@@ -33,11 +33,16 @@ float GameManager::GetOffLineTime() {
     if (std::optional<std::time_t> parsed = ParseStartTime(text)) {
       last = *parsed;
     } else {
+      // An int under the key reads as "" through GetString, and as itself whatever default
+      // GetInt is given.
+      const bool isInt = prefs.GetInt(LAST_Start_TIME, 0) == prefs.GetInt(LAST_Start_TIME, 1);
+      const std::string held = isInt ? fmt::format("the number {}", prefs.GetInt(LAST_Start_TIME))
+                                     : fmt::format("\"{}\"", text);
       Log::Warning(
-          "state: \"{}\" holds \"{}\", which is not a date and time of the form MM/dd/yyyy "
+          "state: \"{}\" holds {}, which is not a date and time of the form MM/dd/yyyy "
           "HH:mm:ss; "
           "counting the last start as now",
-          LAST_Start_TIME, text);
+          LAST_Start_TIME, held);
     }
   }
   const float seconds = static_cast<float>(std::difftime(now, last));

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -81,8 +85,14 @@ std::string Describe(const Json& value) {
       return "a string";
     case Json::value_t::boolean:
       return "a boolean";
-    case Json::value_t::number_float:
-      return "a fractional number";
+    case Json::value_t::number_float: {
+      // Integers beyond 64 bits arrive here too (the parser keeps them as doubles).
+      const double number = value.get<double>();
+      if (std::trunc(number) != number) return "a fractional number";
+      if (std::abs(number) > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return "an integer outside the 32-bit range";
+      return "a number written with a fraction or an exponent";
+    }
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
       return "an integer outside the 32-bit range";
@@ -105,6 +115,34 @@ std::int32_t ReadInt(const Json& value, const std::string& where) {
                    Describe(value)};
 }
 
+// Members whose name differs from one of `names` only in case, '_' or '-' ("PlayerMoney",
+// "player_money"): the reader skips them as unknown, though they are most likely the member
+// misspelt, and the value they hold would be lost at the next write.
+void NoteLookalikes(const Json& object, std::initializer_list<std::string_view> names,
+                    const std::string& where, std::vector<std::string>* doubts) {
+  if (doubts == nullptr) return;
+  auto folded = [](std::string_view name) {
+    std::string out;
+    for (char c : name) {
+      if (c == '_' || c == '-') continue;
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+  };
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(names.begin(), names.end(), key) != names.end()) continue;
+    const std::string folding = folded(key);
+    for (std::string_view name : names) {
+      if (folded(name) != folding) continue;
+      doubts->push_back(
+          fmt::format("{}\"{}\" is not a save member and is not read (the member is "
+                      "\"{}\")",
+                      where, key, name));
+      break;
+    }
+  }
+}
+
 // Reads `name` of `object` into `out` when present; `where` is the object's own path.
 void ReadMember(const Json& object, const char* name, const std::string& where, std::int32_t& out) {
   auto found = object.find(name);
@@ -116,8 +154,10 @@ void RequireObject(const Json& value, const std::string& where) {
     throw ShapeError{where + ": expected an object, found " + Describe(value)};
 }
 
-SaveNode ReadNode(const Json& value, const std::string& where) {
+SaveNode ReadNode(const Json& value, const std::string& where, std::vector<std::string>* doubts) {
   RequireObject(value, where);
+  NoteLookalikes(value, {"stageType", "level", "speedLevel", "capacityLevel", "spentMoney"},
+                 where + ".", doubts);
   SaveNode node;
   std::int32_t type = 0;
   ReadMember(value, "stageType", where + ".", type);
@@ -129,12 +169,15 @@ SaveNode ReadNode(const Json& value, const std::string& where) {
   return node;
 }
 
-void ReadLevel(const Json& root, const char* name, GameLevel& level) {
+void ReadLevel(const Json& root, const char* name, GameLevel& level,
+               std::vector<std::string>* doubts) {
   auto found = root.find(name);
   if (found == root.end()) return;
   const std::string where = std::string("\"") + name + "\"";
   RequireObject(*found, where);
   const Json& object = *found;
+  NoteLookalikes(object, {"levelId", "saveNodes", "offlineTime", "offlineMoneyLevel"}, where + ".",
+                 doubts);
   ReadMember(object, "levelId", where + ".", level.levelId);
   if (auto nodes = object.find("saveNodes"); nodes != object.end() && !nodes->is_null()) {
     const std::string listWhere = where + ".\"saveNodes\"";
@@ -144,7 +187,7 @@ void ReadLevel(const Json& root, const char* name, GameLevel& level) {
     std::vector<SaveNode> list;
     list.reserve(nodes->size());
     for (std::size_t i = 0; i < nodes->size(); ++i) {
-      list.push_back(ReadNode((*nodes)[i], listWhere + "[" + std::to_string(i) + "]"));
+      list.push_back(ReadNode((*nodes)[i], listWhere + "[" + std::to_string(i) + "]", doubts));
     }
     level.saveNodes = std::move(list);
   }
@@ -165,6 +208,44 @@ SaveData::Source SetAside(const fs::path& path) {
       "run's progress will not be saved",
       path.string());
   return SaveData::Source::Kept;
+}
+
+// The last doubtful file (see FromJson) copied aside this run. Every save reads the file
+// before writing it, so until the first write succeeds the same bytes come back; they are
+// reported and copied once.
+struct DoubtfulCopy {
+  fs::path path;
+  std::string text;
+};
+
+std::optional<DoubtfulCopy>& LastDoubtfulCopy() {
+  static std::optional<DoubtfulCopy> copy;
+  return copy;
+}
+
+// Keeps the bytes of a file that reads but may not say what it meant beside it
+// ("SaveData.json.incomplete-<local date and time>") before any write replaces them. False when
+// no copy could be made: the file is then held as found, with the record read from it.
+bool KeepDoubtfulCopy(const fs::path& path, const std::string& text,
+                      const std::vector<std::string>& doubts, const SaveData& record) {
+  if (const auto& last = LastDoubtfulCopy(); last && last->path == path && last->text == text)
+    return true;
+  std::string what;
+  for (const std::string& doubt : doubts) what += (what.empty() ? "" : "; ") + doubt;
+  std::string error;
+  if (std::optional<fs::path> copy = WriteAside(path, "incomplete", text, &error)) {
+    Log::Warning("state: {}: {}; a copy of the file as found is kept as {}", path.string(), what,
+                 copy->string());
+    LastDoubtfulCopy() = DoubtfulCopy{path, text};
+    return true;
+  }
+  Log::Warning("state: {}: {}", path.string(), what);
+  Log::Error(
+      "state: cannot keep a copy of {} ({}); it is left untouched and this run's progress will "
+      "not be saved",
+      path.string(), error);
+  Held() = HeldFile{path, record, "a copy of the file as found could not be kept", false};
+  return false;
 }
 
 }  // namespace
@@ -203,7 +284,8 @@ std::string SaveData::ToJson(const SaveData& data) {
   return out.dump();  // compact: no spaces, no line breaks
 }
 
-std::optional<SaveData> SaveData::FromJson(std::string_view text, std::string* problem) {
+std::optional<SaveData> SaveData::FromJson(std::string_view text, std::string* problem,
+                                           std::vector<std::string>* doubts) {
   auto fail = [problem](std::string message) -> std::optional<SaveData> {
     if (problem != nullptr) *problem = std::move(message);
     return std::nullopt;
@@ -216,18 +298,29 @@ std::optional<SaveData> SaveData::FromJson(std::string_view text, std::string* p
   }
   if (!root.is_object()) return fail("expected a JSON object, found " + Describe(root));
   SaveData data;
+  std::vector<std::string> found;
   try {
+    NoteLookalikes(root,
+                   {"playerMoney", "currentLevel", "playerMoveSpeedLevel", "playerCapacityLevel",
+                    "levelCount", "level1", "level2", "level3"},
+                   "", &found);
+    // Every other member may be left out (older files have no "levelCount", levels never
+    // played may be missing); the money may not: without it the file reads as none, and the
+    // next write makes that so.
+    if (!root.contains("playerMoney"))
+      found.insert(found.begin(), "there is no \"playerMoney\", so the money reads as 0");
     ReadMember(root, "playerMoney", "", data.playerMoney);
     ReadMember(root, "currentLevel", "", data.currentLevel);
     ReadMember(root, "playerMoveSpeedLevel", "", data.playerMoveSpeedLevel);
     ReadMember(root, "playerCapacityLevel", "", data.playerCapacityLevel);
     ReadMember(root, "levelCount", "", data.levelCount);
-    ReadLevel(root, "level1", data.level1);
-    ReadLevel(root, "level2", data.level2);
-    ReadLevel(root, "level3", data.level3);
+    ReadLevel(root, "level1", data.level1, &found);
+    ReadLevel(root, "level2", data.level2, &found);
+    ReadLevel(root, "level3", data.level3, &found);
   } catch (const ShapeError& e) {
     return fail(e.message);
   }
+  if (doubts != nullptr) *doubts = std::move(found);
   return data;
 }
 
@@ -246,22 +339,34 @@ SaveData SaveData::ReadSaveData(Source* source) {
 
   std::string error;
   ReadStatus status = ReadStatus::Ok;
-  std::optional<std::string> text = ReadFileText(path, &error, &status);
+  std::optional<std::string> text = ReadDataFile(path, &error, &status);
   if (status == ReadStatus::Missing) {
     from = Source::NoFile;
     return SaveData{};
   }
+  if (status == ReadStatus::NoFolder) {
+    // There is no file to keep and nowhere to write one.
+    Log::Error("No Json Load");
+    Log::Error("state: {}; nothing can be saved there, so saving is off for this run", error);
+    Held() = HeldFile{path, SaveData{}, "there is no folder to save it in", false};
+    from = Source::Kept;
+    return SaveData{};
+  }
   if (!text) {
     // Not a broken file: the bytes never arrived (no permission, a failing disk, a folder in
-    // its place). It may read fine next time, so it stays where it is, and no write of this
-    // run may replace it with a record that never saw its content.
+    // its place), or were never asked for (a FIFO, a device, a file far too big to be a
+    // save). It may read fine next time, so it stays where it is, and no write of this run
+    // may replace it with a record that never saw its content.
+    const bool refused = status == ReadStatus::Refused;
     Log::Error("No Json Load");
     Log::Error(
         "state: {}; the file is left in place untouched and saving is off for this run, so "
-        "nothing is written over it; start the game again once it can be read to continue "
-        "from it",
-        error);
-    Held() = HeldFile{path, SaveData{}, "saving is off because the file could not be read", false};
+        "nothing is written over it{}",
+        error, refused ? "" : "; start the game again once it can be read to continue from it");
+    Held() = HeldFile{path, SaveData{},
+                      refused ? "saving is off because the file is not one the game reads"
+                              : "saving is off because the file could not be read",
+                      false};
     from = Source::Kept;
     return SaveData{};
   }
@@ -271,7 +376,12 @@ SaveData SaveData::ReadSaveData(Source* source) {
     return SaveData{};
   }
   std::string problem;
-  if (std::optional<SaveData> data = FromJson(*text, &problem)) {
+  std::vector<std::string> doubts;
+  if (std::optional<SaveData> data = FromJson(*text, &problem, &doubts)) {
+    if (!doubts.empty() && !KeepDoubtfulCopy(path, *text, doubts, *data)) {
+      from = Source::Kept;
+      return *std::move(data);
+    }
     from = Source::File;
     return *std::move(data);
   }

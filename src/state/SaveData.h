@@ -19,9 +19,17 @@
 //   It is moved aside as "SaveData.json.broken-<local date and time>" (kept for the player,
 //   never overwritten or deleted) and the read returns a fresh record. If it cannot be moved
 //   aside, it is kept as found (below).
-// - A file that cannot be read (no permission, an I/O error, a folder in its place): not
+// - A file that cannot be read (no permission, an I/O error, a folder in its place) or is
+//   not read (a FIFO, a device or a link to one, more than 4 MiB: see ReadDataFile): not
 //   broken, as the next start may read it. "No Json Load" and the cause at error level; the
 //   file is kept as found.
+// - No folder to hold the file (a file where the data directory should be): "No Json Load"
+//   and the cause at error level; a fresh record, and saving is off as for a file kept as
+//   found (there is nothing to keep and nowhere to write).
+// - A file that reads but may not say what it meant (no "playerMoney", a misspelt member
+//   name; see FromJson): its record is used, the doubt is logged at warning level, and its
+//   bytes are first copied to "SaveData.json.incomplete-<local date and time>", so the first
+//   write cannot lose them. If no copy can be made, it is kept as found with that record.
 // - Kept as found: for the rest of the run the file is neither read again nor written;
 //   reads and writes go to a record in memory that starts fresh, and the first write held
 //   back is logged once at error level. SavingOff() tells the rest of the game.
@@ -104,8 +112,12 @@ class SaveData {
   static std::string ToJson(const SaveData& data);
   // Parses a file's text. On a shape or syntax problem returns nullopt and, when `problem` is
   // given, describes it ("\"level1\".\"saveNodes\"[2].\"spentMoney\": expected an integer
-  // within the 32-bit range, found a string").
-  static std::optional<SaveData> FromJson(std::string_view text, std::string* problem = nullptr);
+  // within the 32-bit range, found a string"). `doubts`, when given, gets what a record that
+  // reads may not say as the file meant it: no "playerMoney" (the money reads as 0), a member
+  // whose name differs from one of the record's only in case, '_' or '-' ("PlayerMoney",
+  // skipped as unknown).
+  static std::optional<SaveData> FromJson(std::string_view text, std::string* problem = nullptr,
+                                          std::vector<std::string>* doubts = nullptr);
 };
 
 }  // namespace sweetshop

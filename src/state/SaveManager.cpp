@@ -13,7 +13,7 @@ namespace sweetshop {
 namespace fs = std::filesystem;
 
 fs::path SaveManager::FilePath() {
-  return DataDirectory() / "SaveData" / "GameData.json";
+  return DataDirectory() / kFolderName / kFileName;
 }
 
 void SaveManager::Awake() {
@@ -36,8 +36,20 @@ void SaveManager::LoadData() {
   const fs::path path = FilePath();
   std::string error;
   ReadStatus status = ReadStatus::Ok;
-  std::optional<std::string> text = ReadFileText(path, &error, &status);
+  std::optional<std::string> text = ReadDataFile(path, &error, &status);
   if (status == ReadStatus::Missing) return;
+  if (status == ReadStatus::NoFolder) {
+    writeBlocked_ = true;
+    Log::Error("state: {}; the profile is not saved this run", error);
+    return;
+  }
+  if (status == ReadStatus::Refused) {
+    // Not a file of ours (a FIFO, a device, far too big): left as it is, never written over.
+    writeBlocked_ = true;
+    Log::Error("No Json Load");
+    Log::Error("state: {}; it is left as it is and will not be written this run", error);
+    return;
+  }
 
   std::string problem;
   if (!text || text->empty()) {

@@ -7,7 +7,10 @@
 // The record has no fields, so the file holds {}. A file that yields no data ("No Json Load")
 // or is not a JSON object is logged at error level and moved aside as
 // "GameData.json.broken-<local date and time>", and the store starts with a fresh record; if
-// it cannot be moved aside it is never written over during the run. Writes replace the file
+// it cannot be moved aside it is never written over during the run. A file ReadDataFile
+// refuses (a FIFO, a device or a link to one, more than 4 MiB) is logged at error level, left
+// as it is and never written over during the run; a folder on its path that is not a folder
+// is logged and the record is not written this run. Writes replace the file
 // atomically; a failed one logs "Write Save Data Failed!" and the cause.
 //
 // The game's progress does not go through here; a scene without a SaveManager plays normally.
@@ -16,6 +19,7 @@
 #include "framework/GlobalSingleton.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace sweetshop {
 
@@ -27,6 +31,9 @@ struct UserData {
 
 class SaveManager : public GlobalSingleton<SaveManager> {
  public:
+  static constexpr std::string_view kFolderName = "SaveData";
+  static constexpr std::string_view kFileName = "GameData.json";
+
   UserData data;
 
   // The base creation step, then LoadData().
@@ -48,7 +55,8 @@ class SaveManager : public GlobalSingleton<SaveManager> {
   static std::filesystem::path FilePath();
 
  private:
-  // A broken file that could not be moved aside blocks writing until the next start.
+  // A broken file that could not be moved aside, or a refused one, blocks writing until the
+  // next start.
   bool writeBlocked_ = false;
 };
 

@@ -138,6 +138,13 @@ TEST_F(GameManager_OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAW
     EXPECT_TRUE(ParseStartTime(Prefs::Instance().GetString("lastStartTime")).has_value())
         << "rewritten";
   }
+
+  // An int under the key is named as one, not as an empty text.
+  log_.Clear();
+  Prefs::Instance().SetInt("lastStartTime", 1798010100);
+  EXPECT_FLOAT_EQ(game_->GetOffLineTime(), 0.0f);
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, R"("lastStartTime" holds the number 1798010100,)"));
+  EXPECT_TRUE(ParseStartTime(Prefs::Instance().GetString("lastStartTime")).has_value());
 }
 
 TEST_F(GameManager_OfflineEarnings, StartTimesAreWrittenMonthFirstInLocalTimeAndReadBack) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <limits>
 
 #include "support/TempDataDir.h"
 #include "engine/core/Storage.h"
+#include "support/BoundedChild.h"
 
 namespace sweetshop {
 namespace {
@@ -140,6 +143,11 @@ TEST_F(SaveData_File, ABrokenFileIsMovedAsideLoggedAndReplacedByAFreshRecord) {
       {"a fractional number", R"({"playerMoney":1.5})", "found a fractional number"},
       {"beyond the 32-bit range", R"({"playerMoney":2147483648})",
        "found an integer outside the 32-bit range"},
+      {"beyond 64 bits", R"({"playerMoney":18446744073709551616})",
+       "found an integer outside the 32-bit range"},
+      {"an integer written with an exponent", R"({"playerMoney":1e3})",
+       "found a number written with a fraction or an exponent"},
+      {"beyond the range of a double", R"({"playerMoney":1e400})", "not valid JSON"},
       {"a level record that is no object", R"({"level2":[]})", R"("level2": expected an object)"},
       {"a node list that is no list", R"({"level1":{"saveNodes":{}}})",
        R"("level1"."saveNodes": expected null)"},
@@ -215,6 +223,143 @@ TEST_F(SaveData_File, ABrokenFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
   EXPECT_EQ(ReadBytes(SaveFile()), "[broken]");
+}
+
+TEST_F(SaveData_File, AFileThatIsNotARegularSaveFileIsLeftAsItIsAndSavingIsOff) {
+  // A valid save, padded past the size cap.
+  const std::string huge =
+      std::string(kExample) + std::string(static_cast<std::size_t>(kMaxDataFileBytes), ' ');
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const auto& file) { ::mkfifo(file.c_str(), 0644); }, "a FIFO (named pipe)"},
+      {"a link to /dev/zero",
+       [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); },
+       "a symbolic link to /dev/zero"},
+      {"a save over 4 MiB", [&huge](const auto& file) { WriteBytes(file, huge); },
+       "more than the 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dir = dir_ / c.what;
+    std::filesystem::create_directories(dir);
+    SetDataDirectoryOverride(dir);
+    const std::filesystem::path file = dir / SaveData::kFileName;
+    c.make(file);
+    ASSERT_TRUE(test::FinishesInBoundedChild([] {
+      SaveData::ReadSaveData();
+      return true;
+    })) << "reading the save stalled or ran on without end";
+
+    log_.Clear();
+    const auto typeBefore = std::filesystem::symlink_status(file).type();
+    SaveData::Source source = SaveData::Source::File;
+    EXPECT_EQ(SaveData::ReadSaveData(&source), SaveData{});
+    EXPECT_EQ(source, SaveData::Source::Kept);
+    EXPECT_TRUE(SaveData::SavingOff());
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "No Json Load"));
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "state: refusing to read " + file.string()));
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, c.says));
+
+    // The run plays on in memory; the file is neither moved nor written over.
+    SaveData::WriteSaveData(ExampleRecord());
+    EXPECT_EQ(SaveData::ReadSaveData(), ExampleRecord());
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), typeBefore);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"SaveData.json"});
+    if (typeBefore == std::filesystem::file_type::regular) {
+      EXPECT_EQ(ReadBytes(file), huge);
+    }
+  }
+}
+
+TEST_F(SaveData_File, AFileWhereTheDataFolderShouldBeIsNamedAndNothingElseIsClaimed) {
+  WriteBytes(dir_ / "data", "not a folder");
+  SetDataDirectoryOverride(dir_ / "data");
+  EXPECT_EQ(SaveData::ReadSaveData(), SaveData{});
+  SaveData::WriteSaveData(ExampleRecord());
+  EXPECT_TRUE(SaveData::SavingOff());
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, (dir_ / "data").string() + " is not a folder"));
+  for (const char* untrue :
+       {"broken", "moved aside", "left in place", "once it can be read", "Write Save Data Failed!"})
+    EXPECT_FALSE(log_.Contains(LogLevel::Error, untrue)) << untrue;
+  EXPECT_EQ(ReadBytes(dir_ / "data"), "not a folder");
+}
+
+TEST_F(SaveData_File, ASaveWithoutItsMoneyOrWithAMisspeltMemberIsCopiedAsideBeforeItIsWritten) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t money;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"the money's name in another case",
+       R"({"PlayerMoney":637,"levelCount":1})",
+       0,
+       {R"("PlayerMoney" is not a save member and is not read (the member is "playerMoney"))",
+        R"(there is no "playerMoney", so the money reads as 0)"}},
+      {"no money at all",
+       R"({"levelCount":1,"level1":{"levelId":1,"saveNodes":[]}})",
+       0,
+       {R"(there is no "playerMoney")"}},
+      {"a level member misspelt",
+       R"({"playerMoney":5,"level1":{"levelId":1,"save_nodes":[]}})",
+       5,
+       {R"("level1"."save_nodes" is not a save member and is not read (the member is "saveNodes"))"}},
+      {"a node member misspelt",
+       R"({"playerMoney":5,"level1":{"saveNodes":[{"stageType":7},{"stageType":0,"SpentMoney":35}]}})",
+       5,
+       {R"("level1"."saveNodes"[1]."SpentMoney" is not a save member)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    log_.Clear();
+    WriteBytes(SaveFile(), c.text);
+
+    // Every save reads the file first: the doubt is told once and copied once.
+    SaveData data = SaveData::ReadSaveData();
+    SaveData again = SaveData::ReadSaveData();
+    EXPECT_EQ(data, again);
+    EXPECT_EQ(data.playerMoney, c.money);
+    ASSERT_EQ(log_.Count(LogLevel::Warning), 1);
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+    for (const std::string& part : c.says)
+      EXPECT_TRUE(log_.Contains(LogLevel::Warning, part)) << part;
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "state: " + SaveFile().string()));
+    const std::filesystem::path copy = OnlyFileStartingWith("SaveData.json.incomplete-");
+    ASSERT_FALSE(copy.empty()) << "the file as found is kept beside it";
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning,
+                              "a copy of the file as found is kept as " + copy.string()));
+    EXPECT_EQ(ReadBytes(copy), c.text);
+    EXPECT_FALSE(SaveData::SavingOff());
+
+    data.playerMoney += 10;
+    SaveData::WriteSaveData(data);
+    EXPECT_EQ(SaveData::ReadSaveData(), data);
+    EXPECT_EQ(ReadBytes(copy), c.text);
+    EXPECT_EQ(Names().size(), 2u);
+  }
+}
+
+TEST_F(SaveData_File, ASaveThatCannotBeCopiedAsideIsNeverWrittenOver) {
+  const std::string text = R"({"PlayerMoney":637,"levelCount":1})";
+  WriteBytes(SaveFile(), text);
+  {
+    ScopedWriteFailure failure;
+    EXPECT_EQ(SaveData::ReadSaveData().levelCount, 1);
+  }
+  EXPECT_TRUE(SaveData::SavingOff());
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "state: cannot keep a copy of " + SaveFile().string()));
+  SaveData changed = ExampleRecord();
+  SaveData::WriteSaveData(changed);
+  EXPECT_EQ(SaveData::ReadSaveData(), changed) << "the run plays on in memory";
+  EXPECT_EQ(ReadBytes(SaveFile()), text);
+  EXPECT_EQ(Names(), std::vector<std::string>{"SaveData.json"});
 }
 
 TEST(SaveData_Record, LevelSelectsTheThreeLevelRecordsOnly) {

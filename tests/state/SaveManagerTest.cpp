@@ -1,12 +1,14 @@
 #include "state/SaveManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
+#include "engine/prefs/Prefs.h"
 #include "state/SaveData.h"
+#include "support/BoundedChild.h"
 
 namespace sweetshop {
 namespace {
@@ -60,6 +62,35 @@ TEST_F(SaveManager_ProfileStore, ABrokenProfileFileIsMovedAsideAndTheStoreStarts
     EXPECT_EQ(names[0].rfind("GameData.json.broken-", 0), 0u) << names[0];
     EXPECT_EQ(ReadBytes(dir_ / "SaveData" / names[0]), c.text);
   }
+}
+
+TEST_F(SaveManager_ProfileStore, AFifoInPlaceOfTheProfileIsLeftAsItIsAndNeverWritten) {
+  std::filesystem::create_directories(dir_ / "SaveData");
+  ASSERT_EQ(::mkfifo(ProfileFile().c_str(), 0644), 0);
+  ASSERT_TRUE(test::FinishesInBoundedChild([this] {
+    Create();
+    return true;
+  })) << "loading the profile stalled";
+  SaveManager* store = Create();
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "state: refusing to read " + ProfileFile().string() +
+                                                 ": it is a FIFO (named pipe)"));
+  store->SaveData();
+  scene_.SendApplicationQuit();
+  EXPECT_EQ(std::filesystem::symlink_status(ProfileFile()).type(),
+            std::filesystem::file_type::fifo);
+  EXPECT_EQ(Names(dir_ / "SaveData"), std::vector<std::string>{"GameData.json"});
+  EXPECT_FALSE(log_.Contains(LogLevel::Error, "Write Save Data Failed!"));
+}
+
+TEST_F(SaveManager_ProfileStore, AFileWhereTheProfileFolderShouldBeIsNamedAndNothingIsMoved) {
+  WriteBytes(dir_ / "SaveData", "not a folder");
+  SaveManager* store = Create();
+  store->SaveData();
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, (dir_ / "SaveData").string() + " is not a folder"));
+  EXPECT_FALSE(log_.Contains(LogLevel::Error, "moved aside"));
+  EXPECT_FALSE(log_.Contains(LogLevel::Error, "broken"));
+  EXPECT_FALSE(log_.Contains(LogLevel::Error, "Write Save Data Failed!"));
+  EXPECT_EQ(ReadBytes(dir_ / "SaveData"), "not a folder");
 }
 
 TEST_F(SaveManager_ProfileStore, AnObjectWithMembersTheRecordDoesNotHaveReadsQuietly) {

@@ -77,6 +77,16 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error) {
       what.remove_prefix(close + 2);
     error = "not valid JSON: " + std::string(what);
     return std::nullopt;
+  } catch (const Json::exception& e) {
+    // The parser's other refusal: a number a double cannot hold ("1e400"), reported as
+    // "... number overflow parsing '1e400'".
+    std::string_view what = e.what();
+    if (std::size_t quote = what.find('\''); quote != std::string_view::npos) {
+      error = "a number beyond the range of a double: " + std::string(what.substr(quote));
+    } else {
+      error = "not valid JSON: " + std::string(what);
+    }
+    return std::nullopt;
   }
 }
 

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -200,20 +203,92 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes) {
   return {true, {}};
 }
 
-std::optional<std::string> ReadFileText(const fs::path& file, std::string* error, ReadStatus* status) {
-  auto fail = [&](ReadStatus why, int code) -> std::optional<std::string> {
+namespace {
+
+// What a file that is not a regular one is, for messages.
+std::string_view FileKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
+// Why a data file of this type and size is not read, or empty when it may be.
+std::string RefusalOf(const fs::path& file, const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) {
+    std::string kind(FileKind(info.st_mode));
+    if (kind.front() == 'a') kind += ", not a regular file";
+    std::error_code ec;
+    if (fs::is_symlink(file, ec)) {
+      const fs::path target = fs::read_symlink(file, ec);
+      return fmt::format("it is a symbolic link to {} ({})", ec ? "?" : target.string(), kind);
+    }
+    return "it is " + kind;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxDataFileBytes) {
+    return fmt::format("it holds {} bytes, more than the {} MiB a data file may hold",
+                       static_cast<std::uint64_t>(info.st_size), kMaxDataFileBytes >> 20);
+  }
+  return {};
+}
+
+// The nearest existing folder above `file` when it is no folder (a file in the way), else
+// nullopt.
+std::optional<fs::path> NonFolderAbove(const fs::path& file) {
+  for (fs::path at = file.parent_path(); !at.empty(); at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return std::nullopt;
+      return at;
+    }
+    if (at == at.root_path()) break;
+  }
+  return std::nullopt;
+}
+
+// ReadFileText, and ReadDataFile when `dataFile`.
+std::optional<std::string> ReadWhole(const fs::path& file, std::string* error, ReadStatus* status,
+                                     bool dataFile) {
+  auto fail = [&](ReadStatus why, int code,
+                  std::string_view refusal = {}) -> std::optional<std::string> {
     if (status != nullptr) *status = why;
     if (error != nullptr) {
-      *error = why == ReadStatus::Missing ? fmt::format("{} does not exist", file.string())
-                                          : fmt::format("cannot read {}: {}", file.string(), ErrnoText(code));
+      if (why == ReadStatus::Missing) {
+        *error = fmt::format("{} does not exist", file.string());
+      } else if (why == ReadStatus::Refused) {
+        *error = fmt::format("refusing to read {}: {}", file.string(), refusal);
+      } else if (why == ReadStatus::NoFolder) {
+        *error = fmt::format("cannot read {}: {} is not a folder", file.string(), refusal);
+      } else {
+        *error = fmt::format("cannot read {}: {}", file.string(), ErrnoText(code));
+      }
     }
     return std::nullopt;
   };
   if (const StorageState& state = State();
       !state.injectedReadFailure.empty() && state.injectedReadFailure == file)
     return fail(ReadStatus::Unreadable, state.injectedReadError);
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, errno);
+  auto failOpen = [&](int code) {
+    if (code == ENOENT) return fail(ReadStatus::Missing, code);
+    if (code == ENOTDIR) {
+      if (std::optional<fs::path> blocker = NonFolderAbove(file))
+        return fail(ReadStatus::NoFolder, code, blocker->string());
+    }
+    return fail(ReadStatus::Unreadable, code);
+  };
+  if (dataFile) {
+    // Decided before opening: opening a FIFO waits for a writer, and opening a device may
+    // have effects of its own.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return failOpen(errno);
+    if (S_ISDIR(info.st_mode)) return fail(ReadStatus::Unreadable, EISDIR);
+    if (std::string refusal = RefusalOf(file, info); !refusal.empty())
+      return fail(ReadStatus::Refused, 0, refusal);
+  }
+  // O_NONBLOCK: something swapped in after the check above still cannot stall the read.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (dataFile ? O_NONBLOCK | O_NOCTTY : 0));
+  if (fd < 0) return failOpen(errno);
 
   std::string text;
   struct stat info {};
@@ -221,6 +296,12 @@ std::optional<std::string> ReadFileText(const fs::path& file, std::string* error
     if (S_ISDIR(info.st_mode)) {
       ::close(fd);
       return fail(ReadStatus::Unreadable, EISDIR);
+    }
+    if (dataFile) {
+      if (std::string refusal = RefusalOf(file, info); !refusal.empty()) {
+        ::close(fd);
+        return fail(ReadStatus::Refused, 0, refusal);
+      }
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
   }
@@ -235,11 +316,30 @@ std::optional<std::string> ReadFileText(const fs::path& file, std::string* error
     }
     if (count == 0) break;
     text.append(buffer, static_cast<std::size_t>(count));
+    if (dataFile && text.size() > kMaxDataFileBytes) {
+      // It grew while being read.
+      ::close(fd);
+      return fail(ReadStatus::Refused, 0,
+                  fmt::format("it grew past the {} MiB a data file may hold while being read",
+                              kMaxDataFileBytes >> 20));
+    }
   }
   ::close(fd);
   if (status != nullptr) *status = ReadStatus::Ok;
   if (error != nullptr) error->clear();
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileText(const fs::path& file, std::string* error,
+                                        ReadStatus* status) {
+  return ReadWhole(file, error, status, /*dataFile=*/false);
+}
+
+std::optional<std::string> ReadDataFile(const fs::path& file, std::string* error,
+                                        ReadStatus* status) {
+  return ReadWhole(file, error, status, /*dataFile=*/true);
 }
 
 namespace {
@@ -298,6 +398,76 @@ std::optional<fs::path> WriteAside(const fs::path& file, std::string_view tag,
     *error =
         fmt::format("cannot write beside {}: {} names are taken", file.string(), kMaxAsideAttempts);
   return std::nullopt;
+}
+
+namespace {
+
+// The file name a temporary file of AtomicWriteFile stands for (".<name>.tmp-<pid>-<counter>"
+// gives <name>), and the process that made it; nullopt for any other name.
+std::optional<std::pair<std::string_view, long long>> TemporaryFileOf(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 2 || name.front() != '.') return std::nullopt;
+  const std::size_t mark = name.rfind(kMark);
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  const std::string_view numbers = name.substr(mark + kMark.size());
+  const std::size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view pid = numbers.substr(0, dash);
+  const std::string_view counter = numbers.substr(dash + 1);
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(counter)) return std::nullopt;
+  return std::pair{name.substr(1, mark - 1), std::stoll(std::string(pid))};
+}
+
+bool ProcessMayBeAlive(long long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+int RemoveLeftoverTemporaryFiles(const fs::path& directory,
+                                 std::initializer_list<std::string_view> fileNames) {
+  std::error_code ec;
+  fs::directory_iterator it(directory, ec);
+  if (ec)
+    return 0;  // no folder, nothing left over; a folder that cannot be listed reports itself on use
+  int removed = 0;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    const auto temporary = TemporaryFileOf(name);
+    if (!temporary) continue;
+    const std::string_view of = temporary->first;
+    const bool ours = std::any_of(fileNames.begin(), fileNames.end(), [of](std::string_view file) {
+      return of == file ||
+             (of.size() > file.size() && of.starts_with(file) && of[file.size()] == '.');
+    });
+    if (!ours) continue;
+    // A file of this process's own number is from an earlier process: this one has not
+    // written yet.
+    if (temporary->second != ::getpid() && ProcessMayBeAlive(temporary->second)) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(path.c_str()) != 0) {
+      Log::Warning("storage: cannot remove the leftover temporary file {}: {}", path.string(),
+                   ErrnoText(errno));
+      continue;
+    }
+    ++removed;
+  }
+  if (removed > 0) {
+    Log::Info("storage: removed {} leftover temporary file{} of interrupted writes from {}",
+              removed, removed == 1 ? "" : "s", directory.string());
+  }
+  return removed;
+}
+
+void IgnoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::tm LocalTime(std::time_t when) {

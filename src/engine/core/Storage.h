@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,15 +44,52 @@ struct WriteResult {
 // file is and reports in its own words.
 WriteResult AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes);
 
-enum class ReadStatus : std::uint8_t { Ok, Missing, Unreadable };
+enum class ReadStatus : std::uint8_t {
+  Ok,
+  Missing,
+  Unreadable,
+  // A folder on the file's path is a file or something else that is not a folder, so the
+  // file cannot be there (nor be written there).
+  NoFolder,
+  // Not opened for reading at all (ReadDataFile): not a regular file, or too big to be one of
+  // the game's own.
+  Refused,
+};
 
 // The whole content of `file`, or nullopt when it is missing or cannot be read. `status`
-// tells the two apart; `error` gets "cannot read <path>: <cause>" (or "<path> does not exist"),
+// tells why; `error` gets "cannot read <path>: <cause>" (or "<path> does not exist"),
 // without a subsystem prefix; it is cleared on success. An empty file
 // is read as an empty string. Does not log.
 std::optional<std::string> ReadFileText(const std::filesystem::path& file,
                                         std::string* error = nullptr,
                                         ReadStatus* status = nullptr);
+
+// The largest file ReadDataFile reads. The game's own files hold a few kilobytes (a save
+// holds about seventy bytes per station); the cap is far above that and keeps a planted or
+// runaway file from costing every start its memory and time.
+inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t{4} << 20;
+
+// ReadFileText for the files the game keeps in the data directory (save, preferences,
+// profile): only a regular file of at most kMaxDataFileBytes is read, through a symbolic link
+// if need be. A FIFO, socket or device (or a link to one) is never opened, so reading cannot
+// block or run on without end; it and a bigger file give ReadStatus::Refused with `error`
+// "refusing to read <path>: <why>". A folder is Unreadable, as for ReadFileText.
+std::optional<std::string> ReadDataFile(const std::filesystem::path& file,
+                                        std::string* error = nullptr, ReadStatus* status = nullptr);
+
+// Removes the temporary files that writes interrupted by a crash or a kill left in
+// `directory`: AtomicWriteFile's ".<name>.tmp-<pid>-<counter>" where <name> is one of
+// `fileNames` or starts with one of them and a dot (the copies MoveAside and WriteAside
+// name). Nothing else is touched: no other name, no folder, nothing outside `directory`, and
+// no file of a write that a live process other than this one may still be making. Logs what
+// it removed at information level and what it could not remove at warning level; returns the
+// number removed. Meant for start-up, before the first write.
+int RemoveLeftoverTemporaryFiles(const std::filesystem::path& directory,
+                                 std::initializer_list<std::string_view> fileNames);
+
+// A write beyond the file-size limit (ulimit -f) then fails with EFBIG and is reported like
+// any failed write, instead of the signal SIGXFSZ ending the process. Call once at start.
+void IgnoreFileSizeSignal();
 
 // Renames `file` to "<file>.<tag>-<local date and time>" (e.g. "prefs.json.broken-
 // 20261223-071500"), adding "-2", "-3", ... when that name is taken. Never overwrites and

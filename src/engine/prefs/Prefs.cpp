@@ -102,8 +102,25 @@ void Prefs::Open(fs::path file) {
 void Prefs::Load() {
   std::string error;
   ReadStatus status = ReadStatus::Ok;
-  std::optional<std::string> text = ReadFileText(file_, &error, &status);
+  std::optional<std::string> text = ReadDataFile(file_, &error, &status);
   if (status == ReadStatus::Missing) return;
+  if (status == ReadStatus::NoFolder) {
+    // Nothing to keep and nowhere to write.
+    writeBlocked_ = true;
+    Log::Error("storage: {}; preferences stay in memory and are not saved until the next start",
+               error);
+    return;
+  }
+  if (status == ReadStatus::Refused) {
+    // Not a file of ours (a FIFO, a device, far too big): moving it would take it from
+    // whoever put it there, and writing would replace it. Left as it is.
+    writeBlocked_ = true;
+    Log::Error(
+        "storage: {}; it is left as it is, and preferences stay in memory and are not "
+        "saved until the next start",
+        error);
+    return;
+  }
   if (!text) {
     SetBroken(error);
     return;

@@ -12,7 +12,10 @@
 // not a JSON object whose values are all 32-bit ints or strings, is moved aside
 // ("prefs.json.broken-<local date and time>") and logged at error level, and the store starts
 // empty. If it cannot be moved aside, the store still starts empty but never writes, so the
-// player's file is not overwritten.
+// player's file is not overwritten. A file ReadDataFile refuses (a FIFO, a device or a link to
+// one, more than 4 MiB) is left as it is, logged at error level, and the store starts empty
+// and never writes, the same way; so does a store whose folder is not a folder (a file in
+// its place).
 //
 // Main thread only.
 
@@ -73,7 +76,7 @@ class Prefs {
   bool Save();
 
   const std::filesystem::path& file() const { return file_; }
-  // False while a broken file that could not be moved aside blocks writing.
+  // False while a broken file that could not be moved aside, or a refused one, blocks writing.
   bool writable() const { return !writeBlocked_; }
 
  private:

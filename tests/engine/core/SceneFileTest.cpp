@@ -318,6 +318,7 @@ struct ErrorCase {
   std::string text;  // empty: load a file that does not exist
   std::vector<std::string> says;
   bool logged = false;  // a prefab problem is also logged where it is found
+  const char* logSays = "";  // in that log
 };
 
 class SceneFile_Errors : public SceneFile_OnDisk,
@@ -328,6 +329,7 @@ TEST_P(SceneFile_Errors, NameTheFileAndObjectAndLeaveNothingBehind) {
   Write("prefabs/Broken.json", R"({"objects": [{"name": "Broken", "children": [
     {"name": "Inner", "components": [{"type": "NoSuchThing"}]}]}]})");
   Write("prefabs/Deep.json", R"({"objects": [)" + Chain(300) + "]}");
+  Write("prefabs/Huge.json", R"({"objects": [{"name": "Huge", "position": [0, 1e400, 0]}]})");
   GameObject* existing = scene_.CreateObject("Existing");
   existing->AddComponent<FileShelf>();
   scene_.Tick(1.0f / 60.0f);
@@ -352,6 +354,7 @@ TEST_P(SceneFile_Errors, NameTheFileAndObjectAndLeaveNothingBehind) {
   EXPECT_TRUE(journal_.empty()) << "no hook ran for a file that failed";
   if (c.logged) {
     EXPECT_GE(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.logSays)) << c.logSays;
   } else {
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << "the caller reports the load's error";
   }
@@ -465,6 +468,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ShopFile(R"(, "enabled": "yes")"),
                   {"object 'Shop'", "'enabled' must be true or false"}},
         ErrorCase{"BadJson", R"({"objects": [{"name": "Shop",)", {"not valid JSON", "line 1"}},
+        ErrorCase{"NumberBeyondTheRangeOfADouble",
+                  ShopFile(R"(, "speed": 1e400)"),
+                  {"shop.json: a number beyond the range of a double: '1e400'"}},
+        ErrorCase{"PrefabWithANumberBeyondTheRangeOfADouble",
+                  ShopFile("", R"(, {"prefab": "Huge"})"),
+                  {"object 'Shop/Huge'", "prefab 'Huge' cannot be loaded"},
+                  true,
+                  "prefabs/Huge.json: a number beyond the range of a double: '1e400'"},
         ErrorCase{
             "ObjectsNotAList", R"({"objects": {"name": "Shop"}})", {"'objects' must be an array"}},
         ErrorCase{"UnknownTopLevelKey",

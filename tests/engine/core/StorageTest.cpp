@@ -1,7 +1,9 @@
 #include "engine/core/Storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "engine/core/Log.h"
 #include "support/TempDataDir.h"
+#include "support/BoundedChild.h"
 
 namespace sweetshop {
 namespace {
@@ -220,6 +223,141 @@ TEST_F(Storage_OnDisk, ReadTellsMissingFromUnreadable) {
     EXPECT_EQ(ReadFileText(root_ / "empty"), "");
   }
   EXPECT_EQ(ReadFileText(root_ / "binary"), oldBytes_);
+}
+
+TEST_F(Storage_OnDisk, DataFilesAreReadOnlyWhenRegularAndWithinTheSizeCap) {
+  WriteBytes(root_ / "save", oldBytes_);
+  ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", root_ / "zero");
+  fs::create_symlink(root_ / "fifo", root_ / "link-to-fifo");
+  fs::create_symlink(root_ / "save", root_ / "link-to-save");
+  fs::create_directory(root_ / "folder");
+  // Sparse: no disk space and no time to write.
+  WriteBytes(root_ / "at-cap", "");
+  fs::resize_file(root_ / "at-cap", kMaxDataFileBytes);
+  WriteBytes(root_ / "over-cap", "");
+  fs::resize_file(root_ / "over-cap", kMaxDataFileBytes + 1);
+  struct Case {
+    const char* name;
+    ReadStatus status;
+    const char* says;  // in the error
+  };
+  const Case cases[] = {
+      {"fifo", ReadStatus::Refused, "it is a FIFO (named pipe), not a regular file"},
+      {"zero", ReadStatus::Refused,
+       "it is a symbolic link to /dev/zero (a character device, not a regular file)"},
+      {"link-to-fifo", ReadStatus::Refused, "(a FIFO (named pipe), not a regular file)"},
+      {"over-cap", ReadStatus::Refused, "it holds 4194305 bytes, more than the 4 MiB"},
+      {"at-cap", ReadStatus::Ok, ""},
+      {"link-to-save", ReadStatus::Ok, ""},
+      {"folder", ReadStatus::Unreadable, "Is a directory"},
+      {"absent", ReadStatus::Missing, "does not exist"},
+  };
+  ASSERT_TRUE(test::FinishesInBoundedChild([&] {
+    for (const Case& c : cases) ReadDataFile(root_ / c.name);
+    return true;
+  })) << "a read stalled or ran on without end";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root_ / c.name;
+    std::error_code ec;
+    const fs::file_type typeBefore = fs::symlink_status(file, ec).type();
+    std::string error = "stale";
+    ReadStatus status = ReadStatus::Ok;
+    const std::optional<std::string> text = ReadDataFile(file, &error, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(text.has_value(), c.status == ReadStatus::Ok);
+    if (c.status == ReadStatus::Ok) {
+      EXPECT_TRUE(error.empty()) << error;
+    } else {
+      EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    if (c.status == ReadStatus::Refused) {
+      EXPECT_EQ(error.rfind("refusing to read " + file.string() + ": ", 0), 0u) << error;
+    }
+    EXPECT_EQ(fs::symlink_status(file, ec).type(), typeBefore) << "left as it was";
+  }
+  EXPECT_EQ(ReadDataFile(root_ / "link-to-save"), oldBytes_);
+  EXPECT_EQ(ReadDataFile(root_ / "at-cap")->size(), kMaxDataFileBytes);
+}
+
+TEST_F(Storage_OnDisk, AFileInPlaceOfAFolderIsNamedAsTheReasonAReadFails) {
+  WriteBytes(root_ / "data", "not a folder");
+  for (const fs::path& file :
+       {root_ / "data" / "prefs.json", root_ / "data" / "SaveData" / "GameData.json"}) {
+    SCOPED_TRACE(file.string());
+    std::string error;
+    ReadStatus status = ReadStatus::Ok;
+    EXPECT_EQ(ReadDataFile(file, &error, &status), std::nullopt);
+    EXPECT_EQ(status, ReadStatus::NoFolder);
+    EXPECT_EQ(error, "cannot read " + file.string() + ": " + (root_ / "data").string() +
+                         " is not a folder");
+  }
+}
+
+TEST_F(Storage_OnDisk, LeftoverTemporaryFilesOfTheGamesOwnFilesGoAndNothingElse) {
+  // The number of a process that has ended.
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string gone = std::to_string(ended);
+  const std::string alive = std::to_string(::getppid());
+  const std::string self = std::to_string(::getpid());
+
+  const std::vector<std::string> leftovers = {
+      ".SaveData.json.tmp-" + gone + "-3", ".prefs.json.tmp-" + gone + "-12",
+      ".prefs.json.piles-20261223-071500.tmp-" + gone + "-1",  // a copy kept aside
+      ".SaveData.json.tmp-" + self + "-1",  // an earlier process had this one's number
+  };
+  const std::vector<std::string> others = {
+      "SaveData.json",
+      "prefs.json",
+      ".notes.txt.tmp-" + gone + "-1",       // not a file of the game's
+      ".SaveData.jsonx.tmp-" + gone + "-1",  // nor this
+      ".SaveData.json.tmp-" + alive + "-1",  // a live process may still be writing it
+      ".SaveData.json.tmp-" + gone + "-x",   // not the temporary files' pattern
+      ".SaveData.json.tmp-" + gone,          // nor this
+      "SaveData.json.tmp-" + gone + "-1",    // nor this: no leading dot
+  };
+  for (const std::string& name : leftovers) WriteBytes(root_ / name, "half a save");
+  for (const std::string& name : others) WriteBytes(root_ / name, oldBytes_);
+  fs::create_directory(root_ / (".prefs.json.tmp-" + gone + "-2"));
+  fs::create_directory(root_ / "sub");
+  WriteBytes(root_ / "sub" / (".prefs.json.tmp-" + gone + "-4"), "elsewhere");
+
+  CaptureSink log;
+  EXPECT_EQ(RemoveLeftoverTemporaryFiles(root_, {"SaveData.json", "prefs.json"}), 4);
+  std::vector<std::string> expected = others;
+  expected.push_back(".prefs.json.tmp-" + gone + "-2");
+  expected.push_back("sub");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(root_), expected);
+  for (const std::string& name : others) EXPECT_EQ(ReadBytes(root_ / name), oldBytes_) << name;
+  EXPECT_EQ(Names(root_ / "sub").size(), 1u);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "storage: removed 4 leftover temporary files"));
+
+  // Nothing left over, nothing said; a missing folder is no error.
+  log.Clear();
+  EXPECT_EQ(RemoveLeftoverTemporaryFiles(root_, {"SaveData.json", "prefs.json"}), 0);
+  EXPECT_EQ(RemoveLeftoverTemporaryFiles(root_ / "missing", {"SaveData.json"}), 0);
+  EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(Storage_OnDisk, AWriteBeyondTheFileSizeLimitFailsLikeAFullDiskInsteadOfEndingTheProcess) {
+  const fs::path file = root_ / "SaveData.json";
+  WriteBytes(file, oldBytes_);
+  EXPECT_TRUE(test::FinishesInBoundedChild([&] {
+    IgnoreFileSizeSignal();
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    const WriteResult result = AtomicWriteFile(file, std::string(4096, 'x'));
+    return !result.ok && result.error.find("File too large") != std::string::npos;
+  })) << "SIGXFSZ ended the writer, or the write did not fail as a full disk does";
+  EXPECT_EQ(ReadBytes(file), oldBytes_);
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
 }
 
 class Storage_MoveAside : public Storage_OnDisk {

@@ -7,12 +7,14 @@
 #include <climits>
 #include <fstream>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 #include "support/TempDataDir.h"
+#include "support/BoundedChild.h"
 
 namespace sweetshop {
 namespace {
@@ -172,6 +174,71 @@ TEST_F(Prefs_OnDisk, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
   EXPECT_EQ(prefs.GetInt("LoadingScene"), 1);
   EXPECT_FALSE(prefs.Save());
   EXPECT_EQ(ReadFileText(file_), "{broken");
+}
+
+TEST_F(Prefs_OnDisk, AFileThatIsNotARegularPreferencesFileIsLeftAsItIsAndNeverWritten) {
+  const std::string huge =
+      std::string(static_cast<std::size_t>(kMaxDataFileBytes), ' ') + R"({"LoadingScene":1})";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& file) { ::mkfifo(file.c_str(), 0644); }, "a FIFO (named pipe)"},
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       "a symbolic link to /dev/zero"},
+      {"a file over 4 MiB",
+       [&huge](const fs::path& file) { std::ofstream(file, std::ios::binary) << huge; },
+       "more than the 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file_);
+    c.make(file_);
+    ASSERT_TRUE(test::FinishesInBoundedChild([this] {
+      Prefs prefs(file_);
+      return true;
+    })) << "loading stalled or ran on without end";
+
+    const fs::file_type typeBefore = fs::symlink_status(file_).type();
+    CaptureSink log;
+    Prefs prefs(file_);
+    EXPECT_FALSE(prefs.writable());
+    EXPECT_FALSE(prefs.HasKey("LoadingScene"));
+    ASSERT_EQ(log.entries().size(), 1U);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
+    EXPECT_NE(log.entries()[0].message.find("storage: refusing to read " + file_.string()),
+              std::string::npos)
+        << log.entries()[0].message;
+    EXPECT_NE(log.entries()[0].message.find(c.says), std::string::npos);
+
+    // Changes stay in memory; the file is neither moved nor written over.
+    prefs.SetInt("LoadingScene", 2);
+    EXPECT_EQ(prefs.GetInt("LoadingScene"), 2);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(fs::symlink_status(file_).type(), typeBefore);
+    EXPECT_TRUE(BrokenFiles().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+    if (typeBefore == fs::file_type::regular) {
+      EXPECT_EQ(ReadFileText(file_), huge);
+    }
+  }
+}
+
+TEST_F(Prefs_OnDisk, AFileWhereTheFolderShouldBeIsNamedAndNothingIsMoved) {
+  WriteFile("not a folder");
+  CaptureSink log;
+  Prefs prefs(file_ / "prefs.json");
+  EXPECT_FALSE(prefs.writable());
+  ASSERT_EQ(log.entries().size(), 1U);
+  EXPECT_EQ(log.entries()[0].message,
+            "storage: cannot read " + (file_ / "prefs.json").string() + ": " + file_.string() +
+                " is not a folder; preferences stay in memory and are not saved until the next "
+                "start");
+  prefs.SetInt("LoadingScene", 1);
+  EXPECT_EQ(log.entries().size(), 1U) << "no write is tried";
+  EXPECT_EQ(ReadFileText(file_), "not a folder");
 }
 
 TEST_F(Prefs_OnDisk, ReadingWithTheOtherTypeAnswersTheDefault) {
