@@ -50,8 +50,14 @@ void OfflineRewardPanel::Claim() {
     Log::Warning("stations: '{}' found no game manager; the offline earnings stay saved", gameObject().Path());
     return;
   }
-  game->AddMoney(money);
-  game->ClearLevelOffLineTime(offeredLevel);
+  // One write pays and clears, so a crash can neither pay twice nor clear without paying.
+  const std::int32_t paid = game->ClaimOffLineMoney(offeredLevel);
+  if (paid == 0) {
+    Log::Warning(
+        "stations: the offline earnings of {} could not be paid; they stay saved and are offered "
+        "again at the next start",
+        money);
+  }
 }
 
 void OfflineRewardPanel::SetShown(bool shown) {
