@@ -21,10 +21,11 @@
 //
 // Failed writes: when write 1 fails nothing has changed and Transfer says so. When write 2
 // fails, the move is taken back at once (write 3 restores the entries as it drops the record).
-// When write 3 fails, the record stays on disk though memory no longer holds it; until a
-// later write of the store takes it off, the save file is not written (SaveData asks
-// SaveWriteBlockedByTransfer), so the save file on disk is always the one from before or from
-// after the move the record describes, and settling can tell which.
+// When write 3 fails (in either form), the record stays on disk though memory no longer holds
+// it; until a later write of the store takes it off, the save file is not written (SaveData
+// asks SaveWriteBlockedByTransfer), so the save file on disk is always the one from before or
+// from after the move the record describes, and settling can tell which. Settling does the
+// same when its own write fails.
 //
 // While the save file is kept as found (SaveData::SavingOff) or the preferences store cannot
 // write, there is no pair of files to keep in step: the changes are made in memory and the
