@@ -23,6 +23,8 @@ struct RunOptions {
   int width = 1280;
   int height = 720;
   bool autoplay = false;  // the autopilot plays through the input path
+  bool printBooks = false;           // print the data directory's money books and exit
+  std::filesystem::path booksTrace;  // append the books here after every file replaced
 };
 
 }  // namespace sweetshop::app

@@ -1,5 +1,6 @@
 // The `sweetshop` executable: parses the command line and hands over to a front end.
 
+#include "BooksReport.h"
 #include "DesktopRun.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
   cli.add_option("--summary", options.summary, "Write a JSON summary of the run to this file");
   cli.add_flag("--autoplay", options.autoplay, "Let the autopilot play (through the input path)");
   cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");
+  cli.add_flag("--print-books", options.printBooks,
+               "Print the money the data directory's files hold and exit (for scripts/crash-test)");
+  cli.add_option(
+      "--books-trace", options.booksTrace,
+      "Append the money books to this file after every file written (for scripts/crash-test)");
   cli.add_option("--screenshot", options.screenshot, "Render --frames frames to this PNG and quit");
   auto* frames = cli.add_option("--frames", options.frames,
                                 "Frames to render before the screenshot (or to play in the window)")
@@ -56,7 +62,9 @@ int main(int argc, char** argv) {
   options.framesGiven = frames->count() > 0;
 
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
+  if (options.printBooks) return sweetshop::app::PrintBooks();
   sweetshop::RemoveInterruptedWrites();
+  if (!options.booksTrace.empty()) sweetshop::app::TraceBooks(options.booksTrace);
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
 

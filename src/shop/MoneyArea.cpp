@@ -123,13 +123,25 @@ std::int32_t MoneyArea::ItemPrice(ItemType type) const {
 void MoneyArea::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("Player") || moneyCount == 0) return;
   GameManager* manager = GameManager::instance.Get();
-  SWEETSHOP_GUARD_NOT_NULL(manager, Warning,
-                           "shop: no game manager to take the {} of '{}'; the pile keeps it",
-                           moneyCount, gameObject().Path());
-  manager->AddMoney(moneyCount);
+  if (manager == nullptr) {
+    Log::Warning("shop: no game manager to take the {} of '{}'; the pile keeps it", moneyCount,
+                 gameObject().Path());
+    return;
+  }
+  // The pile's 0 and the money move together (state/Transfer.h); should they fail, the pile
+  // keeps its money and notes, and the player may come back for it.
+  std::vector<Prefs::Change> emptied;
+  if (!moneyKey.empty() && !keepStoredValue_)
+    emptied.push_back({moneyKey, Prefs::Value(std::int32_t{0})});
+  if (!manager->AddMoney(moneyCount, emptied,
+                         fmt::format("collecting the money pile '{}'", gameObject().Path()))) {
+    Log::Warning(
+        "shop: the {} of '{}' stays on the pile; it could not be moved into the save file",
+        moneyCount, gameObject().Path());
+    return;
+  }
   moneyCount = 0;
   layer = 0;
-  SaveValue();
   currentPos = moneyPos ? moneyPos->transform().position() : transform().position();
   // Notes vanish last first, a moment apart, so the pile shrinks instead of blinking out.
   if (GameObject* notes = allMoney.Get()) {

@@ -15,6 +15,8 @@
 // Collection. When a collider tagged "Player" enters the pile's trigger volume, the whole
 // value goes to GameManager::AddMoney at once, the notes vanish (last first, 0.0015 s apart),
 // the pile's sound plays and four notes fly to the player (MoneyFollowPlayer, visual only).
+// The stored 0 and the money move as one transfer (state/Transfer.h): a crash never counts the
+// value twice, and when a write fails the pile keeps its value and notes (logged).
 // Money added while the player stays on the pile waits until the player comes back.
 // Without a game manager the pile keeps its money (logged) rather than dropping it.
 //

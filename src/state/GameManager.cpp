@@ -1,17 +1,18 @@
 #include "state/GameManager.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
 #include "framework/EventCenter.h"
 #include "framework/PoolMgr.h"
 #include "goods/ItemInfo.h"
-#include "engine/core/Log.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Storage.h"
 #include "player/PlayerController.h"
 #include "state/GameStats.h"
 #include "state/Money.h"
 #include "state/MoneyPileKeys.h"
 #include "state/SaveData.h"
+#include "state/Transfer.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
@@ -27,6 +28,8 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+  // Before anything reads the stores: a transfer the last run left cut short.
+  SettleTransfer();
   if (currentLevel == -1) {
     currentLevel = 1;
   } else {
@@ -103,7 +106,7 @@ void GameManager::RefreshLevelCount() {
   SaveData::WriteSaveData(data);
 }
 
-void GameManager::SaveGameData() {
+SaveData GameManager::GameSaveData() {
   SaveData data = SaveData::ReadSaveData();
   data.playerMoney = playerMoney;
   data.currentLevel = currentLevel;
@@ -120,12 +123,35 @@ void GameManager::SaveGameData() {
     level->levelId = currentLevel;
     level->saveNodes = std::move(list);
   }
-  SaveData::WriteSaveData(data);
+  return data;
+}
+
+bool GameManager::SaveGameData() {
+  return SaveData::WriteSaveData(GameSaveData());
+}
+
+bool GameManager::SaveGameData(const std::function<void(SaveData&)>& alsoChange) {
+  SaveData data = GameSaveData();
+  alsoChange(data);
+  return SaveData::WriteSaveData(data);
 }
 
 void GameManager::MoneyChanged() {
   if (UIManager* panel = UIManager::instance.Get()) panel->ChangeMoney();
   SaveGameData();
+}
+
+bool GameManager::AddMoney(std::int32_t val, const std::vector<Prefs::Change>& alongside,
+                           std::string_view what) {
+  const std::int32_t before = playerMoney;
+  playerMoney = SaturatingAdd(playerMoney, val);
+  if (!Transfer(what, alongside, GameSaveData())) {
+    playerMoney = before;
+    return false;
+  }
+  GameStats::Current().moneyEarned += std::int64_t{playerMoney} - before;
+  if (UIManager* panel = UIManager::instance.Get()) panel->ChangeMoney();
+  return true;
 }
 
 void GameManager::AddMoney(std::int32_t val) {

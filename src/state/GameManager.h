@@ -18,6 +18,10 @@
 //
 // Money. `playerMoney` is a signed 32-bit count; AddMoney and UseMoney saturate at its range.
 // Each refreshes the upgrade panel's money label and rewrites the save file, once per call.
+// Money that comes out of the preferences store (a money pile) moves with AddMoney's transfer
+// form, and the time since the last start moves into the save file the same way
+// (state/Transfer.h): a crash or a failed write never counts it twice or loses it. Start
+// settles a transfer that the last run left cut short before it reads anything.
 //
 // The save file is the only copy: every operation that touches it reads it afresh, changes
 // what it owns and writes it whole before returning (see SaveData.h). A save keeps the
@@ -36,13 +40,19 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
+#include "engine/prefs/Prefs.h"
+
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace sweetshop {
 
 class ItemInfo;
 class SaveData;
+struct GameLevel;
 
 class GameManager : public Component {
  public:
@@ -79,9 +89,18 @@ class GameManager : public Component {
   void ReadGameData();
   // Keeps the file's levelCount at least currentLevel (and creates the file on a first start).
   void RefreshLevelCount();
-  // Writes money, player levels and every active station node into the file.
-  void SaveGameData();
+  // Writes money, player levels and every active station node into the file. False when the
+  // write failed (logged).
+  bool SaveGameData();
+  // The same, with `alsoChange` applied to the record before the one write, for a change that
+  // must land together with the money (an upgrade and its price).
+  bool SaveGameData(const std::function<void(SaveData&)>& alsoChange);
   void AddMoney(std::int32_t val);
+  // AddMoney together with `alongside`, changes of the preferences store (a pile set to 0), as
+  // one transfer named `what`: both are made, or neither (false, logged) and the money and the
+  // store are as before.
+  bool AddMoney(std::int32_t val, const std::vector<Prefs::Change>& alongside,
+                std::string_view what);
   void UseMoney(std::int32_t val);
   void RefreshUI() {}
   void DebugGetMoney();
@@ -100,13 +119,23 @@ class GameManager : public Component {
   std::int32_t GetOffLineMoneyMax(std::int32_t levelId);
   std::int32_t GetOffLineMoneyRatio(std::int32_t levelId);
   std::int32_t GetOffLineMoney(std::int32_t levelId);
+  // Pays what the level's offline time is worth and clears that time, in one write of the save
+  // file, so that it is paid once whatever happens. The money paid; 0 when nothing is owed or
+  // the write failed (logged: the money and the time then stay as they were).
+  std::int32_t ClaimOffLineMoney(std::int32_t levelId);
 
   // The formulas above for a given offlineMoneyLevel (no file access).
   static std::int32_t OffLineMoneyMaxFor(std::int32_t levelId, std::int32_t offlineMoneyLevel);
   static std::int32_t OffLineMoneyRatioFor(std::int32_t levelId, std::int32_t offlineMoneyLevel);
+  // What `level`, the record of that level number, owes (GetOffLineMoney without the file).
+  static std::int32_t OffLineMoneyOf(std::int32_t levelId, const GameLevel& level);
 
  private:
   void MoneyChanged();
+  // The record SaveGameData writes: the file's, with what the manager owns set from memory.
+  SaveData GameSaveData();
+  // The seconds since the last start, "lastStartTime" left as it is.
+  float MeasureOffLineTime(std::time_t now);
 };
 
 }  // namespace sweetshop

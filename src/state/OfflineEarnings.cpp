@@ -10,9 +10,12 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "state/GameManager.h"
+#include "state/GameStats.h"
 #include "state/Money.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
+#include "state/Transfer.h"
+#include "stations/UIManager.h"
 
 namespace sweetshop {
 
@@ -24,9 +27,8 @@ constexpr std::int64_t kMaxRatioLevel = std::int64_t{1} << 24;
 
 }  // namespace
 
-float GameManager::GetOffLineTime() {
+float GameManager::MeasureOffLineTime(std::time_t now) {
   Prefs& prefs = Prefs::Instance();
-  const std::time_t now = std::time(nullptr);
   std::time_t last = now;
   if (prefs.HasKey(LAST_Start_TIME)) {
     const std::string text = prefs.GetString(LAST_Start_TIME);
@@ -47,7 +49,13 @@ float GameManager::GetOffLineTime() {
   }
   const float seconds = static_cast<float>(std::difftime(now, last));
   Log::Info("Offline Time: {}", seconds);
-  prefs.SetString(LAST_Start_TIME, FormatStartTime(now));
+  return seconds;
+}
+
+float GameManager::GetOffLineTime() {
+  const std::time_t now = std::time(nullptr);
+  const float seconds = MeasureOffLineTime(now);
+  Prefs::Instance().SetString(LAST_Start_TIME, FormatStartTime(now));
   return seconds;
 }
 
@@ -56,7 +64,8 @@ void GameManager::SaveOffLineTime() {
   // that time for good.
   if (SaveData::SavingOff()) return;
   SaveData data = SaveData::ReadSaveData();
-  const float span = GetOffLineTime();
+  const std::time_t now = std::time(nullptr);
+  const float span = MeasureOffLineTime(now);
   // Truncated toward zero; a span beyond the 32-bit range of seconds (68 years) saturates.
   const std::int32_t t =
       std::isfinite(span)
@@ -65,7 +74,10 @@ void GameManager::SaveOffLineTime() {
   for (GameLevel* level : {&data.level1, &data.level2, &data.level3}) {
     if (level->saveNodes) level->offlineTime = SaturatingAdd(level->offlineTime, t);
   }
-  SaveData::WriteSaveData(data);
+  // The last start moves on in the same transfer, so the span is counted once: a transfer
+  // that fails leaves both as they were and the next start measures from the same time.
+  Transfer("adding the time since the last start",
+           {{std::string(LAST_Start_TIME), Prefs::Value(FormatStartTime(now))}}, data);
 }
 
 std::int32_t GameManager::GetLevelOffLineTime(std::int32_t levelId) {
@@ -139,13 +151,37 @@ std::int32_t GameManager::GetOffLineMoneyRatio(std::int32_t levelId) {
   return level != nullptr ? OffLineMoneyRatioFor(levelId, level->offlineMoneyLevel) : 0;
 }
 
-std::int32_t GameManager::GetOffLineMoney(std::int32_t levelId) {
-  const std::int64_t time = GetLevelOffLineTime(levelId);
-  const std::int64_t ratio = GetOffLineMoneyRatio(levelId);
+std::int32_t GameManager::OffLineMoneyOf(std::int32_t levelId, const GameLevel& level) {
+  const std::int64_t time = level.offlineTime;
+  const std::int64_t ratio = OffLineMoneyRatioFor(levelId, level.offlineMoneyLevel);
   const std::int64_t money = ratio * (time / 60);  // whole minutes; fits: both are 32-bit
-  const std::int64_t max = GetOffLineMoneyMax(levelId);
+  const std::int64_t max = OffLineMoneyMaxFor(levelId, level.offlineMoneyLevel);
   // A clock set back (negative time) or a negative level owes nothing rather than a debt.
   return SaturateToInt32(std::max<std::int64_t>(0, money < max ? money : max));
+}
+
+std::int32_t GameManager::GetOffLineMoney(std::int32_t levelId) {
+  const SaveData data = SaveData::ReadSaveData();
+  const GameLevel* level = data.Level(levelId);
+  return level != nullptr ? OffLineMoneyOf(levelId, *level) : 0;
+}
+
+std::int32_t GameManager::ClaimOffLineMoney(std::int32_t levelId) {
+  SaveData data = GameSaveData();
+  GameLevel* level = data.Level(levelId);
+  const std::int32_t owed = level != nullptr ? OffLineMoneyOf(levelId, *level) : 0;
+  if (owed <= 0) return 0;
+  const std::int32_t before = playerMoney;
+  playerMoney = SaturatingAdd(playerMoney, owed);
+  data.playerMoney = playerMoney;
+  level->offlineTime = 0;
+  if (!SaveData::WriteSaveData(data)) {
+    playerMoney = before;
+    return 0;
+  }
+  GameStats::Current().moneyEarned += std::int64_t{playerMoney} - before;
+  if (UIManager* panel = UIManager::instance.Get()) panel->ChangeMoney();
+  return owed;
 }
 
 }  // namespace sweetshop

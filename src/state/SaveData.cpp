@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
 #include "state/GameStats.h"
+#include "state/Transfer.h"
 
 namespace sweetshop {
 namespace fs = std::filesystem;
@@ -390,7 +391,7 @@ SaveData SaveData::ReadSaveData(Source* source) {
   return SaveData{};
 }
 
-void SaveData::WriteSaveData(const SaveData& data) {
+bool SaveData::WriteSaveData(const SaveData& data, Flush flush) {
   const fs::path path = FilePath();
   if (IsHeld(path)) {
     HeldFile& held = *Held();
@@ -399,14 +400,20 @@ void SaveData::WriteSaveData(const SaveData& data) {
       held.reportedWrite = true;
       Log::Error("state: not writing {}: {}", path.string(), held.why);
     }
-    return;
+    return true;
   }
-  WriteResult result = AtomicWriteFile(path, ToJson(data));
+  WriteResult result;
+  if (std::optional<std::string> blocked = SaveWriteBlockedByTransfer()) {
+    result.error = std::move(*blocked);
+  } else {
+    result = AtomicWriteFile(path, ToJson(data), flush);
+  }
   if (result.ok) ++GameStats::Current().saveWrites;
   if (!result.ok) {
     Log::Error("Write Save Data Failed!");
     Log::Error(result.error);
   }
+  return result.ok;
 }
 
 }  // namespace sweetshop

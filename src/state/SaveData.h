@@ -36,6 +36,7 @@
 // - A failed write: "Write Save Data Failed!" then the cause, both at error level; the
 //   previous file stays intact (AtomicWriteFile) and the next write tries again.
 
+#include "engine/core/Storage.h"
 #include "framework/GameTypes.h"
 
 #include <cstdint>
@@ -98,8 +99,11 @@ class SaveData {
   // The record in the file; a fresh record when there is none or it is broken (see above).
   // `source`, when given, tells which.
   static SaveData ReadSaveData(Source* source = nullptr);
-  // Replaces the file with `data`. Never throws; failures are logged (see above).
-  static void WriteSaveData(const SaveData& data);
+  // Replaces the file with `data`. Never throws; failures are logged (see above). True when
+  // the file (or, while saving is off, the run's record) now holds `data`. Refused, as a
+  // failed write, while a money transfer's record must first leave the preferences store
+  // (state/Transfer.h).
+  static bool WriteSaveData(const SaveData& data, Flush flush = Flush::Content);
 
   // True once a read has found the file unreadable, or broken and unmovable: nothing of this
   // run's progress reaches the disk (see above).

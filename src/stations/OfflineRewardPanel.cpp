@@ -45,11 +45,18 @@ void OfflineRewardPanel::Claim() {
   const std::int32_t money = offeredMoney;
   offeredMoney = 0;
   GameManager* game = GameManager::instance.Get();
-  SWEETSHOP_GUARD_NOT_NULL(game, Warning,
-                           "stations: '{}' found no game manager; the offline earnings stay saved",
-                           gameObject().Path());
-  game->AddMoney(money);
-  game->ClearLevelOffLineTime(offeredLevel);
+  if (game == nullptr) {
+    Log::Warning("stations: '{}' found no game manager; the offline earnings stay saved", gameObject().Path());
+    return;
+  }
+  // One write pays and clears, so a crash can neither pay twice nor clear without paying.
+  const std::int32_t paid = game->ClaimOffLineMoney(offeredLevel);
+  if (paid == 0) {
+    Log::Warning(
+        "stations: the offline earnings of {} could not be paid; they stay saved and are offered "
+        "again at the next start",
+        money);
+  }
 }
 
 void OfflineRewardPanel::SetShown(bool shown) {

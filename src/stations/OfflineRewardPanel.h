@@ -2,9 +2,10 @@
 // OfflineRewardPanel: the offer of offline earnings when a level starts. If the game manager
 // owes money for the time the shop ran while the player was away (GameManager::GetOffLineMoney
 // of the level being played is above 0), a window shows the amount and what capped it, and
-// its button pays it (AddMoney) and clears the level's accumulated time
-// (ClearLevelOffLineTime). The offer is made once per start; an offer not taken stays in the
-// save file and is made again, with the time added since, at the next start.
+// its button pays it and clears the level's accumulated time, in one write
+// (GameManager::ClaimOffLineMoney). The offer is made once per start; an offer not taken (or
+// whose write failed) stays in the save file and is made again, with the time added since, at
+// the next start.
 //
 // What the detail line says: the money comes from `ratio` per whole minute away; when that
 // reaches the level's maximum, the maximum is what the player gets and the line says so.

@@ -9,6 +9,7 @@
 #include "state/GameManager.h"
 #include "state/GameStats.h"
 #include "state/Money.h"
+#include "state/SaveData.h"
 #include "stations/StageNode.h"
 
 namespace sweetshop {
@@ -233,11 +234,21 @@ void UIManager::OffLineLevelUp(bool paid) {
   const std::int32_t level = game->GetOffLineMoneyLevel(levelId);
   if (level < 0 || static_cast<std::size_t>(level) >= offlineLevel.size()) return;
   // A step priced 0 or less is the advert button's; paying for it takes nothing.
+  const std::int32_t moneyBefore = game->playerMoney;
   if (paid &&
       !Pay(std::max<std::int32_t>(0, offlineLevel[static_cast<std::size_t>(level)].needMoney)))
     return;
-  game->OffLineMoneyLevelUp(levelId);
-  game->SaveGameData();
+  // The step lives in the save file only, so it is written with its price in one write: a
+  // crash between two writes would give it away, and a failed write must not keep the price.
+  const bool saved = game->SaveGameData([levelId](SaveData& data) {
+    if (GameLevel* record = data.Level(levelId))
+      record->offlineMoneyLevel = SaturatingAdd(record->offlineMoneyLevel, 1);
+  });
+  if (!saved) {
+    GameStats::Current().moneySpent -= std::int64_t{moneyBefore} - game->playerMoney;
+    game->playerMoney = moneyBefore;
+    ChangeMoney();
+  }
   InitializeLevelUp();
 }
 

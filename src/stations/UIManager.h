@@ -9,13 +9,14 @@
 // its price from the station's speedLevel / capacityLevel list; when that price is 0 or less
 // the advert button shows instead and grants the step free. A step at the end of its list
 // shows "MAX" and neither button. A station not bought yet (level 0) is covered by the row's
-// lock panel, shows no level, price or button under it and refuses every step, paid or free. A row without a station
-// raises the player's movement-speed or carrying-capacity level by one, free, from either
-// button; the new level applies at once. A row may leave out one of its steps (no widgets
-// given): shelves have capacity steps only.
+// lock panel, shows no level, price or button under it and refuses every step, paid or free. A row
+// without a station raises the player's movement-speed or carrying-capacity level by one, free,
+// from either button; the new level applies at once. A row may leave out one of its steps (no
+// widgets given): shelves have capacity steps only.
 //
 // The away-earnings row (`offlineUpInfo`) raises the offline-earnings level of the level
-// being played (GameManager::OffLineMoneyLevelUp, kept in the save file), which raises both
+// being played (its offlineMoneyLevel, kept in the save file and written there with the
+// price in one write), which raises both
 // the money earned per minute away and its cap; `offlineLevel` prices its steps like a
 // station's list. It shows the rate and cap of the level reached. A level number that keeps
 // no offline earnings covers the row.

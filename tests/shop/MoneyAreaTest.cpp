@@ -3,17 +3,19 @@
 
 #include "shop/MoneyArea.h"
 
-#include "goods/ItemInfo.h"
-#include "goods/ItemTypes.h"
 #include "engine/audio/Audio.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Storage.h"
+#include "engine/physics/Collider.h"
+#include "engine/prefs/Prefs.h"
+#include "goods/ItemInfo.h"
+#include "goods/ItemTypes.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
 #include "support/TempDataDir.h"
+#include "state/SaveData.h"
+#include "state/Transfer.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -453,6 +455,99 @@ TEST_F(MoneyArea_InAScene, PilesWhoseParentsShareAPathKeepSeparateValues) {
   again.Step();
   EXPECT_EQ(again.pile->moneyCount, 5);
   EXPECT_EQ(twin->moneyCount, 8);
+}
+
+// ---- Collection across a kill or a failed write ---------------------------------------------
+//
+// The pile's value lives in the preferences store and the money in the save file, so a
+// collection writes both. A kill after some of its writes is played by letting those land and
+// failing every later one, then starting again on the files: the store is read afresh and the
+// new game manager settles what the cut left.
+
+class MoneyArea_AcrossRestarts : public MoneyArea_InAScene {
+ protected:
+  // A data directory of the case's own; a pile of 25 and no money in it.
+  std::unique_ptr<Shop> ShopWithAPileOf25(const std::string& name) {
+    const fs::path dir = data.path() / name;
+    fs::create_directories(dir);
+    SetDataDirectoryOverride(dir);
+    auto shop = std::make_unique<Shop>();
+    shop->Step();
+    shop->pile->GenerateMoney(25);
+    return shop;
+  }
+  // The next start on the same files.
+  static std::unique_ptr<Shop> Restart(std::unique_ptr<Shop> running) {
+    running.reset();
+    Prefs::Instance().Reload();
+    auto shop = std::make_unique<Shop>();
+    shop->Step();
+    return shop;
+  }
+};
+
+TEST_F(MoneyArea_AcrossRestarts, ACollectionCutShortAfterAnyOfItsWritesPaysThePileOnce) {
+  for (int landed = 0; landed <= 3; ++landed) {
+    SCOPED_TRACE(::testing::Message() << landed << " of the collection's writes landed");
+    std::unique_ptr<Shop> shop = ShopWithAPileOf25("cut-" + std::to_string(landed));
+    {
+      ScopedWriteFailure killed(/*count=*/1000, /*skip=*/landed);
+      shop->WalkOn();
+      shop.reset();  // nothing more reaches the disk
+    }
+    Prefs::Instance().Reload();
+    Shop again;
+    again.Step();
+    EXPECT_EQ(again.manager->playerMoney + again.pile->moneyCount, 25)
+        << "money " << again.manager->playerMoney << ", pile " << again.pile->moneyCount;
+    EXPECT_EQ(again.Notes(*again.pile), static_cast<std::size_t>(again.pile->moneyCount));
+    EXPECT_FALSE(Prefs::Instance().HasKey(kTransferKey)) << "the start settled the cut";
+    again.WalkOn();
+    EXPECT_EQ(again.manager->playerMoney, 25);
+  }
+}
+
+TEST_F(MoneyArea_AcrossRestarts, AFailedWriteWhileCollectingKeepsTheMoneyWhereItWas) {
+  struct Case {
+    const char* what;
+    int skip, count;
+    bool collected;
+  };
+  const Case cases[] = {
+      {"the store's first write fails", 0, 1, false},
+      {"the save file's write fails, as on a full disk", 1, 1, false},
+      {"the save file's write and the store's write that takes it back fail", 1, 2, false},
+      {"the store's last write fails", 2, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaptureSink log;
+    std::unique_ptr<Shop> shop =
+        ShopWithAPileOf25(std::to_string(c.skip) + "-" + std::to_string(c.count));
+    {
+      ScopedWriteFailure failure(c.count, c.skip);
+      shop->WalkOn();
+    }
+    if (c.collected) {
+      EXPECT_EQ(shop->manager->playerMoney, 25);
+      EXPECT_EQ(shop->pile->moneyCount, 0);
+    } else {
+      EXPECT_EQ(shop->manager->playerMoney, 0) << "no money that the save file does not hold";
+      EXPECT_EQ(shop->pile->moneyCount, 25) << "the pile keeps its value";
+      EXPECT_EQ(shop->Notes(*shop->pile), 25u) << "and its notes";
+      EXPECT_TRUE(log.Contains(LogLevel::Warning, "stays on the pile"));
+      EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 0);
+    }
+
+    shop = Restart(std::move(shop));
+    EXPECT_EQ(shop->manager->playerMoney + shop->pile->moneyCount, 25)
+        << "money " << shop->manager->playerMoney << ", pile " << shop->pile->moneyCount;
+    shop->WalkOn();
+    EXPECT_EQ(shop->manager->playerMoney, 25) << "what stayed on the pile is collected later";
+    shop = Restart(std::move(shop));
+    EXPECT_EQ(shop->manager->playerMoney, 25);
+    EXPECT_EQ(shop->pile->moneyCount, 0);
+  }
 }
 
 // ---- A flying note ----------------------------------------------------------------------------

@@ -5,8 +5,9 @@
 
 #include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
@@ -123,6 +124,33 @@ TEST_F(GameManager_OfflineEarnings, TenMinutesAwayAreAddedToEveryPlayedLevel) {
   EXPECT_LE(data.level3.offlineTime, 622);
   EXPECT_EQ(data.level2.offlineTime, 5) << "a level never saved accumulates nothing";
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Offline Time: 60"));
+}
+
+TEST_F(GameManager_OfflineEarnings, TheTimeAwayIsCountedOnceWhereverAKillCutsItsMove) {
+  // The last start time moves on in the store and the time away goes into the save file: a
+  // kill after `landed` of those writes (later writes never reach the disk), then the next
+  // start on the same files.
+  for (int landed = 0; landed <= 3; ++landed) {
+    SCOPED_TRACE(::testing::Message() << landed << " of the writes landed");
+    const std::filesystem::path dir = dir_ / std::to_string(landed);
+    std::filesystem::create_directories(dir);
+    SetDataDirectoryOverride(dir);
+    SaveData::WriteSaveData(Played(10, 20));
+    Prefs::Instance().SetString("lastStartTime", FormatStartTime(std::time(nullptr) - 600));
+    {
+      ScopedWriteFailure killed(/*count=*/1000, /*skip=*/landed);
+      game_->SaveOffLineTime();
+    }
+    Prefs::Instance().Reload();
+    Scene next;
+    next.CreateObject("GameManager")->AddComponent<GameManager>()->currentLevel = 1;
+    next.Tick(1.0f / 60.0f);
+    const SaveData data = SaveData::ReadSaveData();
+    EXPECT_GE(data.level1.offlineTime, 610) << "the ten minutes are not lost";
+    EXPECT_LE(data.level1.offlineTime, 612) << "nor counted twice";
+    EXPECT_GE(data.level3.offlineTime, 620);
+    EXPECT_LE(data.level3.offlineTime, 622);
+  }
 }
 
 TEST_F(GameManager_OfflineEarnings, AStoredTimeThatCannotBeReadCountsAsNowWithAWarning) {

@@ -3,8 +3,9 @@
 // level's accumulated time.
 
 #include "engine/core/GameObject.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/Widgets.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
@@ -145,6 +146,31 @@ TEST_F(OfflineRewardPanel_InAScene, StaysHiddenWithoutOfflineMoney) {
     EXPECT_FALSE(root->GetComponent<OfflineRewardPanel>()->isShowing);
     root->GetComponent<OfflineRewardPanel>()->Claim();
     EXPECT_EQ(GameManager::instance->playerMoney, 0);
+  }
+}
+
+TEST_F(OfflineRewardPanel_InAScene, AClaimCutShortByAKillIsPaidOnceAcrossTheRestart) {
+  // A kill after `landed` of the claim's writes: later writes never reach the disk.
+  for (int landed : {0, 1, 2}) {
+    SCOPED_TRACE(::testing::Message() << landed << " of the claim's writes landed");
+    const std::filesystem::path dir = dir_ / std::to_string(landed);
+    std::filesystem::create_directories(dir);
+    SetDataDirectoryOverride(dir);
+    SaveAway(1, 20 * 60 + 30);
+    StartLevel();
+    ASSERT_TRUE(window_->activeInHierarchy());
+    {
+      ScopedWriteFailure killed(/*count=*/1000, /*skip=*/landed);
+      claim_->Click();
+      scene_.reset();
+    }
+    Prefs::Instance().Reload();
+    StartLevel();
+    if (window_->activeInHierarchy()) claim_->Click();
+    EXPECT_EQ(game_->playerMoney, 60) << "paid once, whatever the kill cut";
+    EXPECT_EQ(SaveData::ReadSaveData().playerMoney, 60);
+    EXPECT_EQ(game_->GetOffLineMoney(1), 0);
+    scene_.reset();
   }
 }
 

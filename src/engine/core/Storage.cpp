@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -28,6 +29,9 @@ struct StorageState {
   fs::path reportedCreateFailure;
   bool reportedNoHome = false;
   int injectedWriteFailures = 0;
+  int injectedWriteSkips = 0;
+  std::uint64_t replaces = 0;
+  std::function<void(const fs::path&, std::uint64_t)> replaceObserver;
   fs::path injectedReadFailure;
   int injectedReadError = 0;
 };
@@ -38,6 +42,67 @@ StorageState& State() {
 }
 
 std::atomic<std::uint64_t> temporaryCounter{0};
+
+// The replace to stop or fail, from the environment (see AtomicWriteFile); 0 for none.
+struct FaultPlan {
+  std::uint64_t crashAt = 0;
+  bool crashAfterRename = false;
+  std::uint64_t failAt = 0;
+  int failError = ENOSPC;
+};
+
+// "<n>" or "<n>:<word>", n a positive count; nullopt when `text` is not of that form.
+std::optional<std::pair<std::uint64_t, std::string_view>> ReadNumberAndWord(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const std::string_view number = text.substr(0, colon);
+  std::uint64_t n = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (error != std::errc() || end != number.data() + number.size() || n == 0) return std::nullopt;
+  return std::pair{n,
+                   colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1)};
+}
+
+FaultPlan ReadFaultPlan() {
+  FaultPlan plan;
+  if (const char* crash = std::getenv("SWEETSHOP_CRASH_AT_REPLACE");
+      crash != nullptr && *crash != '\0') {
+    const auto read = ReadNumberAndWord(crash);
+    if (read && (read->second.empty() || read->second == "before" || read->second == "after")) {
+      plan.crashAt = read->first;
+      plan.crashAfterRename = read->second == "after";
+    } else {
+      Log::Error(
+          "storage: SWEETSHOP_CRASH_AT_REPLACE is \"{}\", not <n>, <n>:before or <n>:after; "
+          "ignored",
+          crash);
+    }
+  }
+  if (const char* failure = std::getenv("SWEETSHOP_FAIL_WRITE");
+      failure != nullptr && *failure != '\0') {
+    const auto read = ReadNumberAndWord(failure);
+    if (read && (read->second.empty() || read->second == "ENOSPC" || read->second == "EIO")) {
+      plan.failAt = read->first;
+      plan.failError = read->second == "EIO" ? EIO : ENOSPC;
+    } else {
+      Log::Error("storage: SWEETSHOP_FAIL_WRITE is \"{}\", not <n>, <n>:ENOSPC or <n>:EIO; ignored",
+                 failure);
+    }
+  }
+  return plan;
+}
+
+const FaultPlan& Faults() {
+  static const FaultPlan plan = ReadFaultPlan();
+  return plan;
+}
+
+// Flushes the folder's entries (a rename) to disk.
+void FlushFolder(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -167,10 +232,13 @@ void SetDataDirectoryOverride(const fs::path& directory) {
   State().directoryOverride = ec ? directory : absolute.lexically_normal();
 }
 
-WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes) {
+WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush flush) {
   auto fail = [&file](std::string_view cause) {
     return WriteResult{false, fmt::format("cannot write {}: {}", file.string(), cause)};
   };
+  StorageState& state = State();
+  const FaultPlan& faults = Faults();
+  const std::uint64_t replace = ++state.replaces;
   const fs::path name = file.filename();
   if (name.empty() || name == "." || name == "..") return fail("not a file name");
   const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -185,22 +253,41 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes) {
   struct stat old {};
   if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(temporary.fd(), old.st_mode & 07777);
 
-  StorageState& state = State();
-  if (state.injectedWriteFailures > 0) {
+  if (state.injectedWriteSkips > 0) {
+    --state.injectedWriteSkips;
+  } else if (state.injectedWriteFailures > 0) {
     --state.injectedWriteFailures;
     WriteAll(temporary.fd(), bytes.substr(0, bytes.size() / 2));
     return fail("injected write failure");
   }
+  const bool injectedFailure = faults.failAt == replace;
+  if (injectedFailure && faults.failError == ENOSPC) {
+    WriteAll(temporary.fd(), bytes.substr(0, bytes.size() / 2));
+    return fail(ErrnoText(ENOSPC));
+  }
   if (!WriteAll(temporary.fd(), bytes)) return fail(ErrnoText(errno));
+  if (injectedFailure) return fail(ErrnoText(EIO));
   if (::fsync(temporary.fd()) != 0) return fail(ErrnoText(errno));
   if (!temporary.Close()) return fail(ErrnoText(errno));
   // The content is on disk before the rename, so a crash leaves the old file or the new one.
   // The folder is not synced after it: that would only make the rename itself durable at once
   // (after a power cut the last save might read as the one before), at the price of a second
-  // disk flush per save, and the game saves on every money change.
+  // disk flush per save, and the game saves on every money change. Flush::ContentAndName asks
+  // for it where the order of two files' writes must survive a power cut.
+  const bool crashHere = faults.crashAt == replace;
+  if (crashHere && !faults.crashAfterRename) ::raise(SIGKILL);
   if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
   temporary.Keep();
+  if (crashHere) ::raise(SIGKILL);
+  // The new content is in place whatever this flush reports; a failure only leaves its name less
+  // durable, and the caller could not undo the rename anyway.
+  if (flush == Flush::ContentAndName) FlushFolder(directory);
+  if (state.replaceObserver) state.replaceObserver(file, replace);
   return {true, {}};
+}
+
+void SetReplaceObserver(std::function<void(const fs::path&, std::uint64_t)> observer) {
+  State().replaceObserver = std::move(observer);
 }
 
 namespace {
@@ -483,11 +570,16 @@ std::string FileTimeStamp(std::time_t when) {
   return std::string(text, length);
 }
 
-ScopedWriteFailure::ScopedWriteFailure(int count) : previous_(State().injectedWriteFailures) {
+ScopedWriteFailure::ScopedWriteFailure(int count, int skip)
+    : previous_(State().injectedWriteFailures), previousSkip_(State().injectedWriteSkips) {
   State().injectedWriteFailures = count > 0 ? count : 0;
+  State().injectedWriteSkips = skip > 0 ? skip : 0;
 }
 
-ScopedWriteFailure::~ScopedWriteFailure() { State().injectedWriteFailures = previous_; }
+ScopedWriteFailure::~ScopedWriteFailure() {
+  State().injectedWriteFailures = previous_;
+  State().injectedWriteSkips = previousSkip_;
+}
 
 int ScopedWriteFailure::remaining() const { return State().injectedWriteFailures; }
 

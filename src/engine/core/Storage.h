@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,12 +38,36 @@ struct WriteResult {
   std::string error;
 };
 
+// How far AtomicWriteFile makes a write last before it returns.
+enum class Flush : std::uint8_t {
+  // The content is on disk before the rename: a crash or a power cut leaves the old content or
+  // the new, never a torn file; after a power cut the last writes may read as the ones before.
+  Content,
+  // The folder too, after the rename: the new content survives a power cut once the call
+  // returns. For a write that a later write of another file relies on.
+  ContentAndName,
+};
+
 // Replaces the whole content of `file` with `bytes`: writes a temporary file beside it
-// (".<name>.tmp-<pid>-<counter>"), flushes it to disk, renames it over `file` and flushes
-// the directory. The parent directory must exist. On failure the temporary file is removed
-// and `file` keeps its old content byte for byte. Does not log: the caller knows what the
-// file is and reports in its own words.
-WriteResult AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes);
+// (".<name>.tmp-<pid>-<counter>"), flushes it to disk and renames it over `file` (then, with
+// Flush::ContentAndName, flushes the directory). The parent directory must exist. On failure
+// the temporary file is removed and `file` keeps its old content byte for byte. Does not log:
+// the caller knows what the file is and reports in its own words.
+//
+// Each call is one replace, counted from 1 in the process. Two environment variables, read at
+// the first call, stop or fail one of them, for crash tests of the whole game:
+//   SWEETSHOP_CRASH_AT_REPLACE=<n>[:before|:after]  the process kills itself (SIGKILL) at the
+//       n-th replace, just before its rename (the default) or just after it;
+//   SWEETSHOP_FAIL_WRITE=<n>[:ENOSPC|:EIO]  the n-th replace fails as a full disk does (half of
+//       the bytes written, the default) or as an I/O error at the flush.
+// A value that cannot be read is logged ("storage: ...") and ignored.
+WriteResult AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
+                            Flush flush = Flush::Content);
+
+// Called after every replace that succeeded, with the file and its replace number; an empty
+// function removes it. For tools that watch the data directory (the crash test's books trace),
+// not for game code.
+void SetReplaceObserver(std::function<void(const std::filesystem::path&, std::uint64_t)> observer);
 
 enum class ReadStatus : std::uint8_t {
   Ok,
@@ -113,11 +138,13 @@ std::tm LocalTime(std::time_t when);
 // "20261223-071500": local date and time for file names; sorts in time order.
 std::string FileTimeStamp(std::time_t when);
 
-// Test hook: while alive, the next `count` calls of AtomicWriteFile write about half of their
-// bytes into the temporary file and then fail, as a full disk would. Not for game code.
+// Test hook: while alive, the next `count` calls of AtomicWriteFile after the next `skip` (which
+// succeed) write about half of their bytes into the temporary file and then fail, as a full
+// disk would. A large count after `skip` writes leaves the disk as a kill after those writes
+// would. Not for game code.
 class ScopedWriteFailure {
  public:
-  explicit ScopedWriteFailure(int count = 1);
+  explicit ScopedWriteFailure(int count = 1, int skip = 0);
   ~ScopedWriteFailure();
   ScopedWriteFailure(const ScopedWriteFailure&) = delete;
   ScopedWriteFailure& operator=(const ScopedWriteFailure&) = delete;
@@ -127,6 +154,7 @@ class ScopedWriteFailure {
 
  private:
   int previous_;
+  int previousSkip_;
 };
 
 // Test hook: while alive, ReadFileText of exactly `file` fails as an unreadable file does, with

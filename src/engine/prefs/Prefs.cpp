@@ -256,9 +256,49 @@ std::string Prefs::FileText(const Values& values, bool oneLine) {
   return text;
 }
 
-bool Prefs::Save() {
+std::optional<Prefs::Value> Prefs::Get(std::string_view key) const {
+  auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool Prefs::Commit(const std::vector<Change>& changes, Flush flush, OnFailure onFailure) {
+  for (const Change& change : changes) {
+    const auto* text = change.value ? std::get_if<std::string>(&*change.value) : nullptr;
+    if (!IsValidUtf8(change.key) || (text != nullptr && !IsValidUtf8(*text))) {
+      Log::Error("storage: a preferences change for \"{}\" is not valid UTF-8; nothing stored",
+                 IsValidUtf8(change.key) ? change.key : std::string("?"));
+      return false;
+    }
+  }
+  const Values before = values_;
+  const bool wasUnsaved = unsaved_;
+  for (const Change& change : changes) {
+    if (change.value) {
+      values_.insert_or_assign(change.key, *change.value);
+    } else if (auto found = values_.find(change.key); found != values_.end()) {
+      values_.erase(found);
+    }
+  }
+  unsaved_ = true;
+  if (Save(flush)) return true;
+  if (onFailure == OnFailure::TakeBack) {
+    values_ = before;
+    unsaved_ = wasUnsaved;
+  }
+  return false;
+}
+
+void Prefs::Reload() {
+  values_.clear();
+  unsaved_ = false;
+  writeBlocked_ = false;
+  Load();
+}
+
+bool Prefs::Save(Flush flush) {
   if (writeBlocked_) return false;
-  WriteResult result = AtomicWriteFile(file_, FileText(values_));
+  WriteResult result = AtomicWriteFile(file_, FileText(values_), flush);
   SWEETSHOP_GUARD_V(result.ok, false, Error, "prefs: cannot save preferences: {}", result.error);
   unsaved_ = false;
   return true;

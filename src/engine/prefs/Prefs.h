@@ -27,6 +27,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
+
+#include "engine/core/Storage.h"
 
 namespace sweetshop {
 
@@ -71,17 +74,39 @@ class Prefs {
   SetAsideResult SetAsideKeys(const std::function<bool(std::string_view)>& select,
                               std::string_view tag);
 
+  using Value = std::variant<std::int32_t, std::string>;
+  // One entry's new value; nullopt deletes it.
+  struct Change {
+    std::string key;
+    std::optional<Value> value;
+  };
+  // The value stored under `key`, of either type; nullopt when there is none.
+  std::optional<Value> Get(std::string_view key) const;
+  // What Commit does with its changes when the write fails.
+  enum class OnFailure : std::uint8_t {
+    TakeBack,  // the entries are left as they were: all or nothing
+    Keep,      // memory keeps them and the next write tries again, as for SetInt
+  };
+  // Makes all `changes`, in order, in one write of the file. False when a key or string is not
+  // valid UTF-8 (logged; nothing is changed), or when writing is blocked or the write fails
+  // (logged); `onFailure` then says what memory keeps.
+  bool Commit(const std::vector<Change>& changes, Flush flush = Flush::Content,
+              OnFailure onFailure = OnFailure::TakeBack);
+
   // Writes the whole store now. False when the write failed (logged each time) or when a broken
   // file that could not be moved aside blocks writing (logged once, when it was found).
-  bool Save();
+  bool Save(Flush flush = Flush::Content);
+  // True when the file holds what memory holds.
+  bool saved() const { return !unsaved_; }
+  // Forgets memory and loads the file again, as the next start would; a change whose write
+  // failed is gone. For tests and tools that play a restart inside one process.
+  void Reload();
 
   const std::filesystem::path& file() const { return file_; }
   // False while a broken file that could not be moved aside, or a refused one, blocks writing.
   bool writable() const { return !writeBlocked_; }
 
  private:
-  using Value = std::variant<std::int32_t, std::string>;
-
   void Open(std::filesystem::path file);
   void Load();
   // `problem` names the file and what is wrong with it.

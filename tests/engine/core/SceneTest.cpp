@@ -309,7 +309,7 @@ TEST(Scene_Queries, TagQueriesKeepCreationOrderAfterDeletions) {
 
 // The walks answer as the list queries do, object by object: component creation order (not
 // object order), inactive objects only when asked, never templates or what is on its way out.
-TEST(Queries, WalksByClassAndTagVisitWhatTheListQueriesReturnInTheSameOrder) {
+TEST(Scene_Queries, WalksByClassAndTagVisitWhatTheListQueriesReturnInTheSameOrder) {
   Journal journal;
   Scene scene;
   GameObject* first = scene.CreateObject("First");
@@ -358,7 +358,7 @@ TEST(Queries, WalksByClassAndTagVisitWhatTheListQueriesReturnInTheSameOrder) {
 
 // What a visit may do to the scene: each candidate is judged at its turn, new ones wait for the
 // next walk, and deleting many objects at once must not move the walk's place in the list.
-TEST(Queries, AWalkSkipsWhatItsVisitRemovesAndDoesNotVisitWhatItMakes) {
+TEST(Scene_Queries, AWalkSkipsWhatItsVisitRemovesAndDoesNotVisitWhatItMakes) {
   Journal journal;
   Scene scene;
   std::vector<GameObject*> made;

@@ -155,6 +155,29 @@ TEST_F(Storage_OnDisk, InjectedWriteFailureLeavesTheOldFileByteForByte) {
   EXPECT_EQ(ReadBytes(file), "new");
 }
 
+TEST_F(Storage_OnDisk, AnInjectedFailureCanLetTheFirstWritesLandAndTheObserverSeesThem) {
+  const fs::path file = root_ / "prefs.json";
+  std::vector<std::uint64_t> seen;
+  SetReplaceObserver([&](const fs::path& replaced, std::uint64_t replace) {
+    EXPECT_EQ(replaced, file);
+    seen.push_back(replace);
+  });
+  {
+    ScopedWriteFailure failure(/*count=*/2, /*skip=*/2);
+    EXPECT_TRUE(AtomicWriteFile(file, "1").ok);
+    EXPECT_TRUE(AtomicWriteFile(file, "2", Flush::ContentAndName).ok);
+    EXPECT_FALSE(AtomicWriteFile(file, "3").ok);
+    EXPECT_FALSE(AtomicWriteFile(file, "4").ok);
+    EXPECT_TRUE(AtomicWriteFile(file, "5").ok);
+  }
+  SetReplaceObserver({});
+  EXPECT_EQ(ReadBytes(file), "5");
+  ASSERT_EQ(seen.size(), 3u) << "only replaces that landed";
+  EXPECT_EQ(seen[1], seen[0] + 1);
+  EXPECT_EQ(seen[2], seen[0] + 4) << "every call is numbered, failed or not";
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"prefs.json"});
+}
+
 TEST_F(Storage_OnDisk, AtomicWriteToAnImpossibleTargetFailsWithoutThrowingOrLeavingFiles) {
   fs::create_directory(root_ / "folder");
   WriteBytes(root_ / "folder" / "inside", oldBytes_);

@@ -110,7 +110,7 @@ TEST_P(Timeline_RepeatPhase, KeepsItsScheduleWhateverTheFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Invocations, Timeline_RepeatPhase,
+    Timeline_Invocations, Timeline_RepeatPhase,
     ::testing::Values(
         // 3.03 s of 1/30 s frames: due at 0.05, 0.10, ... 3.00.
         RepeatCase{"PeriodNotAMultipleOfTheFrame", 30, 1.0f, 0.05f, 0.05f, 91, 60},

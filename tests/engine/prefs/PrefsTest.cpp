@@ -332,6 +332,43 @@ TEST_F(Prefs_OnDisk, FailedWriteKeepsTheOldFileAndTheNextChangeRetries) {
   EXPECT_EQ(Prefs(file_).GetInt("pile"), 2);
 }
 
+TEST_F(Prefs_OnDisk, ACommitMakesAllItsChangesInOneWriteOrNoneWhenItFails) {
+  Prefs prefs(file_);
+  prefs.SetInt("pile", 25);
+  prefs.SetString("name", "a");
+  const std::optional<std::string> before = ReadFileText(file_);
+  const std::vector<Prefs::Change> changes = {{"pile", Prefs::Value(0)},
+                                              {"name", std::nullopt},
+                                              {"record", Prefs::Value(std::string("r"))}};
+  {
+    ScopedWriteFailure failure;
+    CaptureSink log;
+    EXPECT_FALSE(prefs.Commit(changes));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "prefs: cannot save preferences"));
+  }
+  EXPECT_EQ(ReadFileText(file_), before);
+  EXPECT_EQ(prefs.GetInt("pile"), 25) << "taken back in memory too";
+  EXPECT_EQ(prefs.GetString("name"), "a");
+  EXPECT_FALSE(prefs.HasKey("record"));
+  EXPECT_TRUE(prefs.saved());
+
+  {
+    ScopedWriteFailure failure;
+    CaptureSink log;
+    EXPECT_FALSE(prefs.Commit(changes, Flush::Content, Prefs::OnFailure::Keep));
+  }
+  EXPECT_EQ(prefs.GetInt("pile"), 0) << "kept for the next write";
+  EXPECT_FALSE(prefs.saved());
+  prefs.Reload();
+  EXPECT_EQ(prefs.GetInt("pile"), 25) << "a reload reads the file, as the next start would";
+
+  ASSERT_TRUE(prefs.Commit(changes, Flush::ContentAndName));
+  Prefs reopened(file_);
+  EXPECT_EQ(reopened.GetInt("pile", -1), 0);
+  EXPECT_FALSE(reopened.HasKey("name"));
+  EXPECT_EQ(reopened.Get("record"), std::optional<Prefs::Value>(std::string("r")));
+}
+
 TEST_F(Prefs_OnDisk, TextThatIsNotUtf8IsRefused) {
   Prefs prefs(file_);
   CaptureSink log;
