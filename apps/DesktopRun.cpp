@@ -1,11 +1,11 @@
 #include "DesktopRun.h"
 
 #include "desktop/DesktopApp.h"
-#include "game/Level.h"
-#include "pilot/Autopilot.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "game/Level.h"
+#include "pilot/Autopilot.h"
 
 #include <random>
 

@@ -22,7 +22,7 @@ struct RunOptions {
   bool framesGiven = false;  // a window run then stops after `frames` frames
   int width = 1280;
   int height = 720;
-  bool autoplay = false;  // the autopilot plays through the input path
+  bool autoplay = false;             // the autopilot plays through the input path
   bool printBooks = false;           // print the data directory's money books and exit
   std::filesystem::path booksTrace;  // append the books here after every file replaced
 };

@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 
-
 #include "samples/SampleComponents.h"
 
 namespace {
@@ -49,8 +48,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", options.screenshot, "Render --frames frames to this PNG and quit");
   auto* frames = cli.add_option("--frames", options.frames,
                                 "Frames to render before the screenshot (or to play in the window)")
-      ->check(CLI::Range(1, 1000000));
-  cli.add_option("--width", options.width, "Screenshot width in pixels")->check(CLI::Range(16, 8192));
+                     ->check(CLI::Range(1, 1000000));
+  cli.add_option("--width", options.width, "Screenshot width in pixels")
+      ->check(CLI::Range(16, 8192));
   cli.add_option("--height", options.height, "Screenshot height in pixels")
       ->check(CLI::Range(16, 8192));
   try {

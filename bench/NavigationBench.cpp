@@ -5,12 +5,12 @@
 
 #include "NavigationShopLayout.h"
 
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationWorld.h"
-#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // The 300x40 cases hold exactly 300 colliders and 40 triggers (35 stations, 40 pads);
 // PhysicsRawBench compares the step alone with Bullet used directly.
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
-#include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/core/Scene.h"
 
 #include "support/AllocationCounter.h"
 
@@ -147,8 +147,9 @@ void RunShop(benchmark::State& state, const Layout& layout) {
   for (auto _ : state) shop.Frame();
   const double steps = static_cast<double>(state.iterations());
   // Read before the counters below are stored (their map allocates).
-  const double allocations = static_cast<double>(
-      bench::AllocationCount() - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore);
+  const double allocations =
+      static_cast<double>(bench::AllocationCount() - newsBefore +
+                          PhysicsWorld::libraryAllocationCount() - libraryBefore);
   const double calls = static_cast<double>(shop.TriggerCalls() - callsBefore);
   state.counters["colliders"] = static_cast<double>(shop.world->colliderCount());
   state.counters["triggerPairs"] = static_cast<double>(shop.world->overlappingPairCount());
@@ -175,8 +176,8 @@ void BM_ShopFloorCharacterMoves(benchmark::State& state) {
   const std::uint64_t newsBefore = bench::AllocationCount();
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   for (auto _ : state) shop.MoveCharacters();
-  const auto allocations =
-      bench::AllocationCount() - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore;
+  const auto allocations = bench::AllocationCount() - newsBefore +
+                           PhysicsWorld::libraryAllocationCount() - libraryBefore;
   if (allocations > 0) state.SkipWithError("character moves allocated memory");
   state.counters["movesPerIteration"] = 20;
 }

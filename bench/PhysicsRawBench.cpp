@@ -16,11 +16,11 @@
 // component of both objects.
 // Run the pair under the same conditions (one core) and divide the medians.
 
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/core/Scene.h"
 
 #include "support/AllocationCounter.h"
 
@@ -382,8 +382,8 @@ void BM_Step300Colliders40Triggers_Engine(benchmark::State& state) {
   const std::uint64_t libraryBefore = PhysicsWorld::libraryAllocationCount();
   const std::uint64_t callsBefore = floor.TriggerCalls();
   for (auto _ : state) floor.Step();
-  const std::uint64_t allocations =
-      bench::AllocationCount() - newsBefore + PhysicsWorld::libraryAllocationCount() - libraryBefore;
+  const std::uint64_t allocations = bench::AllocationCount() - newsBefore +
+                                    PhysicsWorld::libraryAllocationCount() - libraryBefore;
   Report(state, floor.world->overlappingPairCount(), floor.TriggerCalls() - callsBefore,
          floor.AwakeGoods());
   state.counters["colliders"] = static_cast<double>(floor.world->colliderCount());

@@ -15,10 +15,10 @@
 #include "desktop/GlContext.h"
 #include "desktop/Offscreen.h"
 #include "desktop/UiComposer.h"
-#include "samples/SampleShop.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
+#include "samples/SampleShop.h"
 
 #include "support/AllocationCounter.h"
 

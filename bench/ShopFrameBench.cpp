@@ -8,10 +8,10 @@
 // Every repetition builds the shop afresh from the same seed, so repetitions replay the same
 // game and differ only by the machine.
 
+#include "engine/physics/Rigidbody.h"
 #include "game/GameComponents.h"
 #include "goods/CreatMachine.h"
 #include "goods/TrashBox.h"
-#include "engine/physics/Rigidbody.h"
 #include "shop/ShopTestScene.h"
 #include "staff/AITargetTransform.h"
 #include "staff/CleanerController.h"

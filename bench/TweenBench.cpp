@@ -1,10 +1,10 @@
 // Tween throughput: a busy shop has a few hundred goods in flight; 2,000 is the stress figure.
 // The allocs_per_frame counter must stay 0: running tweens live in the system's pool.
 
+#include "engine/animation/Tween.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/animation/Tween.h"
 
 #include "support/AllocationCounter.h"
 
@@ -71,7 +71,8 @@ void BM_RestartJumpAmong2000(benchmark::State& state) {
     ++starts;
   }
   state.counters["allocs_per_start"] =
-      static_cast<double>(static_cast<long>(bench::AllocationCount()) - before) / static_cast<double>(starts);
+      static_cast<double>(static_cast<long>(bench::AllocationCount()) - before) /
+      static_cast<double>(starts);
 }
 BENCHMARK(BM_RestartJumpAmong2000);
 

@@ -1,10 +1,10 @@
 #include "samples/SampleShop.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/ui/Camera.h"
-#include "engine/core/GameObject.h"
 #include "engine/animation/MeshRenderer.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>

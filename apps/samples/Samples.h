@@ -2,9 +2,9 @@
 // Small behaviours that make the engine's sample scenes (assets/scenes/samples/) move. They
 // are not used by the game; they show tweens and clicks working in a scene file alone.
 
+#include "engine/animation/Tween.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "engine/animation/Tween.h"
 
 #include <glm/glm.hpp>
 

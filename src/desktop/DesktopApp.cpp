@@ -8,9 +8,9 @@
 #include "desktop/Renderer.h"
 #include "desktop/SdlAudioBackend.h"
 #include "engine/audio/Audio.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

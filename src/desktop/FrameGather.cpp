@@ -1,10 +1,10 @@
 #include "desktop/FrameGather.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/ui/Camera.h"
-#include "engine/core/GameObject.h"
 #include "engine/animation/MeshRenderer.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

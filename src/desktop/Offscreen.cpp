@@ -1,7 +1,7 @@
 #include "desktop/Offscreen.h"
 
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "desktop/Renderer.h"
 
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
 
 namespace sweetshop::desktop {
 

@@ -1,14 +1,14 @@
 #include "engine/EngineComponents.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/animation/MeshRenderer.h"
 #include "engine/audio/Audio.h"
-#include "engine/ui/Camera.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
-#include "engine/core/ComponentRegistry.h"
-#include "engine/animation/MeshRenderer.h"
-#include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/Widgets.h"
 
 namespace sweetshop {

@@ -1,9 +1,9 @@
 #include "framework/FrameworkComponents.h"
 
+#include "engine/core/ComponentRegistry.h"
 #include "framework/MonoController.h"
 #include "framework/PlayerAutoMono.h"
 #include "framework/PlayerMono.h"
-#include "engine/core/ComponentRegistry.h"
 
 namespace sweetshop {
 

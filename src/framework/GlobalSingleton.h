@@ -27,11 +27,11 @@
 // "Live" means the component has not been destroyed and no destruction is pending for it.
 // Main thread only; the lock is recursive so a creation step may itself ask for Instance().
 
-#include "framework/TypeName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "framework/TypeName.h"
 
 #include <cassert>
 #include <mutex>

@@ -8,8 +8,8 @@
 // none. Actions added or removed during the frame's calls take effect from the next frame.
 // Steady-state frames allocate nothing.
 
-#include "framework/Action.h"
 #include "engine/core/Component.h"
+#include "framework/Action.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "framework/MonoMgr.h"
 
-#include "framework/MonoController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/MonoController.h"
 
 namespace sweetshop {
 

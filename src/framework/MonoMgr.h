@@ -11,10 +11,10 @@
 // Routines started here belong to the hub's component: a routine of a plain object must not
 // outlive that object (stop it first). Main thread only.
 
-#include "framework/Action.h"
-#include "framework/BaseManager.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "framework/Action.h"
+#include "framework/BaseManager.h"
 
 #include <string>
 #include <string_view>

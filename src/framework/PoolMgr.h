@@ -17,8 +17,8 @@
 //     neither parked nor a prefab.
 // Main thread only.
 
-#include "framework/BaseManager.h"
 #include "engine/core/Object.h"
+#include "framework/BaseManager.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,10 @@
 #include "framework/SceneMgr.h"
 
-#include "framework/MonoMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "framework/MonoMgr.h"
 
 #include <filesystem>
 #include <system_error>

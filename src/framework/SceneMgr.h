@@ -11,8 +11,8 @@
 // bad name never leaves the player in an empty scene; `fun` is not called then.
 // Main thread only.
 
-#include "framework/BaseManager.h"
 #include "engine/core/Routine.h"
+#include "framework/BaseManager.h"
 
 #include <functional>
 #include <string>

@@ -14,11 +14,11 @@
 // warning "framework: no <class> in the scene"; every scene that uses such a class holds one.
 // Main thread only.
 
-#include "framework/TypeName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "framework/TypeName.h"
 
 #include <mutex>
 

@@ -6,10 +6,10 @@
 // step). Never empty while a scene is current (asserts and returns nullptr without one).
 // Main thread only.
 
-#include "framework/TypeName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "framework/TypeName.h"
 
 #include <cassert>
 

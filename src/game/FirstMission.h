@@ -13,10 +13,10 @@
 // At Start it hands itself to the guide (NextMission(0)), which runs MissionStartListener
 // every frame from the frame hub. Scene-set fields; main thread only.
 
-#include "guide/IMissionBase.h"
-#include "guide/MissionManager.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "guide/IMissionBase.h"
+#include "guide/MissionManager.h"
 #include "shop/MoneyArea.h"
 #include "stations/StageNode.h"
 
@@ -26,10 +26,10 @@ namespace sweetshop {
 
 class FirstMission : public Component, public IMissionBase {
  public:
-  Ref<MissionManager> guide;           // its missions' arrows are shown
-  Ref<MoneyArea> startPile;            // the starting money
-  std::vector<Ref<StageNode>> steps;   // the stations of missions 0, 1, 2, ... in order
-  Ref<MoneyArea> salePile;             // the first sale lands here (the last mission)
+  Ref<MissionManager> guide;          // its missions' arrows are shown
+  Ref<MoneyArea> startPile;           // the starting money
+  std::vector<Ref<StageNode>> steps;  // the stations of missions 0, 1, 2, ... in order
+  Ref<MoneyArea> salePile;            // the first sale lands here (the last mission)
 
   template <typename V>
   void Describe(V& v) {

@@ -1,11 +1,11 @@
 #include "game/GameComponents.h"
 
+#include "engine/EngineComponents.h"
 #include "framework/FrameworkComponents.h"
 #include "game/Level.h"
 #include "goods/GoodsCatalogueComponents.h"
 #include "goods/GoodsComponents.h"
 #include "guide/GuideComponents.h"
-#include "engine/EngineComponents.h"
 #include "player/PlayerComponents.h"
 #include "shop/ShopComponents.h"
 #include "staff/StaffComponents.h"

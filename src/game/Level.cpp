@@ -1,12 +1,12 @@
 #include "game/Level.h"
 
-#include "game/FirstMission.h"
-#include "game/StarterPile.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "engine/navigation/NavigationWorld.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "game/FirstMission.h"
+#include "game/StarterPile.h"
 
 #include <fmt/format.h>
 

@@ -37,8 +37,8 @@ std::int32_t StarterPile::Shortfall() const {
     cheapest = std::min(cheapest, std::max<std::int64_t>(left, 0));
   }
   if (cheapest == std::numeric_limits<std::int64_t>::max()) return -1;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      cheapest - money, 0, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(cheapest - money, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t StarterPile::Check() {

@@ -23,10 +23,10 @@
 // never take or throw the same good. Main thread only; nothing here logs except bad scene
 // data (a "TrashBox"-tagged volume without a TrashBox component, an out-of-range level).
 
-#include "framework/GameTypes.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "framework/GameTypes.h"
 
 #include <cstdint>
 #include <vector>

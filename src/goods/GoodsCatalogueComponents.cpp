@@ -1,7 +1,7 @@
 #include "goods/GoodsCatalogueComponents.h"
 
-#include "goods/ItemTypes.h"
 #include "engine/core/ComponentRegistry.h"
+#include "goods/ItemTypes.h"
 
 namespace sweetshop {
 

@@ -1,12 +1,12 @@
 #include "goods/GoodsComponents.h"
 
+#include "engine/core/ComponentRegistry.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
 #include "goods/CreatMachineNoGravity.h"
 #include "goods/MixedMachine.h"
 #include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
-#include "engine/core/ComponentRegistry.h"
 
 namespace sweetshop {
 

@@ -2,8 +2,8 @@
 // ItemTypes: the marker on every good's scene object (each good template carries one), telling
 // its kind. Scene-set; it has no behaviour of its own.
 
-#include "framework/GameTypes.h"
 #include "engine/core/Component.h"
+#include "framework/GameTypes.h"
 
 namespace sweetshop {
 

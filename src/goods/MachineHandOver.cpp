@@ -1,8 +1,8 @@
 #include "goods/MachineHandOver.h"
 
-#include "goods/CarryItemCtrl.h"
 #include "engine/core/Clock.h"
 #include "engine/physics/Collider.h"
+#include "goods/CarryItemCtrl.h"
 #include "staff/StaffController.h"
 
 namespace sweetshop {

@@ -15,11 +15,11 @@
 // Creation step: attaches to `stageNode`, reads the work target from `aiTargetTransform`.
 // Start: `needCount` = number of inputs. Main thread only.
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "framework/GameTypes.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/RawsInfo.h"
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"
 #include "stations/StageNode.h"

@@ -1,7 +1,7 @@
 #include "goods/MixedTrigger.h"
 
-#include "goods/MachineHandOver.h"
 #include "engine/physics/Collider.h"
+#include "goods/MachineHandOver.h"
 #include "staff/StaffController.h"
 
 namespace sweetshop {

@@ -4,9 +4,9 @@
 // from the machine's output pile onto the carrier's stack; a worker whose stack becomes full
 // is sent on to a delivery place.
 
-#include "goods/MixedMachine.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "goods/MixedMachine.h"
 
 namespace sweetshop {
 

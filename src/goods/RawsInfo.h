@@ -2,9 +2,9 @@
 // RawsInfo: one input pile of a mixing machine, for one kind of raw good. Good k of the pile
 // stands k x Settings::GetItemDistance(type) above `creatPos`.
 
+#include "engine/core/GameObject.h"
 #include "framework/GameTypes.h"
 #include "goods/CarryItemCtrl.h"
-#include "engine/core/GameObject.h"
 
 namespace sweetshop {
 

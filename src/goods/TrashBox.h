@@ -2,8 +2,8 @@
 // TrashBox: says what a trash box accepts. The box's object also carries the tag "TrashBox"
 // and a trigger volume; carriers entering it throw their goods in (CarryItemCtrl).
 
-#include "framework/GameTypes.h"
 #include "engine/core/Component.h"
+#include "framework/GameTypes.h"
 
 namespace sweetshop {
 

@@ -1,7 +1,7 @@
 #include "guide/GuideComponents.h"
 
-#include "guide/MissionManager.h"
 #include "engine/core/ComponentRegistry.h"
+#include "guide/MissionManager.h"
 
 namespace sweetshop {
 

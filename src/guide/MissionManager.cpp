@@ -1,9 +1,9 @@
 #include "guide/MissionManager.h"
 
-#include "framework/Action.h"
-#include "framework/MonoMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/Action.h"
+#include "framework/MonoMgr.h"
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -12,10 +12,10 @@
 // instance, which Instance() finds instead. Logic must be a component, so that a mission whose
 // component is destroyed stops running instead of calling freed memory. Main thread only.
 
-#include "framework/SceneSingleton.h"
-#include "guide/IMissionBase.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "framework/SceneSingleton.h"
+#include "guide/IMissionBase.h"
 
 #include <vector>
 

@@ -3,13 +3,13 @@
 
 #include "pilot/Autopilot.h"
 
-#include "goods/CarryItemCtrl.h"
-#include "goods/MixedMachine.h"
-#include "goods/TrashBox.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
+#include "goods/CarryItemCtrl.h"
+#include "goods/MixedMachine.h"
+#include "goods/TrashBox.h"
 #include "player/PlayerController.h"
 #include "shop/CounterController.h"
 #include "shop/MoneyArea.h"

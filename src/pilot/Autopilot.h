@@ -32,13 +32,13 @@
 // their `instance` fields and the scene's queries. It runs after every game component of a
 // frame (kExecutionOrder), so the input it feeds is read in the next frame. Main thread only.
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "framework/GameTypes.h"
 #include "pilot/PilotInput.h"
 #include "pilot/PilotRoute.h"
 #include "pilot/ShopView.h"
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "pilot/PilotRoute.h"
 
-#include "engine/navigation/NavigationWorld.h"
 #include "engine/core/Scene.h"
+#include "engine/navigation/NavigationWorld.h"
 
 #include <algorithm>
 #include <array>

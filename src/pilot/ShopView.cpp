@@ -1,5 +1,6 @@
 #include "pilot/ShopView.h"
 
+#include "engine/core/Scene.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
 #include "goods/CreatMachineNoGravity.h"
@@ -7,7 +8,6 @@
 #include "goods/MixedMachine.h"
 #include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
-#include "engine/core/Scene.h"
 #include "shop/CounterController.h"
 #include "shop/MoneyArea.h"
 #include "shop/SalesCabinets.h"

@@ -8,10 +8,10 @@
 // now and then and after every purchase, not every frame); the figures (counts, prices) are
 // read live from the components whenever asked. Main thread only.
 
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "framework/GameTypes.h"
 #include "pilot/PilotRoute.h"
-#include "engine/physics/Collider.h"
-#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <vector>

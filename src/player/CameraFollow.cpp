@@ -1,8 +1,8 @@
 #include "player/CameraFollow.h"
 
-#include "engine/ui/Camera.h"
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Camera.h"
 
 #include <glm/geometric.hpp>
 

@@ -6,9 +6,9 @@
 // Goal = target + (offset.x, height + offset.y, offset.z - distance), in world units.
 // Without a target the camera stays where it is.
 
-#include "engine/ui/Camera.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Camera.h"
 
 #include <glm/glm.hpp>
 

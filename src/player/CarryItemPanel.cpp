@@ -1,8 +1,8 @@
 #include "player/CarryItemPanel.h"
 
-#include "engine/ui/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
 
 namespace sweetshop {
 

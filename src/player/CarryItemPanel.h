@@ -3,8 +3,8 @@
 // the camera's rotation every frame so it always faces the viewer. It copies the rotation,
 // not a look-at toward the camera's position, so every panel on screen is parallel.
 
-#include "engine/ui/Camera.h"
 #include "engine/core/Component.h"
+#include "engine/ui/Camera.h"
 
 namespace sweetshop {
 

@@ -18,10 +18,10 @@
 // `instance` is the player of the running scene (set at creation); it reads empty once that
 // component is destroyed. The character's object carries the tag "Player".
 
-#include "goods/CarryItemCtrl.h"
 #include "engine/animation/Animator.h"
-#include "engine/physics/CharacterMover.h"
 #include "engine/core/Component.h"
+#include "engine/physics/CharacterMover.h"
+#include "goods/CarryItemCtrl.h"
 
 #include <glm/glm.hpp>
 

@@ -1,10 +1,10 @@
 #include "shop/CustomerController.h"
 
-#include "framework/EventCenter.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "framework/EventCenter.h"
 #include "shop/CounterController.h"
 #include "shop/CustomerManager.h"
 #include "shop/TableController.h"

@@ -26,15 +26,15 @@
 // to a table, happy. The animator gets the bools "Move", "Eat" and "Sit".
 // Main thread only.
 
-#include "framework/GameTypes.h"
-#include "goods/CarryItemCtrl.h"
-#include "goods/ItemInfo.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/navigation/NavMeshAgent.h"
 #include "engine/core/Reflection.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/ui/Widgets.h"
+#include "framework/GameTypes.h"
+#include "goods/CarryItemCtrl.h"
+#include "goods/ItemInfo.h"
 
 #include <glm/glm.hpp>
 

@@ -1,8 +1,8 @@
 #include "shop/CustomerManager.h"
 
-#include "framework/EventCenter.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Input.h"
+#include "framework/EventCenter.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -23,9 +23,9 @@
 // One manager per scene, reached through `Instance` (set in the creation step; it reads empty
 // once the manager is destroyed). Main thread only.
 
-#include "framework/GameTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "framework/GameTypes.h"
 
 #include <cstdint>
 #include <map>

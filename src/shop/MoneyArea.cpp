@@ -1,11 +1,11 @@
 #include "shop/MoneyArea.h"
 
-#include "goods/ItemTypes.h"
 #include "engine/audio/Audio.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/prefs/Prefs.h"
+#include "goods/ItemTypes.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
 #include "state/Money.h"
@@ -30,8 +30,8 @@ glm::quat NoteRotation() {
 
 std::string MoneyArea::MakeMoneyKey() const {
   const Transform* parent = transform().parent();
-  std::string base =
-      (parent ? parent->gameObject().Path() : gameObject().Path()) + std::string(kMoneyPileKeySuffix);
+  std::string base = (parent ? parent->gameObject().Path() : gameObject().Path()) +
+                     std::string(kMoneyPileKeySuffix);
   // Piles that started before this one already hold their keys.
   auto taken = [&](const std::string& key) {
     for (const MoneyArea* other : scene().FindObjectsOfType<MoneyArea>(true)) {
@@ -135,9 +135,8 @@ void MoneyArea::OnTriggerEnter(Collider& other) {
     emptied.push_back({moneyKey, Prefs::Value(std::int32_t{0})});
   if (!manager->AddMoney(moneyCount, emptied,
                          fmt::format("collecting the money pile '{}'", gameObject().Path()))) {
-    Log::Warning(
-        "shop: the {} of '{}' stays on the pile; it could not be moved into the save file",
-        moneyCount, gameObject().Path());
+    Log::Warning("shop: the {} of '{}' stays on the pile; it could not be moved into the save file",
+                 moneyCount, gameObject().Path());
     return;
   }
   moneyCount = 0;

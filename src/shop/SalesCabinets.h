@@ -27,9 +27,9 @@
 // CustomerCapticalLevelUp is raised. Goods are not saved: every cabinet starts empty.
 // Main thread only.
 
-#include "framework/GameTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "framework/GameTypes.h"
 #include "shop/CustomerManager.h"
 #include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"

@@ -1,11 +1,11 @@
 #include "shop/ShopComponents.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "shop/MoneyArea.h"
-#include "shop/MoneyFollowPlayer.h"
 #include "shop/CounterController.h"
 #include "shop/CustomerController.h"
 #include "shop/CustomerManager.h"
+#include "shop/MoneyArea.h"
+#include "shop/MoneyFollowPlayer.h"
 #include "shop/SalesCabinets.h"
 #include "shop/TableController.h"
 

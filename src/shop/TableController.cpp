@@ -2,13 +2,13 @@
 
 #include <cstddef>
 
-#include "goods/ItemTypes.h"
-#include "goods/Settings.h"
-#include "engine/physics/Collider.h"
+#include "engine/animation/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/animation/Tween.h"
+#include "engine/physics/Collider.h"
+#include "goods/ItemTypes.h"
+#include "goods/Settings.h"
 #include "shop/CustomerController.h"
 #include "staff/CleanerController.h"
 #include "staff/StaffManager.h"

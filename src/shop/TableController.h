@@ -23,9 +23,9 @@
 // logs the fault, closes itself and hands out none. A chair without a customer is skipped by
 // the meal. Main thread only.
 
-#include "goods/CarryItemCtrl.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "goods/CarryItemCtrl.h"
 #include "shop/MoneyArea.h"
 #include "staff/AITargetInfo.h"
 

@@ -9,8 +9,8 @@
 //
 // Main thread only.
 
-#include "framework/GameTypes.h"
 #include "engine/core/GameObject.h"
+#include "framework/GameTypes.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "staff/CleanerController.h"
 
+#include "engine/animation/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/animation/Tween.h"
 #include "staff/StaffManager.h"
 #include "state/GameStats.h"
 #include "state/Money.h"

@@ -17,12 +17,12 @@
 // One robot per scene, reached through `instance` (set in the creation step; it reads empty
 // once the robot is destroyed). Main thread only.
 
-#include "framework/GameTypes.h"
-#include "goods/CarryItemCtrl.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "framework/GameTypes.h"
+#include "goods/CarryItemCtrl.h"
 #include "staff/AITargetInfo.h"
 #include "stations/INodeBase.h"
 #include "stations/StageNode.h"

@@ -1,9 +1,9 @@
 #include "staff/StaffController.h"
 
-#include "framework/EventCenter.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "framework/EventCenter.h"
 #include "staff/StaffManager.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"

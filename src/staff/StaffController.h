@@ -35,11 +35,11 @@
 // attaches to its staff station (StageNode::Set) and applies the player's speed level and the
 // carrier's capacity (Create). Destroyed: stops listening. Main thread only.
 
-#include "goods/CarryItemCtrl.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "goods/CarryItemCtrl.h"
 
 #include <glm/glm.hpp>
 #include "staff/AITargetInfo.h"

@@ -1,8 +1,8 @@
 #include "staff/StaffManager.h"
 
-#include "framework/EventCenter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "framework/EventCenter.h"
 #include "staff/CleanerController.h"
 #include "staff/StaffController.h"
 

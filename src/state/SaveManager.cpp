@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
 
 namespace sweetshop {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "state/StateComponents.h"
 
-#include "goods/ItemInfo.h"
 #include "engine/core/ComponentRegistry.h"
+#include "goods/ItemInfo.h"
 #include "state/GameManager.h"
 #include "state/SaveManager.h"
 

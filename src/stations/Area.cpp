@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/physics/Collider.h"
+#include "engine/animation/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/animation/Tween.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "shop/MoneyFollowPlayer.h"

@@ -18,7 +18,9 @@ void OfflineRewardPanel::Awake() {
   SetShown(false);
 }
 
-void OfflineRewardPanel::Start() { Offer(); }
+void OfflineRewardPanel::Start() {
+  Offer();
+}
 
 void OfflineRewardPanel::Offer() {
   GameManager* game = GameManager::instance.Get();
@@ -32,8 +34,8 @@ void OfflineRewardPanel::Offer() {
   offeredMoney = money;
   if (Text* amount = amountText.Get()) amount->SetText(fmt::format("+{}", money));
   if (Text* detail = detailText.Get()) {
-    detail->SetText(DetailText(money, game->GetOffLineMoneyRatio(level), game->GetLevelOffLineTime(level),
-                               game->GetOffLineMoneyMax(level)));
+    detail->SetText(DetailText(money, game->GetOffLineMoneyRatio(level),
+                               game->GetLevelOffLineTime(level), game->GetOffLineMoneyMax(level)));
   }
   SetShown(true);
 }
@@ -46,7 +48,8 @@ void OfflineRewardPanel::Claim() {
   offeredMoney = 0;
   GameManager* game = GameManager::instance.Get();
   if (game == nullptr) {
-    Log::Warning("stations: '{}' found no game manager; the offline earnings stay saved", gameObject().Path());
+    Log::Warning("stations: '{}' found no game manager; the offline earnings stay saved",
+                 gameObject().Path());
     return;
   }
   // One write pays and clears, so a crash can neither pay twice nor clear without paying.
@@ -77,11 +80,12 @@ std::string OfflineRewardPanel::AwayText(std::int32_t seconds) {
   return fmt::format("{} h {:02} min", minutes / 60, minutes % 60);
 }
 
-std::string OfflineRewardPanel::DetailText(std::int32_t money, std::int32_t ratio, std::int32_t seconds,
-                                           std::int32_t cap) {
+std::string OfflineRewardPanel::DetailText(std::int32_t money, std::int32_t ratio,
+                                           std::int32_t seconds, std::int32_t cap) {
   const std::string away = AwayText(seconds);
   if (money >= cap) {
-    return fmt::format("Away {}: {} a minute, capped at the shop's maximum of {}.", away, ratio, cap);
+    return fmt::format("Away {}: {} a minute, capped at the shop's maximum of {}.", away, ratio,
+                       cap);
   }
   return fmt::format("Away {}: {} a minute while you were gone (maximum {}).", away, ratio, cap);
 }

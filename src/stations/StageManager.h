@@ -15,10 +15,10 @@
 //
 // `instance` is set in the creation step; it reads empty once the component is destroyed.
 
-#include "framework/GameTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
+#include "framework/GameTypes.h"
 
 #include <cstdint>
 #include <vector>

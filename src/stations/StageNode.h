@@ -21,9 +21,9 @@
 // Speed and capacity levels are raised only by the upgrade panel, which checks the bounds;
 // `speedLevel` / `capacityLevel` price those steps (entry i: level i to i + 1).
 
-#include "framework/GameTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "framework/GameTypes.h"
 
 #include <cstdint>
 #include <vector>

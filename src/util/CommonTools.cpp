@@ -1,11 +1,11 @@
 #include "util/CommonTools.h"
 
-#include "engine/ui/Camera.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 #include "util/Tags.h"
 
 #include <vector>

@@ -1,11 +1,11 @@
 #include "desktop/FrameGather.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/ui/Camera.h"
-#include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/animation/MeshRenderer.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 
 #include <gtest/gtest.h>
 

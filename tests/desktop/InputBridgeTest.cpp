@@ -1,8 +1,8 @@
 #include "desktop/EventRouter.h"
 #include "desktop/InputBridge.h"
 #include "engine/audio/Audio.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
 
 #include <gtest/gtest.h>
 

@@ -4,16 +4,16 @@
 #include "desktop/DesktopApp.h"
 #include "desktop/GlContext.h"
 #include "desktop/Offscreen.h"
-#include "samples/SampleShop.h"
 #include "desktop/SdlAudioBackend.h"
-#include "engine/audio/Audio.h"
-#include "engine/ui/Camera.h"
-#include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
-#include "engine/core/Log.h"
 #include "engine/animation/MeshRenderer.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/Widgets.h"
+#include "samples/SampleShop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "desktop/UiComposer.h"
 
-#include "engine/ui/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/Widgets.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Action: equality is "same operation on the same object", and a deleted receiver is never called.
 
-#include "framework/Action.h"
 #include "engine/core/Scene.h"
+#include "framework/Action.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

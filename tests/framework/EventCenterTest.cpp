@@ -1,7 +1,7 @@
 // EventCenter: ordered, snapshot-per-trigger listener lists in two separate tables.
 
-#include "framework/EventCenter.h"
 #include "engine/core/Scene.h"
+#include "framework/EventCenter.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

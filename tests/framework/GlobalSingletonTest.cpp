@@ -1,9 +1,9 @@
 // GlobalSingleton: one instance per class that survives scene loads, found or made on demand.
 
-#include "framework/GlobalSingleton.h"
-#include "framework/TypeName.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/GlobalSingleton.h"
+#include "framework/TypeName.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The frame hub: per-frame actions and routines for plain objects, kept across scene changes.
 
-#include "framework/MonoController.h"
-#include "framework/MonoMgr.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "framework/MonoController.h"
+#include "framework/MonoMgr.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The object pool: parked objects come back oldest first; a prefab copy fills in otherwise.
 
-#include "framework/PoolMgr.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/PoolMgr.h"
 #include "support/TempAssets.h"
 #include "support/TestWorld.h"
 

@@ -1,10 +1,10 @@
 // The scene loader: at once with a follow-up action, or in the background on the frame hub.
 
-#include "framework/MonoMgr.h"
-#include "framework/SceneMgr.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/MonoMgr.h"
+#include "framework/SceneMgr.h"
 #include "support/TempAssets.h"
 #include "support/TestWorld.h"
 

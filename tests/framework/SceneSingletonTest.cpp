@@ -1,8 +1,8 @@
 // SceneSingleton: one instance per class for the life of its scene.
 
-#include "framework/SceneSingleton.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/SceneSingleton.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // SingleAutoMono: made on demand, kept across scene loads; PlayerAutoMono is its sample.
 
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "framework/PlayerAutoMono.h"
 #include "framework/SingleAutoMono.h"
 #include "framework/TypeName.h"
-#include "engine/core/Log.h"
-#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SingleMono: the latest created component is the instance; PlayerMono is its sample.
 
-#include "framework/PlayerMono.h"
-#include "framework/SingleMono.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "framework/PlayerMono.h"
+#include "framework/SingleMono.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

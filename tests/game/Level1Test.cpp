@@ -2,20 +2,20 @@
 // station, a new player can open the shop from the starting money, customers come and are
 // served, every station can be bought in order, and progress survives a restart.
 
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Widgets.h"
 #include "game/FirstMission.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
 #include "game/StarterPile.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
-#include "engine/ui/Camera.h"
-#include "engine/physics/Collider.h"
-#include "engine/ui/Input.h"
-#include "engine/core/Log.h"
-#include "engine/navigation/NavigationWorld.h"
-#include "engine/core/Resources.h"
-#include "engine/core/Scene.h"
-#include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "shop/CounterController.h"
@@ -310,9 +310,10 @@ TEST_F(Level1, EveryStationCanBeBoughtThroughItsPadsInTheirOrder) {
     bought.push_back(next + (pad == "Pad" ? "" : "+"));
   }
   const std::vector<std::string> expected = {
-      "Counter_01", "Machine1", "SalesCabinets1", "TrashBox1", "Table1", "Counter_01+", "Machine2", "SalesCabinets2",
-      "Staff1", "Table2", "SalesCabinets3", "MixMachine1", "Staff2", "Table3", "Cleaner", "Counter_02",
-      "Counter_02+", "Staff3"};
+      "Counter_01",     "Machine1",    "SalesCabinets1", "TrashBox1", "Table1",
+      "Counter_01+",    "Machine2",    "SalesCabinets2", "Staff1",    "Table2",
+      "SalesCabinets3", "MixMachine1", "Staff2",         "Table3",    "Cleaner",
+      "Counter_02",     "Counter_02+", "Staff3"};
   EXPECT_EQ(bought, expected);
   for (StageNode* node : scene_->FindObjectsOfType<StageNode>()) {
     EXPECT_EQ(node->currentLevel, node->maxLevel) << node->gameObject().name();
@@ -429,7 +430,7 @@ TEST_F(Level1, UpgradePadsLieOffTheWaysBetweenStations) {
       {"the starting pile", center(*Obj("Shop/StartMoney/Pile")->GetComponent<Collider>())}};
   for (StageNode* node : scene_->FindObjectsOfType<StageNode>())
     stops.emplace_back(node->gameObject().name(), center(*node->area->GetComponent<Collider>()));
-  const glm::vec2 sellingSpot = stops[1].second;  // Counter_01's pad, where the player sells
+  const glm::vec2 sellingSpot = stops[1].second;        // Counter_01's pad, where the player sells
   std::vector<std::pair<std::size_t, glm::vec2>> ends;  // a stop and where the way from it ends
   for (std::size_t i = 1; i < stops.size(); ++i) {
     ends.emplace_back(i - 1, stops[i].second);
@@ -449,8 +450,8 @@ TEST_F(Level1, UpgradePadsLieOffTheWaysBetweenStations) {
                         p.y > pad.min.z - kPlayerRadius && p.y < pad.max.z + kPlayerRadius;
         if (on) {
           ADD_FAILURE() << node->upgradeArea->Path() << " lies on the way from "
-                        << stops[from].first << " (" << a.x << ", " << a.y << ") to ("
-                        << to.x << ", " << to.y << ")";
+                        << stops[from].first << " (" << a.x << ", " << a.y << ") to (" << to.x
+                        << ", " << to.y << ")";
           break;
         }
       }

@@ -2,13 +2,13 @@
 
 #include "goods/CarryItemCtrl.h"
 
-#include "goods/ItemTypes.h"
 #include "engine/animation/Animator.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/Log.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Storage.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "goods/ItemTypes.h"
 #include "state/GameManager.h"
 #include "support/TempDataDir.h"
 #include "support/TestWorld.h"

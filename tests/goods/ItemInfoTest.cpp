@@ -1,14 +1,14 @@
 // The item catalogue: look-up tables built first-entry-wins, safe answers for gaps, and one
 // shared asset behind every reference in a scene.
 
-#include "goods/GoodsCatalogueComponents.h"
-#include "goods/ItemInfo.h"
-#include "goods/ItemTypes.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "goods/GoodsCatalogueComponents.h"
+#include "goods/ItemInfo.h"
+#include "goods/ItemTypes.h"
 #include "support/TempAssets.h"
 
 #include <gtest/gtest.h>

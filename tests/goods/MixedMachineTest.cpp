@@ -4,10 +4,10 @@
 
 #include "goods/MixedMachine.h"
 
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/Input.h"
 #include "goods/MixedTrigger.h"
 #include "goods/Settings.h"
-#include "engine/ui/Input.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "staff/StaffTestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 
 #include "goods/TrashBox.h"
 
+#include "engine/animation/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "framework/PoolMgr.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/ItemTypes.h"
-#include "engine/animation/Animator.h"
-#include "engine/physics/Collider.h"
-#include "engine/core/Log.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 
 #include "guide/MissionManager.h"
 
+#include "engine/EngineComponents.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "framework/FrameworkComponents.h"
 #include "framework/MonoMgr.h"
 #include "guide/GuideComponents.h"
-#include "engine/core/Log.h"
-#include "engine/EngineComponents.h"
-#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 
 #include "desktop/ImageFile.h"
 #include "desktop/Offscreen.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
 #include "pilot/Autopilot.h"
-#include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
-#include "engine/core/Scene.h"
-#include "engine/ui/Widgets.h"
 #include "player/Joystick.h"
 #include "support/TempDataDir.h"
 
@@ -23,7 +23,9 @@ namespace {
 
 class AutoplayScreenshot : public test::DataDirTest {};
 
-int Luma(const glm::u8vec4& c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
+int Luma(const glm::u8vec4& c) {
+  return (c.r * 299 + c.g * 587 + c.b * 114) / 1000;
+}
 
 TEST_F(AutoplayScreenshot, AMinuteIntoTheGameTheShopIsColourfulAndTheMoneyLabelShowsText) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display: run under xvfb-run -a";
@@ -42,8 +44,7 @@ TEST_F(AutoplayScreenshot, AMinuteIntoTheGameTheShopIsColourfulAndTheMoneyLabelS
   const desktop::RgbaImage image = renderer->Read();
   ASSERT_EQ(image.width, 1280);
   ASSERT_EQ(image.height, 720);
-  if (const char* keep = std::getenv("SWEETSHOP_KEEP_SCREENSHOT"))
-    desktop::WritePng(keep, image);
+  if (const char* keep = std::getenv("SWEETSHOP_KEEP_SCREENSHOT")) desktop::WritePng(keep, image);
 
   // Not blank, and many colours (sampled on a grid, quantised to 5 bits per channel).
   std::set<int> colours;
@@ -94,7 +95,8 @@ TEST_F(AutoplayScreenshot, AMinuteIntoTheGameTheShopIsColourfulAndTheMoneyLabelS
   int changed = 0;
   for (int y = middle.y - 50; y < middle.y + 50; ++y)
     for (int x = middle.x - 50; x < middle.x + 50; ++x)
-      if (x >= 0 && y >= 0 && x < 1280 && y < 720 && image.At(x, y) != withPanel.At(x, y)) ++changed;
+      if (x >= 0 && y >= 0 && x < 1280 && y < 720 && image.At(x, y) != withPanel.At(x, y))
+        ++changed;
   EXPECT_GT(changed, 2000) << "the open panel is not drawn";
 }
 

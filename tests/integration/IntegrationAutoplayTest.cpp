@@ -4,23 +4,23 @@
 // that finds the money, the stations and the uncollected piles as they were, and an offline
 // offer once time has passed; and a shop left with nothing that earns still gets going.
 
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/Input.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
 #include "pilot/Autopilot.h"
-#include "engine/ui/Input.h"
-#include "engine/core/Log.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Storage.h"
 #include "player/Joystick.h"
 #include "shop/MoneyArea.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
-#include "support/TempDataDir.h"
 #include "stations/OfflineRewardPanel.h"
 #include "stations/StageNode.h"
+#include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -266,8 +266,8 @@ TEST_F(IntegrationAutoplay, AShopLeftWithNothingThatEarnsGetsGoingAgain) {
   SaveData stuck;
   stuck.playerMoney = 0;
   stuck.level1.levelId = 1;
-  stuck.level1.saveNodes = std::vector<SaveNode>{
-      {.stageType = StageType::Counter_01, .level = 1, .spentMoney = 80}};
+  stuck.level1.saveNodes =
+      std::vector<SaveNode>{{.stageType = StageType::Counter_01, .level = 1, .spentMoney = 80}};
   SaveData::WriteSaveData(stuck);
   for (const auto& [key, value] : fresh.piles) Prefs::Instance().SetInt(key, 0);
   Start();

@@ -5,10 +5,10 @@
 // trash they leave is cleared by the robot; the worker keeps the cabinet stocked; both money
 // piles grow; the number of live objects stays bounded and nothing is logged as an error.
 
+#include "engine/physics/Rigidbody.h"
 #include "game/GameComponents.h"
 #include "goods/CreatMachine.h"
 #include "goods/TrashBox.h"
-#include "engine/physics/Rigidbody.h"
 #include "shop/ShopTestScene.h"
 #include "staff/AITargetTransform.h"
 #include "staff/CleanerController.h"

@@ -3,14 +3,14 @@
 // as the level builds it (mover, collider, carry stack, controller) and the floating joystick,
 // in a private data directory with the log captured.
 
-#include "goods/CarryItemCtrl.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Input.h"
-#include "engine/core/Log.h"
-#include "engine/navigation/NavigationWorld.h"
-#include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
+#include "goods/CarryItemCtrl.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "state/GameStats.h"

@@ -2,8 +2,8 @@
 
 #include "player/CameraFollow.h"
 
-#include "engine/ui/Camera.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
 #include "player/CarryItemPanel.h"
 #include "support/TestWorld.h"
 

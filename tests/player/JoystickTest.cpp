@@ -2,9 +2,9 @@
 
 #include "player/Joystick.h"
 
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/Widgets.h"
 #include "support/TestWorld.h"
 

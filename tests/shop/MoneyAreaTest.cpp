@@ -13,9 +13,9 @@
 #include "goods/ItemTypes.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
-#include "support/TempDataDir.h"
 #include "state/SaveData.h"
 #include "state/Transfer.h"
+#include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -327,9 +327,8 @@ TEST_F(SalesCabinets_HandOut, ACustomerThatHasNotArrivedGetsNothing) {
 }
 
 TEST_F(SalesCabinets_HandOut, OnlyACustomerShoppingAtOneOfItsStandsTakesGoods) {
-  SalesCabinets* other =
-      AddCabinet("IceCream", kCabinetAt + glm::vec3(8.0f, 0.0f, 0.0f), ItemType::IceCream,
-                 Shelfs::IcecreamShelf, 12, 3);
+  SalesCabinets* other = AddCabinet("IceCream", kCabinetAt + glm::vec3(8.0f, 0.0f, 0.0f),
+                                    ItemType::IceCream, Shelfs::IcecreamShelf, 12, 3);
   Seconds(0.2f);
   struct Case {
     const char* who;

@@ -7,9 +7,9 @@
 #include <limits>
 #include <optional>
 
-#include "framework/EventCenter.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/core/Storage.h"
+#include "engine/prefs/Prefs.h"
+#include "framework/EventCenter.h"
 #include "state/SaveData.h"
 #include "stations/StationTestWorld.h"
 #include "stations/UIManager.h"

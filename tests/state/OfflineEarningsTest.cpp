@@ -3,7 +3,6 @@
 #include <ctime>
 #include <limits>
 
-#include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Storage.h"
@@ -11,6 +10,7 @@
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/StartTime.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {

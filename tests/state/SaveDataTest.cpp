@@ -8,9 +8,9 @@
 #include <functional>
 #include <limits>
 
-#include "support/TempDataDir.h"
 #include "engine/core/Storage.h"
 #include "support/BoundedChild.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
@@ -354,7 +354,8 @@ TEST_F(SaveData_File, ASaveThatCannotBeCopiedAsideIsNeverWrittenOver) {
     EXPECT_EQ(SaveData::ReadSaveData().levelCount, 1);
   }
   EXPECT_TRUE(SaveData::SavingOff());
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "state: cannot keep a copy of " + SaveFile().string()));
+  EXPECT_TRUE(
+      log_.Contains(LogLevel::Error, "state: cannot keep a copy of " + SaveFile().string()));
   SaveData changed = ExampleRecord();
   SaveData::WriteSaveData(changed);
   EXPECT_EQ(SaveData::ReadSaveData(), changed) << "the run plays on in memory";

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "support/TempDataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/Prefs.h"
 #include "state/SaveData.h"
 #include "support/BoundedChild.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {

@@ -120,7 +120,8 @@ TEST_F(OfflineRewardPanel_InAScene, SaysWhenTheLevelsMaximumCappedTheMoney) {
     StartLevel(c.level);
     ASSERT_TRUE(window_->activeInHierarchy());
     EXPECT_EQ(amount_->text, c.amount);
-    EXPECT_NE(detail_->text.find(std::string("capped at the shop's maximum of ") + c.cap), std::string::npos)
+    EXPECT_NE(detail_->text.find(std::string("capped at the shop's maximum of ") + c.cap),
+              std::string::npos)
         << detail_->text;
     claim_->Click();
     EXPECT_EQ(SaveData::ReadSaveData().Level(c.level)->offlineTime, 0);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/GameTypes.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/Widgets.h"
+#include "framework/GameTypes.h"
 #include "player/Joystick.h"
 #include "state/GameManager.h"
 #include "stations/Area.h"

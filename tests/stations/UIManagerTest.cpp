@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "goods/CarryItemCtrl.h"
 #include "engine/ui/Input.h"
+#include "goods/CarryItemCtrl.h"
 #include "player/PlayerController.h"
 #include "state/SaveData.h"
 #include "stations/StationTestWorld.h"

@@ -1,11 +1,11 @@
 // Scene, camera and number helpers.
 
-#include "engine/ui/Camera.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 #include "support/TestWorld.h"
 #include "util/CommonTools.h"
 #include "util/Tags.h"

@@ -7,15 +7,15 @@
 namespace sweetshop {
 
 struct Clock {
-  static constexpr float kFixedDeltaTime = 0.02f;     // physics step, seconds of game time
-  static constexpr float kMaxRealDeltaTime = 0.1f;    // a longer hitch is cut to this
-  static constexpr int kMaxFixedStepsPerFrame = 20;   // beyond this the accumulator drops time
+  static constexpr float kFixedDeltaTime = 0.02f;    // physics step, seconds of game time
+  static constexpr float kMaxRealDeltaTime = 0.1f;   // a longer hitch is cut to this
+  static constexpr int kMaxFixedStepsPerFrame = 20;  // beyond this the accumulator drops time
 
-  double time = 0.0;             // game seconds since the scene started
-  float deltaTime = 0.0f;        // game seconds of the current frame
-  double fixedTime = 0.0;        // game time of the current physics step
-  float timeScale = 1.0f;        // 0 pauses game time; 10 runs ten times faster
-  double unscaledTime = 0.0;     // real seconds
+  double time = 0.0;          // game seconds since the scene started
+  float deltaTime = 0.0f;     // game seconds of the current frame
+  double fixedTime = 0.0;     // game time of the current physics step
+  float timeScale = 1.0f;     // 0 pauses game time; 10 runs ten times faster
+  double unscaledTime = 0.0;  // real seconds
   float unscaledDeltaTime = 0.0f;
   std::uint64_t frameCount = 0;  // frames ticked so far (the current frame's number)
   bool inFixedStep = false;      // true inside physics steps and their trigger reports

@@ -14,10 +14,18 @@ Component::~Component() {
   for (std::size_t i = 0; i < tasks_.size(); ++i) timeline.Cancel(tasks_[i]);
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-Scene& Component::scene() const { return gameObject_->scene(); }
-const std::string& Component::name() const { return gameObject_->name(); }
-bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+Scene& Component::scene() const {
+  return gameObject_->scene();
+}
+const std::string& Component::name() const {
+  return gameObject_->name();
+}
+bool Component::CompareTag(std::string_view tag) const {
+  return gameObject_->CompareTag(tag);
+}
 
 std::string_view Component::typeName() const {
   return info_ ? std::string_view(info_->name) : std::string_view(typeid(*this).name());
@@ -49,7 +57,9 @@ void Component::PruneTasks() const {
   std::erase_if(tasks_, [&](TaskRef t) { return !timeline.IsPending(t); });
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return StartRoutine({}, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+  return StartRoutine({}, std::move(routine));
+}
 
 RoutineHandle Component::StartRoutine(std::string name, Routine routine) {
   Timeline& timeline = scene().timeline();
@@ -62,10 +72,16 @@ RoutineHandle Component::StartRoutine(std::string name, Routine routine) {
   return handle;
 }
 
-void Component::StopRoutine(RoutineHandle routine) { scene().timeline().Stop(routine); }
+void Component::StopRoutine(RoutineHandle routine) {
+  scene().timeline().Stop(routine);
+}
 
-void Component::StopRoutine(std::string_view name) { CancelTasks(true, false, name, true); }
-void Component::StopAllRoutines() { CancelTasks(true, false, {}, false); }
+void Component::StopRoutine(std::string_view name) {
+  CancelTasks(true, false, name, true);
+}
+void Component::StopAllRoutines() {
+  CancelTasks(true, false, {}, false);
+}
 
 bool Component::IsRoutineRunning(std::string_view name) const {
   const Timeline& timeline = scene().timeline();
@@ -83,8 +99,12 @@ void Component::InvokeRepeating(std::string name, float firstDelay, float period
   Track(scene().timeline().Repeat(firstDelay, period, std::move(fn), handleId(), std::move(name)));
 }
 
-void Component::CancelInvoke(std::string_view name) { CancelTasks(false, true, name, true); }
-void Component::CancelInvoke() { CancelTasks(false, true, {}, false); }
+void Component::CancelInvoke(std::string_view name) {
+  CancelTasks(false, true, name, true);
+}
+void Component::CancelInvoke() {
+  CancelTasks(false, true, {}, false);
+}
 
 bool Component::IsInvoking(std::string_view name) const {
   const Timeline& timeline = scene().timeline();

@@ -128,7 +128,7 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroying_ = false;
-  std::size_t registryIndex_ = 0;                // in Scene::allComponents_
+  std::size_t registryIndex_ = 0;  // in Scene::allComponents_
   // In Scene::updaters_ / lateUpdaters_; SIZE_MAX until merged or when the class lacks the hook.
   std::size_t updateIndex_ = SIZE_MAX;
   std::size_t lateUpdateIndex_ = SIZE_MAX;

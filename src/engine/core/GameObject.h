@@ -133,7 +133,7 @@ class GameObject final : public Object {
   bool isTemplate_ = false;
   bool destroying_ = false;
   bool survivesSceneLoad_ = false;
-  std::size_t storageIndex_ = 0;  // in Scene::objects_
+  std::size_t storageIndex_ = 0;        // in Scene::objects_
   std::uint32_t triggerListeners_ = 0;  // components with kHookTrigger
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

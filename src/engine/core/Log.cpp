@@ -23,9 +23,12 @@ LogState& State() {
 
 std::string_view LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -36,8 +39,12 @@ void ConsoleSink::Write(LogLevel level, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-CaptureSink::CaptureSink() { Log::AddSink(this); }
-CaptureSink::~CaptureSink() { Log::RemoveSink(this); }
+CaptureSink::CaptureSink() {
+  Log::AddSink(this);
+}
+CaptureSink::~CaptureSink() {
+  Log::RemoveSink(this);
+}
 
 void CaptureSink::Write(LogLevel level, std::string_view message) {
   entries_.push_back({level, std::string(message)});
@@ -71,18 +78,28 @@ void Write(LogLevel level, std::string_view message) {
   for (LogSink* sink : sinks) sink->Write(level, message);
 }
 
-void AddSink(LogSink* sink) { State().sinks.push_back(sink); }
+void AddSink(LogSink* sink) {
+  State().sinks.push_back(sink);
+}
 
 void RemoveSink(LogSink* sink) {
   auto& sinks = State().sinks;
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
-void SetConsoleEnabled(bool enabled) { State().consoleEnabled = enabled; }
-ConsoleSink& Console() { return State().console; }
+void SetConsoleEnabled(bool enabled) {
+  State().consoleEnabled = enabled;
+}
+ConsoleSink& Console() {
+  return State().console;
+}
 
-std::int64_t Count(LogLevel level) { return State().counts[static_cast<std::size_t>(level)]; }
-void ResetCounts() { State().counts = {}; }
+std::int64_t Count(LogLevel level) {
+  return State().counts[static_cast<std::size_t>(level)];
+}
+void ResetCounts() {
+  State().counts = {};
+}
 
 }  // namespace Log
 }  // namespace sweetshop

@@ -70,9 +70,15 @@ class CaptureSink final : public LogSink {
 namespace Log {
 
 void Write(LogLevel level, std::string_view message);
-inline void Info(std::string_view message) { Write(LogLevel::Info, message); }
-inline void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-inline void Error(std::string_view message) { Write(LogLevel::Error, message); }
+inline void Info(std::string_view message) {
+  Write(LogLevel::Info, message);
+}
+inline void Warning(std::string_view message) {
+  Write(LogLevel::Warning, message);
+}
+inline void Error(std::string_view message) {
+  Write(LogLevel::Error, message);
+}
 
 template <typename... Args>
 void Info(fmt::format_string<Args...> format, Args&&... args) {

@@ -58,6 +58,8 @@ Object* ResolveHandle(HandleId id) {
 }  // namespace detail
 
 Object::Object() : handle_(Table().Acquire(this)) {}
-Object::~Object() { Table().Release(handle_); }
+Object::~Object() {
+  Table().Release(handle_);
+}
 
 }  // namespace sweetshop

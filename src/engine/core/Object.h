@@ -16,7 +16,7 @@
 namespace sweetshop {
 
 struct HandleId {
-  std::uint32_t index = 0;       // 0 is never a live slot
+  std::uint32_t index = 0;  // 0 is never a live slot
   std::uint32_t generation = 0;
   friend bool operator==(HandleId, HandleId) = default;
 };

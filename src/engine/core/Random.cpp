@@ -31,7 +31,9 @@ std::uint64_t EntropySeed() {
 
 }  // namespace
 
-Random::Random(std::uint64_t seed) : state_{} { Seed(seed); }
+Random::Random(std::uint64_t seed) : state_{} {
+  Seed(seed);
+}
 
 void Random::Seed(std::uint64_t seed) {
   // splitmix64 is a bijection of its counter, so the four words are never all zero.
@@ -67,7 +69,8 @@ std::int32_t Random::Range(std::int32_t min, std::int32_t maxExclusive) {
       low = static_cast<std::uint32_t>(m);
     }
   }
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(m >> 32));
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(min) +
+                                   static_cast<std::int64_t>(m >> 32));
 }
 
 float Random::Range(float min, float max) {
@@ -90,6 +93,8 @@ Random& Random::Global() {
   return global;
 }
 
-void Random::SeedGlobal(std::uint64_t seed) { Global().Seed(seed); }
+void Random::SeedGlobal(std::uint64_t seed) {
+  Global().Seed(seed);
+}
 
 }  // namespace sweetshop

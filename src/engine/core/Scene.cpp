@@ -52,8 +52,12 @@ Scene::~Scene() {
   gCurrentScene = previous == this ? nullptr : previous;
 }
 
-Scene* Scene::Current() { return gCurrentScene; }
-void Scene::MakeCurrent() { gCurrentScene = this; }
+Scene* Scene::Current() {
+  return gCurrentScene;
+}
+void Scene::MakeCurrent() {
+  gCurrentScene = this;
+}
 
 // ---- creation ---------------------------------------------------------------------------
 
@@ -313,9 +317,12 @@ void Scene::Destroy(GameObject* object, float delay) {
   if (!object) return;
   if (delay > 0.0f) {
     Ref<GameObject> ref(object);
-    timeline_.After(delay, [this, ref] {
-      if (GameObject* target = ref.Get()) Destroy(target);
-    }, object->handleId());
+    timeline_.After(
+        delay,
+        [this, ref] {
+          if (GameObject* target = ref.Get()) Destroy(target);
+        },
+        object->handleId());
     return;
   }
   MarkDestroy(*object);
@@ -359,7 +366,8 @@ void Scene::DeleteComponent(Component& c) {
   if (c.lateUpdateIndex_ != SIZE_MAX) lateUpdaters_[c.lateUpdateIndex_] = nullptr;
   if ((c.hooks_ & (kHookUpdate | kHookLateUpdate)) && c.updateIndex_ == SIZE_MAX &&
       c.lateUpdateIndex_ == SIZE_MAX)
-    std::replace(newBehaviours_.begin(), newBehaviours_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(newBehaviours_.begin(), newBehaviours_.end(), &c,
+                 static_cast<Component*>(nullptr));
   if (c.hooks_ & kHookTrigger) --c.gameObject_->triggerListeners_;
   ++deletedSlots_;
   auto& list = c.gameObject_->components_;
@@ -467,7 +475,8 @@ GameObject* Scene::Find(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   std::size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  std::string_view rest =
+      slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   for (GameObject* root : roots_) {
     if (root->destroying_ || root->name_ != head) continue;
     Transform* t = root->transform_.Find(rest);
@@ -509,7 +518,8 @@ void Scene::Tick(float realDeltaSeconds) {
     }
     clock_.fixedTime += Clock::kFixedDeltaTime;
     clock_.inFixedStep = true;
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->FixedStep(Clock::kFixedDeltaTime);
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+      systems_[i].system->FixedStep(Clock::kFixedDeltaTime);
     clock_.inFixedStep = false;
     clock_.fixedAccumulator -= Clock::kFixedDeltaTime;
     ++steps;
@@ -521,7 +531,8 @@ void Scene::Tick(float realDeltaSeconds) {
     if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_)
       c->Update();
   }
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->FrameUpdate(clock_.deltaTime);
+  for (std::size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].system->FrameUpdate(clock_.deltaTime);
 
   // 5. timers
   timeline_.Run(clock_.time);
@@ -545,7 +556,9 @@ void Scene::Tick(float realDeltaSeconds) {
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->EndFrame();
 }
 
-void Scene::AtEndOfFrame(std::function<void()> work) { endOfFrame_.push_back(std::move(work)); }
+void Scene::AtEndOfFrame(std::function<void()> work) {
+  endOfFrame_.push_back(std::move(work));
+}
 
 void Scene::SendApplicationPause(bool paused) {
   for (std::size_t i = 0; i < allComponents_.size(); ++i) {
@@ -582,14 +595,28 @@ const Clock* CurrentClock() {
   return scene ? &scene->clock() : nullptr;
 }
 }  // namespace
-float deltaTime() { const Clock* c = CurrentClock(); return c ? c->Delta() : 0.0f; }
-double time() { const Clock* c = CurrentClock(); return c ? c->Now() : 0.0; }
-float timeScale() { const Clock* c = CurrentClock(); return c ? c->timeScale : 1.0f; }
+float deltaTime() {
+  const Clock* c = CurrentClock();
+  return c ? c->Delta() : 0.0f;
+}
+double time() {
+  const Clock* c = CurrentClock();
+  return c ? c->Now() : 0.0;
+}
+float timeScale() {
+  const Clock* c = CurrentClock();
+  return c ? c->timeScale : 1.0f;
+}
 void SetTimeScale(float scale) {
   if (Scene* scene = Scene::Current()) scene->clock().timeScale = std::max(0.0f, scale);
 }
-std::uint64_t frameCount() { const Clock* c = CurrentClock(); return c ? c->frameCount : 0; }
-float fixedDeltaTime() { return Clock::kFixedDeltaTime; }
+std::uint64_t frameCount() {
+  const Clock* c = CurrentClock();
+  return c ? c->frameCount : 0;
+}
+float fixedDeltaTime() {
+  return Clock::kFixedDeltaTime;
+}
 }  // namespace Time
 
 }  // namespace sweetshop

@@ -241,7 +241,7 @@ class Scene {
   // Owning, in creation order; null where deleted until the next compaction.
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::size_t deletedObjects_ = 0;
-  std::vector<GameObject*> roots_;                     // top level, in order
+  std::vector<GameObject*> roots_;  // top level, in order
   std::size_t liveObjects_ = 0;
   std::uint64_t nextCreationIndex_ = 1;
 

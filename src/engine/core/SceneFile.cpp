@@ -147,7 +147,8 @@ class Builder final : public ReferenceResolver {
       if (name.empty()) throw Fail(parentPath, "an object needs a 'name'");
       if (level > kMaxNesting)
         throw Fail(JoinPath(parentPath, name), "objects " + std::string(kTooDeep));
-      object = asTemplateRoot ? scene_.CreateTemplate(name) : scene_.CreateObject(name, parent, true);
+      object =
+          asTemplateRoot ? scene_.CreateTemplate(name) : scene_.CreateObject(name, parent, true);
     }
     if (!parent) roots_.push_back(object);
     path = JoinPath(parentPath, object->name());
@@ -211,7 +212,8 @@ class Builder final : public ReferenceResolver {
           reader.RejectUnknown({"component", "enabled"});
         }
       } catch (const FieldError& e) {
-        throw Fail(pending.path, "component '" + std::string(component->typeName()) + "': " + e.what());
+        throw Fail(pending.path,
+                   "component '" + std::string(component->typeName()) + "': " + e.what());
       }
     }
   }
@@ -239,7 +241,8 @@ class Builder final : public ReferenceResolver {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     std::size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (const auto& root : roots_) {
       GameObject* o = root.Get();
       if (!o || o->name() != head) continue;
@@ -255,7 +258,8 @@ class Builder final : public ReferenceResolver {
   }
 
   std::shared_ptr<void> ResolveAsset(std::string_view name, const std::type_info& type,
-                                     std::shared_ptr<void> (*load)(const Json&, ReferenceResolver&)) override {
+                                     std::shared_ptr<void> (*load)(const Json&,
+                                                                   ReferenceResolver&)) override {
     AssetLibrary& library = scene_.System<AssetLibrary>();
     std::string key(name);
     if (auto it = library.assets.find(key); it != library.assets.end()) {
@@ -283,8 +287,8 @@ class Builder final : public ReferenceResolver {
   }
 
   LoadError Fail(const std::string& objectPath, const std::string& what) const {
-    return LoadError(file_ + ": object '" + (objectPath.empty() ? std::string("<top>") : objectPath) +
-                     "': " + what);
+    return LoadError(file_ + ": object '" +
+                     (objectPath.empty() ? std::string("<top>") : objectPath) + "': " + what);
   }
 
  private:
@@ -327,7 +331,8 @@ class Builder final : public ReferenceResolver {
     if (!component) component = object.AddComponent(info->create(), info->executionOrder, info);
     claimed_.push_back(component);
     if (auto it = spec.find("enabled"); it != spec.end()) {
-      if (!it->is_boolean()) throw Fail(path, "component '" + type + "': 'enabled' must be true or false");
+      if (!it->is_boolean())
+        throw Fail(path, "component '" + type + "': 'enabled' must be true or false");
       component->SetEnabled(it->get<bool>());
     }
     pendingFields_.push_back({component, &spec, path, classKeyIsType});
@@ -345,7 +350,8 @@ class Builder final : public ReferenceResolver {
   std::vector<const Component*> claimed_;
 };
 
-SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view label, bool asTemplate) {
+SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view label,
+                      bool asTemplate) {
   SceneLoadResult result;
   std::string parseError;
   std::optional<Json> parsed = ParseJson(text, parseError);
@@ -357,9 +363,11 @@ SceneLoadResult Build(Scene& scene, std::string_view text, std::string_view labe
   Builder builder(scene, std::string(label));
   scene.BeginActivationBatch();
   try {
-    if (!document.is_object()) throw LoadError(std::string(label) + ": the file must hold a JSON object");
+    if (!document.is_object())
+      throw LoadError(std::string(label) + ": the file must hold a JSON object");
     for (const auto& [key, value] : document.items())
-      if (key != "objects") throw LoadError(std::string(label) + ": unknown top-level key '" + key + "'");
+      if (key != "objects")
+        throw LoadError(std::string(label) + ": unknown top-level key '" + key + "'");
     auto objects = document.find("objects");
     if (objects == document.end() || !objects->is_array())
       throw LoadError(std::string(label) + ": 'objects' must be an array");
@@ -445,7 +453,9 @@ namespace {
 std::filesystem::path gAssetsRoot;
 }  // namespace
 
-void SetAssetsRoot(const std::filesystem::path& root) { gAssetsRoot = root; }
+void SetAssetsRoot(const std::filesystem::path& root) {
+  gAssetsRoot = root;
+}
 
 std::filesystem::path AssetsRoot() {
   if (!gAssetsRoot.empty()) return gAssetsRoot;
@@ -454,8 +464,8 @@ std::filesystem::path AssetsRoot() {
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     std::filesystem::path dir = exe.parent_path();
-    for (const auto& candidate : {dir / "../share/sweetshop/assets", dir / "../assets", dir / "../../assets",
-                                  dir / "../../../assets"}) {
+    for (const auto& candidate : {dir / "../share/sweetshop/assets", dir / "../assets",
+                                  dir / "../../assets", dir / "../../../assets"}) {
       if (std::filesystem::is_directory(candidate / "scenes", ec))
         return std::filesystem::weakly_canonical(candidate, ec);
     }

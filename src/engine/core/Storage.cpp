@@ -104,7 +104,9 @@ void FlushFolder(const fs::path& directory) {
   ::close(fd);
 }
 
-std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string ErrnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -116,8 +118,8 @@ std::string PasswordHome() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* result = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
-      result->pw_dir == nullptr) {
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 ||
+      result == nullptr || result->pw_dir == nullptr) {
     return {};
   }
   return result->pw_dir;
@@ -131,8 +133,10 @@ struct Resolved {
 Resolved Resolve() {
   const StorageState& state = State();
   if (!state.directoryOverride.empty()) return {state.directoryOverride};
-  if (std::string dir = EnvironmentValue("SWEETSHOP_DATA_DIR"); !dir.empty()) return {fs::path(dir)};
-  if (std::string xdg = EnvironmentValue("XDG_DATA_HOME"); !xdg.empty() && fs::path(xdg).is_absolute()) {
+  if (std::string dir = EnvironmentValue("SWEETSHOP_DATA_DIR"); !dir.empty())
+    return {fs::path(dir)};
+  if (std::string xdg = EnvironmentValue("XDG_DATA_HOME");
+      !xdg.empty() && fs::path(xdg).is_absolute()) {
     return {fs::path(xdg) / "sweetshop"};
   }
   std::string home = EnvironmentValue("HOME");
@@ -199,7 +203,9 @@ bool PathExists(const fs::path& path) {
 
 }  // namespace
 
-fs::path ResolveDataDirectory() { return Resolve().directory; }
+fs::path ResolveDataDirectory() {
+  return Resolve().directory;
+}
 
 fs::path DataDirectory() {
   Resolved resolved = Resolve();
@@ -210,11 +216,13 @@ fs::path DataDirectory() {
   }
   std::error_code ec;
   fs::create_directories(resolved.directory, ec);
-  if (!ec && !fs::is_directory(resolved.directory, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (!ec && !fs::is_directory(resolved.directory, ec))
+    ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) {
     if (state.reportedCreateFailure != resolved.directory) {
       state.reportedCreateFailure = resolved.directory;
-      Log::Error("storage: cannot create the data directory {}: {}", resolved.directory.string(), ec.message());
+      Log::Error("storage: cannot create the data directory {}: {}", resolved.directory.string(),
+                 ec.message());
     }
   } else {
     state.reportedCreateFailure.clear();
@@ -247,11 +255,13 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
                                                   temporaryCounter.fetch_add(1) + 1));
   if (!temporary.Open()) {
     temporary.Keep();  // nothing was created, and the name may belong to someone else
-    return fail(fmt::format("cannot create a temporary file in {}: {}", directory.string(), ErrnoText(errno)));
+    return fail(fmt::format("cannot create a temporary file in {}: {}", directory.string(),
+                            ErrnoText(errno)));
   }
   // Keep the permissions of the file being replaced (a private file stays private).
   struct stat old {};
-  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(temporary.fd(), old.st_mode & 07777);
+  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    ::fchmod(temporary.fd(), old.st_mode & 07777);
 
   if (state.injectedWriteSkips > 0) {
     --state.injectedWriteSkips;
@@ -390,7 +400,8 @@ std::optional<std::string> ReadWhole(const fs::path& file, std::string* error, R
         return fail(ReadStatus::Refused, 0, refusal);
       }
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+      text.reserve(static_cast<std::size_t>(info.st_size));
   }
   char buffer[16384];
   for (;;) {
@@ -442,13 +453,15 @@ fs::path AsideName(const fs::path& file, std::string_view tag, std::time_t when,
 
 }  // namespace
 
-std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, std::optional<std::time_t> when) {
+std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag,
+                                  std::optional<std::time_t> when) {
   SWEETSHOP_GUARD_V(PathExists(file), std::nullopt, Error,
                     "storage: cannot move {} aside: it does not exist", file.string());
   const std::time_t stamp = when.value_or(std::time(nullptr));
   for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
     const fs::path target = AsideName(file, tag, stamp, attempt);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return target;
     int code = errno;
     if (code == EEXIST) continue;
     if (code == EINVAL || code == ENOSYS) {
@@ -457,7 +470,8 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag, st
       if (::rename(file.c_str(), target.c_str()) == 0) return target;
       code = errno;
     }
-    Log::Error("storage: cannot move {} aside to {}: {}", file.string(), target.string(), ErrnoText(code));
+    Log::Error("storage: cannot move {} aside to {}: {}", file.string(), target.string(),
+               ErrnoText(code));
     return std::nullopt;
   }
   Log::Error("storage: cannot move {} aside: {} names are taken", file.string(), kMaxAsideAttempts);
@@ -581,7 +595,9 @@ ScopedWriteFailure::~ScopedWriteFailure() {
   State().injectedWriteSkips = previousSkip_;
 }
 
-int ScopedWriteFailure::remaining() const { return State().injectedWriteFailures; }
+int ScopedWriteFailure::remaining() const {
+  return State().injectedWriteFailures;
+}
 
 ScopedReadFailure::ScopedReadFailure(fs::path file, int error)
     : previousFile_(State().injectedReadFailure), previousError_(State().injectedReadError) {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,8 +86,7 @@ enum class ReadStatus : std::uint8_t {
 // without a subsystem prefix; it is cleared on success. An empty file
 // is read as an empty string. Does not log.
 std::optional<std::string> ReadFileText(const std::filesystem::path& file,
-                                        std::string* error = nullptr,
-                                        ReadStatus* status = nullptr);
+                                        std::string* error = nullptr, ReadStatus* status = nullptr);
 
 // The largest file ReadDataFile reads. The game's own files hold a few kilobytes (a save
 // holds about seventy bytes per station); the cap is far above that and keeps a planted or

@@ -113,8 +113,8 @@ TaskRef Timeline::After(double delay, std::function<void()> fn, HandleId owner, 
   return {index, tasks_[index].generation};
 }
 
-TaskRef Timeline::Repeat(double firstDelay, double period, std::function<void()> fn,
-                         HandleId owner, std::string name) {
+TaskRef Timeline::Repeat(double firstDelay, double period, std::function<void()> fn, HandleId owner,
+                         std::string name) {
   std::uint32_t index = Allocate(Kind::Repeat, owner, std::move(name));
   tasks_[index].fn = std::move(fn);
   tasks_[index].period = std::max(0.0, period);
@@ -165,7 +165,9 @@ void Timeline::Cancel(TaskRef ref) {
   Free(ref.index, false);
 }
 
-void Timeline::Stop(RoutineHandle routine) { Cancel({routine.task, routine.generation}); }
+void Timeline::Stop(RoutineHandle routine) {
+  Cancel({routine.task, routine.generation});
+}
 
 bool Timeline::IsPending(TaskRef ref) const {
   if (ref.index == 0 || ref.index >= tasks_.size()) return false;
@@ -322,7 +324,9 @@ void NextFrame::await_suspend(Routine::Handle h) const {
   h.promise().timeline->WakeNextFrame(h.promise().task);
 }
 
-bool RoutineHandle::Awaiter::await_ready() const noexcept { return !target.IsValid(); }
+bool RoutineHandle::Awaiter::await_ready() const noexcept {
+  return !target.IsValid();
+}
 
 bool RoutineHandle::Awaiter::await_suspend(Routine::Handle h) const {
   return h.promise().timeline->WakeWhenDone(h.promise().task, target);
@@ -333,4 +337,3 @@ bool Routine::Awaiter::await_suspend(Routine::Handle h) {
 }
 
 }  // namespace sweetshop
-

@@ -46,8 +46,7 @@ class Timeline {
 
   // A call after `delay` seconds of game time. With an owner, the call is dropped once the
   // owner is deleted. `name` is for invocations (cancel and query by name).
-  TaskRef After(double delay, std::function<void()> fn, HandleId owner = {},
-                std::string name = {});
+  TaskRef After(double delay, std::function<void()> fn, HandleId owner = {}, std::string name = {});
   // A call every `period` seconds, the first after `firstDelay`. Each call is due one period
   // after the previous one was due (not after it ran), so the schedule never drifts. A period
   // of 0 or less repeats once per frame.
@@ -100,8 +99,8 @@ class Timeline {
     std::function<void()> fn;
     double period = 0.0;
     Routine::Handle coroutine;
-    TaskRef child;                 // the nested routine this routine is awaiting
-    std::vector<Waiter> waiters;   // routines waiting for this one to end
+    TaskRef child;                // the nested routine this routine is awaiting
+    std::vector<Waiter> waiters;  // routines waiting for this one to end
   };
   struct Wake {
     double due;

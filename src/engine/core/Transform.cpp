@@ -23,7 +23,9 @@ std::uint64_t Transform::CurrentChangeStamp() {
   return gChangeStamps.load(std::memory_order_relaxed);
 }
 
-glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
+glm::vec3 Transform::localEulerAngles() const {
+  return glm::degrees(glm::eulerAngles(localRotation_));
+}
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   localRotation_ = glm::quat(glm::radians(degrees));
@@ -67,7 +69,9 @@ glm::vec3 Transform::lossyScale() const {
   return worldScale_;
 }
 
-glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
+glm::vec3 Transform::eulerAngles() const {
+  return glm::degrees(glm::eulerAngles(rotation()));
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
   RefreshWorld();
@@ -102,7 +106,9 @@ void Transform::SetRotation(const glm::quat& world) {
   Touch();
 }
 
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(glm::quat(glm::radians(degrees))); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+  SetRotation(glm::quat(glm::radians(degrees)));
+}
 
 void Transform::SetPositionAndRotation(const glm::vec3& world, const glm::quat& r) {
   SetPosition(world);
@@ -200,7 +206,9 @@ void Transform::SetSiblingIndex(std::size_t index) {
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), this);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(SIZE_MAX);
+}
 
 Transform* Transform::Find(std::string_view path) const {
   const Transform* current = this;

@@ -2,8 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/navigation/NavigationWorld.h"
 #include "engine/core/Scene.h"
+#include "engine/navigation/NavigationWorld.h"
 
 namespace sweetshop {
 

@@ -10,8 +10,8 @@
 // lowest to their highest corner, and are marked unwalkable; erosion then keeps agents one
 // agent radius away from them and from floor edges.
 
-#include "engine/physics/Collider.h"
 #include "engine/core/Object.h"
+#include "engine/physics/Collider.h"
 
 #include <glm/glm.hpp>
 

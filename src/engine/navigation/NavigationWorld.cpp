@@ -1,8 +1,8 @@
 #include "engine/navigation/NavigationWorldImpl.h"
 
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 
 #include <DetourAlloc.h>
 

@@ -1,11 +1,11 @@
 #include "engine/physics/CharacterMover.h"
 
 #include "engine/core/Clock.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/physics/PhysicsInternal.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsInternal.h"
 
 #include <algorithm>
 #include <cmath>

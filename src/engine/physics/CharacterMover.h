@@ -3,10 +3,10 @@
 // of passing through walls (the player's movement).
 //
 // The mover's own shape is an upright capsule (radius, height, center; the object's scale
-// multiplies them). The centre offset turns with the object; the capsule itself stays upright. It collides with solid colliders
-// that are not dynamic bodies: static colliders (walls, stations, other characters) and
-// kinematic bodies. It passes through trigger volumes, dynamic bodies (goods on a heap) and
-// every collider on its own object and the object's children.
+// multiplies them). The centre offset turns with the object; the capsule itself stays upright. It
+// collides with solid colliders that are not dynamic bodies: static colliders (walls, stations,
+// other characters) and kinematic bodies. It passes through trigger volumes, dynamic bodies (goods
+// on a heap) and every collider on its own object and the object's children.
 //
 // The capsule is only for moving. Trigger volumes see the object's Collider: give the
 // character a Collider (a capsule of the same size is usual) to be reported in them. A mover

@@ -28,7 +28,9 @@ enum class ColliderShape : std::int32_t { Box = 0, Sphere = 1, Capsule = 2 };
 template <>
 struct EnumTraits<ColliderShape> {
   static constexpr std::array<std::pair<ColliderShape, std::string_view>, 3> kEntries{
-      {{ColliderShape::Box, "Box"}, {ColliderShape::Sphere, "Sphere"}, {ColliderShape::Capsule, "Capsule"}}};
+      {{ColliderShape::Box, "Box"},
+       {ColliderShape::Sphere, "Sphere"},
+       {ColliderShape::Capsule, "Capsule"}}};
 };
 
 // What the navigation mesh makes of a collider.
@@ -49,7 +51,8 @@ struct Bounds {
   glm::vec3 Center() const { return (min + max) * 0.5f; }
   glm::vec3 Size() const { return max - min; }
   bool Contains(const glm::vec3& p) const {
-    return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
+    return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y &&
+           p.z <= max.z;
   }
 };
 

@@ -1,8 +1,8 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsInternal.h"
-#include "engine/core/Scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -73,7 +73,9 @@ std::optional<std::int32_t> Int32Of(const nlohmann::json& value) {
 
 }  // namespace
 
-Prefs::Prefs(fs::path file) : file_(std::move(file)) { Load(); }
+Prefs::Prefs(fs::path file) : file_(std::move(file)) {
+  Load();
+}
 
 Prefs& Prefs::Instance() {
   static std::unique_ptr<Prefs> instance;
@@ -144,7 +146,8 @@ void Prefs::Load() {
     } else if (std::optional<std::int32_t> number = Int32Of(value)) {
       values_.emplace(key, *number);
     } else {
-      const char* what = value.is_number_integer() ? "an integer outside the 32-bit range" : value.type_name();
+      const char* what =
+          value.is_number_integer() ? "an integer outside the 32-bit range" : value.type_name();
       SetBroken(fmt::format("preferences file {} holds \"{}\" as {}, not a 32-bit int or a string",
                             file_.string(), key, what));
       return;
@@ -180,9 +183,13 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
   return text != nullptr ? *text : std::string(defaultValue);
 }
 
-bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Prefs::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
-void Prefs::SetInt(std::string_view key, std::int32_t value) { Store(key, value); }
+void Prefs::SetInt(std::string_view key, std::int32_t value) {
+  Store(key, value);
+}
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
   SWEETSHOP_GUARD(IsValidUtf8(value), Error,

@@ -1,8 +1,8 @@
 #include "engine/ui/Camera.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

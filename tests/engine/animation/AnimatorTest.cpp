@@ -1,9 +1,9 @@
 // Animator: the named parameters game code sets and the renderer reads.
 
+#include "engine/EngineComponents.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/EngineComponents.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
 

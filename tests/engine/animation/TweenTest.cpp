@@ -1,9 +1,9 @@
 // Tweens: the jump arc goods fly along, scale pulses, killing, ownership and game time.
 
+#include "engine/animation/Tween.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/animation/Tween.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -50,8 +50,16 @@ TEST(Random, IntRangeStaysWithinItsBoundsForEverySpan) {
     int min, maxExclusive;
   };
   const Case cases[] = {
-      {0, 1},           {-3, 3},       {INT_MIN, INT_MAX}, {INT_MIN, INT_MIN + 1}, {INT_MAX - 1, INT_MAX},
-      {INT_MIN, 0},     {0, INT_MAX},  {-1, 0},            {1, 4},                 {INT_MIN, INT_MIN + 3},
+      {0, 1},
+      {-3, 3},
+      {INT_MIN, INT_MAX},
+      {INT_MIN, INT_MIN + 1},
+      {INT_MAX - 1, INT_MAX},
+      {INT_MIN, 0},
+      {0, INT_MAX},
+      {-1, 0},
+      {1, 4},
+      {INT_MIN, INT_MIN + 3},
   };
   Random random(1);
   for (const Case& c : cases) {
@@ -88,8 +96,8 @@ TEST(Random, FloatRangeAndValueStayWithinTheirBounds) {
     float min, max, low, high;
   };
   const Case cases[] = {
-      {0.0F, 1.0F, 0.0F, 1.0F},     {-5.0F, -2.0F, -5.0F, -2.0F}, {-kMax, kMax, -kMax, kMax},
-      {-kInf, kInf, -kMax, kMax},   {1e-30F, 2e-30F, 1e-30F, 2e-30F},
+      {0.0F, 1.0F, 0.0F, 1.0F},   {-5.0F, -2.0F, -5.0F, -2.0F},     {-kMax, kMax, -kMax, kMax},
+      {-kInf, kInf, -kMax, kMax}, {1e-30F, 2e-30F, 1e-30F, 2e-30F},
   };
   Random random(3);
   for (const Case& c : cases) {

@@ -317,7 +317,7 @@ struct ErrorCase {
   const char* name;
   std::string text;  // empty: load a file that does not exist
   std::vector<std::string> says;
-  bool logged = false;  // a prefab problem is also logged where it is found
+  bool logged = false;       // a prefab problem is also logged where it is found
   const char* logSays = "";  // in that log
 };
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "support/TempDataDir.h"
 #include "support/BoundedChild.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
@@ -97,8 +97,10 @@ TEST_F(Storage_OnDisk, DataDirectoryFollowsOverrideThenEnvironmentThenXdgThenHom
       {"override wins", over, env, xdg, over},
       {"then SWEETSHOP_DATA_DIR", std::nullopt, env, xdg, env},
       {"then XDG_DATA_HOME", std::nullopt, std::nullopt, xdg, fs::path(xdg) / "sweetshop"},
-      {"then HOME", std::nullopt, std::nullopt, std::nullopt, fs::path(home) / ".local/share/sweetshop"},
-      {"empty variables count as unset", std::nullopt, "", "", fs::path(home) / ".local/share/sweetshop"},
+      {"then HOME", std::nullopt, std::nullopt, std::nullopt,
+       fs::path(home) / ".local/share/sweetshop"},
+      {"empty variables count as unset", std::nullopt, "", "",
+       fs::path(home) / ".local/share/sweetshop"},
       {"a relative XDG_DATA_HOME is ignored", std::nullopt, std::nullopt, "relative/xdg",
        fs::path(home) / ".local/share/sweetshop"},
   };
@@ -182,7 +184,7 @@ TEST_F(Storage_OnDisk, AtomicWriteToAnImpossibleTargetFailsWithoutThrowingOrLeav
   fs::create_directory(root_ / "folder");
   WriteBytes(root_ / "folder" / "inside", oldBytes_);
   const fs::path targets[] = {
-      root_ / "folder",               // an existing directory: refused even for root
+      root_ / "folder",                 // an existing directory: refused even for root
       root_ / "missing" / "file.json",  // no parent directory
       root_ / "folder" / "..",          // not a file name
   };

@@ -4,8 +4,8 @@
 
 #include "NavigationTestLevel.h"
 
-#include "engine/core/Log.h"
 #include "engine/EngineComponents.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneFile.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // A small level for navigation tests: a floor, boxes with navigation roles and agents.
 
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationWorld.h"
-#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

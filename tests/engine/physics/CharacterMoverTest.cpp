@@ -2,13 +2,13 @@
 // floors ground it, ledges up to the step height are walked onto, and trigger volumes, goods
 // and its own colliders never get in its way.
 
-#include "engine/physics/CharacterMover.h"
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Ray casts (the camera ray that clicks on trigger volumes) and the physics sample scene.
 
-#include "engine/physics/Collider.h"
+#include "engine/EngineComponents.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/EngineComponents.h"
 #include "engine/core/Resources.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // pair silently, narrow-phase overlap, callbacks that change the world while it reports, and
 // the one-stay-per-step rhythm at any frame rate.
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
-#include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <fmt/format.h>

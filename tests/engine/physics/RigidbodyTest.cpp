@@ -1,12 +1,12 @@
 // Rigid bodies: falling and resting (goods dropped onto a heap), kinematic bodies following
 // their Transforms, one-off forces, and flags switched by game code while the body lives.
 
-#include "engine/physics/Collider.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/core/Scene.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -6,15 +6,15 @@
 
 #include <climits>
 #include <fstream>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Storage.h"
-#include "support/TempDataDir.h"
 #include "support/BoundedChild.h"
+#include "support/TempDataDir.h"
 
 namespace sweetshop {
 namespace {
@@ -39,7 +39,8 @@ class Prefs_OnDisk : public ::testing::Test {
   std::vector<fs::path> BrokenFiles() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(root_)) {
-      if (entry.path().filename().string().rfind("prefs.json.broken-", 0) == 0) found.push_back(entry.path());
+      if (entry.path().filename().string().rfind("prefs.json.broken-", 0) == 0)
+        found.push_back(entry.path());
     }
     return found;
   }

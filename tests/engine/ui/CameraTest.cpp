@@ -1,11 +1,11 @@
 // Camera: screen points in y-down pixels, their inverse, rays, and the GL matrices the
 // renderer uses agreeing with all of them.
 
-#include "engine/ui/Camera.h"
-#include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/animation/MeshRenderer.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 
 #include <gtest/gtest.h>
 

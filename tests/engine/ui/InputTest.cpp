@@ -1,9 +1,9 @@
 // Input: edges that last exactly one frame, whoever feeds them and whenever.
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Input.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Widgets: layout in screen pixels, clicks that need press and release on the same button,
 // the topmost-wins rule the joystick relies on, and the renderer's draw list.
 
-#include "engine/core/GameObject.h"
-#include "engine/ui/Input.h"
 #include "engine/EngineComponents.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/Widgets.h"
 #include "support/TestWorld.h"
 
