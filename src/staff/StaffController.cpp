@@ -101,15 +101,15 @@ std::int32_t StaffController::StackCount() const {
 void StaffController::MoveOn() {
   waited_ = 0.0f;
   const bool atPickUp = navTarget_ && navTarget_ == staffTargetInfo.aiTarget;
-  if (StackCount() == 0) {
+  // Nothing in hand, or a delivery place after place that took nothing: give up. Otherwise
+  // deliver what it holds (from a pick-up place, or at another delivery place).
+  const bool deliveredNothing =
+      !atPickUp && StackCount() > 0 && ++deliveryTries_ >= kMaxDeliveryTries;
+  if (StackCount() == 0 || deliveredNothing) {
     GiveUp();
-  } else if (atPickUp) {
-    SetNextPos();
-  } else if (++deliveryTries_ < kMaxDeliveryTries) {
-    SetNextPos();
-  } else {
-    GiveUp();
+    return;
   }
+  SetNextPos();
 }
 
 void StaffController::GiveUp() {

@@ -212,10 +212,10 @@ class FieldReader {
   // glm::vec2/3/4: an array of exactly that many numbers
   template <FloatVector T>
   static void Read(const Json& j, T& out, ReferenceResolver&) {
-    constexpr int n = T::length();
-    if (!j.is_array() || static_cast<int>(j.size()) != n)
-      throw Mismatch(j, "an array of " + std::to_string(n) + " numbers");
-    for (int i = 0; i < n; ++i) {
+    constexpr int kLength = T::length();
+    if (!j.is_array() || static_cast<int>(j.size()) != kLength)
+      throw Mismatch(j, "an array of " + std::to_string(kLength) + " numbers");
+    for (int i = 0; i < kLength; ++i) {
       if (!j[static_cast<std::size_t>(i)].is_number()) throw Mismatch(j, "numbers");
       out[i] = NumberAs<float>(j[static_cast<std::size_t>(i)]);
     }
