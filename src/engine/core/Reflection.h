@@ -326,7 +326,7 @@ class FieldWriter {
   }
 
  private:
-  // One overload per kind of field, in the reader's order.
+  // One overload per kind of field, chosen by the field's type.
 
   // Bools and numbers as themselves
   template <Arithmetic T>
