@@ -27,8 +27,8 @@ using Entries = std::map<std::string, Prefs::Value, std::less<>>;
 std::optional<std::string> Text(const fs::path& file, MoneyBooks& books) {
   std::string error;
   ReadStatus status = ReadStatus::Ok;
-  std::optional<std::string> text = ReadFileText(file, &error, &status);
-  if (status == ReadStatus::Unreadable) books.problems.push_back(error);
+  std::optional<std::string> text = ReadDataFile(file, &error, &status);
+  if (!text && status != ReadStatus::Missing) books.problems.push_back(error);
   return text;
 }
 

@@ -148,8 +148,8 @@ bool Transfer(std::string_view what, const std::vector<Prefs::Change>& changes,
   std::string error;
   ReadStatus status = ReadStatus::Ok;
   const std::optional<std::string> beforeBytes =
-      ReadFileText(SaveData::FilePath(), &error, &status);
-  if (status == ReadStatus::Unreadable) {
+      ReadDataFile(SaveData::FilePath(), &error, &status);
+  if (!beforeBytes && status != ReadStatus::Missing) {
     Log::Error("state: {} is not made: {}", what, error);
     return false;
   }
@@ -214,8 +214,8 @@ void SettleTransfer() {
 
   std::string error;
   ReadStatus status = ReadStatus::Ok;
-  const std::optional<std::string> saveBytes = ReadFileText(SaveData::FilePath(), &error, &status);
-  if (status == ReadStatus::Unreadable) {
+  const std::optional<std::string> saveBytes = ReadDataFile(SaveData::FilePath(), &error, &status);
+  if (!saveBytes && status != ReadStatus::Missing) {
     Log::Error(
         "state: {} was cut short and cannot be settled while the save file cannot be read "
         "({}); the record is kept for a later start",

@@ -4,18 +4,20 @@
 #include "state/MoneyBooks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "StateTestSupport.h"
 #include "engine/prefs/Prefs.h"
 #include "state/SaveData.h"
 #include "state/Transfer.h"
+#include "support/BoundedChild.h"
 
 namespace sweetshop {
 namespace {
 
-class MoneyBooksTest : public test::DataDirTest {};
+class MoneyBooks_OnDisk : public test::DataDirTest {};
 
-TEST_F(MoneyBooksTest, TheBooksCountAMoveInFlightAsTheNextStartWould) {
+TEST_F(MoneyBooks_OnDisk, TheBooksCountAMoveInFlightAsTheNextStartWould) {
   SaveData saved;
   saved.playerMoney = 100;
   saved.level1.saveNodes = std::vector<SaveNode>{};
@@ -53,7 +55,7 @@ TEST_F(MoneyBooksTest, TheBooksCountAMoveInFlightAsTheNextStartWould) {
   EXPECT_EQ(books.transfer, "stand");
 }
 
-TEST_F(MoneyBooksTest, ABrokenFileIsNamedCountsNothingAndStaysAsItIs) {
+TEST_F(MoneyBooks_OnDisk, ABrokenFileIsNamedCountsNothingAndStaysAsItIs) {
   struct Case {
     const char* file;
     const char* bytes;
@@ -77,6 +79,15 @@ TEST_F(MoneyBooksTest, ABrokenFileIsNamedCountsNothingAndStaysAsItIs) {
     EXPECT_EQ(ReadBytes(dir_ / c.file), c.bytes);
     std::filesystem::remove(dir_ / c.file);
   }
+}
+
+TEST_F(MoneyBooks_OnDisk, AFifoInPlaceOfTheSaveFileIsNamedAndNotWaitedOn) {
+  ASSERT_EQ(::mkfifo(SaveFile().c_str(), 0644), 0);
+  ASSERT_TRUE(
+      test::FinishesInBoundedChild([this] { return !ReadMoneyBooks(dir_).problems.empty(); }, 10));
+  const MoneyBooks books = ReadMoneyBooks(dir_);
+  ASSERT_EQ(books.problems.size(), 1u);
+  EXPECT_NE(books.problems[0].find("FIFO"), std::string::npos) << books.problems[0];
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "state/Transfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/core/Storage.h"
 #include "engine/prefs/Prefs.h"
 #include "state/SaveData.h"
+#include "support/BoundedChild.h"
 
 namespace sweetshop {
 namespace {
@@ -23,7 +25,7 @@ SaveData WithMoney(std::int32_t money) {
   return data;
 }
 
-class TransferTest : public test::DataDirTest {
+class Transfer_OnDisk : public test::DataDirTest {
  protected:
   // The store as the next start reads it.
   Prefs OnDisk() const { return Prefs(dir_ / Prefs::kFileName); }
@@ -41,7 +43,7 @@ class TransferTest : public test::DataDirTest {
   }
 };
 
-TEST_F(TransferTest, ARecordReadsBackAsWrittenAndOtherTextsAreRefused) {
+TEST_F(Transfer_OnDisk, ARecordReadsBackAsWrittenAndOtherTextsAreRefused) {
   const TransferRecord record = Record(WithMoney(100), WithMoney(125),
                                        {{std::string(kPile), Prefs::Value(25)},
                                         {"name", Prefs::Value(std::string("a"))},
@@ -79,7 +81,7 @@ TEST_F(TransferTest, ARecordReadsBackAsWrittenAndOtherTextsAreRefused) {
   }
 }
 
-TEST_F(TransferTest, OnlyASaveFileStillAsBeforeTakesTheMoveBack) {
+TEST_F(Transfer_OnDisk, OnlyASaveFileStillAsBeforeTakesTheMoveBack) {
   const std::string before = SaveData::ToJson(WithMoney(100));
   const std::string after = SaveData::ToJson(WithMoney(125));
   const std::string later = SaveData::ToJson(WithMoney(90));
@@ -108,7 +110,7 @@ TEST_F(TransferTest, OnlyASaveFileStillAsBeforeTakesTheMoveBack) {
   }
 }
 
-TEST_F(TransferTest, TheNextStartSettlesARecordByWhatTheSaveFileHolds) {
+TEST_F(Transfer_OnDisk, TheNextStartSettlesARecordByWhatTheSaveFileHolds) {
   struct Case {
     const char* what;
     std::int32_t savedMoney;
@@ -151,7 +153,7 @@ TEST_F(TransferTest, TheNextStartSettlesARecordByWhatTheSaveFileHolds) {
   }
 }
 
-TEST_F(TransferTest, ARecordThatCannotBeReadIsDroppedAndItsTextLogged) {
+TEST_F(Transfer_OnDisk, ARecordThatCannotBeReadIsDroppedAndItsTextLogged) {
   Prefs::Instance().SetString(kTransferKey, "{\"what\":");
   Prefs::Instance().SetInt(kPile, 7);
   SettleTransfer();
@@ -161,22 +163,44 @@ TEST_F(TransferTest, ARecordThatCannotBeReadIsDroppedAndItsTextLogged) {
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "{\"what\":"));
 }
 
-TEST_F(TransferTest, ARecordWaitsForAStartThatCanReadTheSaveFile) {
-  SaveData::WriteSaveData(WithMoney(100));
+TEST_F(Transfer_OnDisk, ARecordWaitsForAStartThatCanReadTheSaveFile) {
   const TransferRecord record =
       Record(WithMoney(100), WithMoney(125), {{std::string(kPile), Prefs::Value(25)}});
-  Prefs::Instance().SetString(kTransferKey, record.ToText());
-  {
-    ScopedReadFailure unreadable(SaveFile());
+  struct Case {
+    const char* what;
+    bool fifo;
+  };
+  for (const Case& c : {Case{"an I/O error", false}, Case{"a FIFO in its place", true}}) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    std::filesystem::remove(SaveFile());
+    Prefs::Instance().SetString(kTransferKey, record.ToText());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(SaveFile().c_str(), 0644), 0);
+      // Settling must not wait for a writer that never comes.
+      ASSERT_TRUE(test::FinishesInBoundedChild(
+          [] {
+            SettleTransfer();
+            return true;
+          },
+          10));
+      SettleTransfer();
+      std::filesystem::remove(SaveFile());
+    } else {
+      SaveData::WriteSaveData(WithMoney(100));
+      ScopedReadFailure unreadable(SaveFile());
+      SettleTransfer();
+    }
+    EXPECT_TRUE(OnDisk().HasKey(kTransferKey));
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "kept for a later start"));
+    SaveData::WriteSaveData(WithMoney(100));
     SettleTransfer();
+    EXPECT_EQ(Prefs::Instance().GetInt(kPile), 25);
+    EXPECT_FALSE(Prefs::Instance().HasKey(kTransferKey));
   }
-  EXPECT_TRUE(OnDisk().HasKey(kTransferKey));
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "kept for a later start"));
-  SettleTransfer();
-  EXPECT_EQ(Prefs::Instance().GetInt(kPile), 25);
 }
 
-TEST_F(TransferTest, WhileATakenBackMoveIsStillOnDiskTheSaveFileWaitsForTheStore) {
+TEST_F(Transfer_OnDisk, WhileATakenBackMoveIsStillOnDiskTheSaveFileWaitsForTheStore) {
   SaveData::WriteSaveData(WithMoney(100));
   Prefs::Instance().SetInt(kPile, 25);
   {
