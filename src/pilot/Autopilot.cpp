@@ -38,6 +38,9 @@ constexpr double kQuietSeconds = 0.6;
 constexpr double kSellQuietSeconds = 1.5;
 // A volume that could not be reached is left alone this long.
 constexpr double kUnreachableSeconds = 20.0;
+// Goods no shelf or input has taken for this long go into a box that takes everything: they
+// would otherwise fill the hands for as long as their shelves stay full.
+constexpr double kUnwantedSeconds = 30.0;
 // Pause between two tasks, seconds.
 constexpr float kMinPause = 0.1f;
 constexpr float kMaxPause = 0.45f;
@@ -171,7 +174,7 @@ Autopilot::Job Autopilot::Decide() {
   std::erase_if(unreachable_, [&](const auto& entry) { return entry.second <= Now(); });
   std::erase_if(deadButtons_, [&](const auto& entry) { return entry.second <= Now(); });
   Job job;
-  if (TryClaim(job) || TryDumpTrash(job) || TryBuy(job) || TryCollectForPad(job) ||
+  if (TryClaim(job) || TryDumpTrash(job) || TryDumpUnwanted(job) || TryBuy(job) || TryCollectForPad(job) ||
       TryUpgrade(job) || TrySell(job, false) || TryStock(job) || TryFetch(job) ||
       TryCollect(job, kPileWorthTaking) || TryClearTrash(job) || TryCollect(job, 1) ||
       TryWait(job)) {
@@ -209,6 +212,46 @@ bool Autopilot::TryDumpTrash(Job& job) {
   job.station = bestBox;
   job.volume = best;
   job.type = ItemType::Trash;
+  job.deadline = Now() + kWalkAllowance;
+  return true;
+}
+
+bool Autopilot::TryDumpUnwanted(Job& job) {
+  const CarryItemCtrl* carrier = Carrier();
+  if (carrier == nullptr || ShopView::Carried(*carrier, ItemType::Nothing) == 0) {
+    unwantedSince_ = -1.0;
+    return false;
+  }
+  const std::vector<GoodsSink> sinks = view_.Sinks();
+  const bool wanted = std::any_of(sinks.begin(), sinks.end(), [&](const GoodsSink& sink) {
+    return sink.room > 0 && ShopView::CarriesAny(*carrier, sink.type);
+  });
+  if (wanted || unwantedSince_ < 0.0) {
+    unwantedSince_ = wanted ? -1.0 : Now();
+    return false;
+  }
+  if (Now() - unwantedSince_ < kUnwantedSeconds) return false;
+  const glm::vec3 here = PlayerPosition();
+  Collider* best = nullptr;
+  TrashBox* bestBox = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Ref<TrashBox>& ref : view_.trashBoxes) {
+    TrashBox* box = ref.Get();
+    if (box == nullptr || box->transhBoxType != TranshBoxType::AllItem) continue;
+    Collider* volume = ShopView::VolumeOf(box->gameObject());
+    if (volume == nullptr || Unreachable(volume)) continue;
+    const float d = Distance(here, VolumeCentre(*volume));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = volume;
+      bestBox = box;
+    }
+  }
+  if (best == nullptr) return false;
+  job.task = Task::DumpTrash;
+  job.station = bestBox;
+  job.volume = best;
+  job.type = ItemType::Nothing;  // everything goes
   job.deadline = Now() + kWalkAllowance;
   return true;
 }
@@ -618,7 +661,12 @@ bool Autopilot::StepAtStation() {
       return quietFor(false, kQuietSeconds * 2.0);
     }
     case Task::DumpTrash: {
-      if (carrier == nullptr || !ShopView::CarriesAny(*carrier, ItemType::Trash)) return true;
+      if (carrier == nullptr) return true;
+      if (!ShopView::CarriesAny(*carrier, ItemType::Trash) &&
+          (job_.type == ItemType::Trash || carrier->carryCount == 0)) {
+        if (job_.type == ItemType::Nothing) unwantedSince_ = -1.0;
+        return true;
+      }
       if (now - job_.arrivedAt > 1.5) {
         job_.mustExitFirst = true;
         job_.inside = false;

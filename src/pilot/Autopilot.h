@@ -6,7 +6,8 @@
 //
 // What it does, in order of preference whenever it is free to choose:
 //   0. an offline-earnings offer on the screen: tap its button and take the money;
-//   1. carrying trash: throw it into a trash box;
+//   1. carrying trash: throw it into a trash box; carrying goods that no shelf or input has had
+//      room for in half a minute: throw them into a box that takes everything;
 //   2. a pad it can pay for (or a free advert pad): walk onto it and stand still until bought;
 //      money lying in piles that would pay for one: pick it up first;
 //   3. a free upgrade step, or a paid one it can afford while the paid steps since the last
@@ -136,6 +137,7 @@ class Autopilot : public Component {
   bool TryCollect(Job& job, std::int32_t worth);
   bool TryClearTrash(Job& job);
   bool TryDumpTrash(Job& job);
+  bool TryDumpUnwanted(Job& job);
   bool TryWait(Job& job);
   bool TryClaim(Job& job);
   // Something more urgent than selling (or, when waiting, anything useful at all).
@@ -182,7 +184,8 @@ class Autopilot : public Component {
   // Panel buttons whose press changed nothing, left alone until the time given.
   std::vector<std::pair<Ref<Button>, double>> deadButtons_;
   bool Dead(const Button* button) const;
-  std::uint64_t releaseFrame_ = 0;  // the frame in which the last tap's release was fed
+  std::uint64_t releaseFrame_ = 0;
+  double unwantedSince_ = -1.0;  // since when the goods carried have had nowhere to go  // the frame in which the last tap's release was fed
 };
 
 }  // namespace sweetshop
