@@ -174,10 +174,10 @@ Autopilot::Job Autopilot::Decide() {
   std::erase_if(unreachable_, [&](const auto& entry) { return entry.second <= Now(); });
   std::erase_if(deadButtons_, [&](const auto& entry) { return entry.second <= Now(); });
   Job job;
-  if (TryClaim(job) || TryDumpTrash(job) || TryDumpUnwanted(job) || TryBuy(job) || TryCollectForPad(job) ||
-      TryUpgrade(job) || TrySell(job, false) || TryStock(job) || TryFetch(job) ||
-      TryCollect(job, kPileWorthTaking) || TryClearTrash(job) || TryCollect(job, 1) ||
-      TryWait(job)) {
+  if (TryClaim(job) || TryDumpTrash(job) || TryDumpUnwanted(job) || TryBuy(job) ||
+      TryCollectForPad(job) || TryUpgrade(job) || TrySell(job, false) || TryStock(job) ||
+      TryFetch(job) || TryCollect(job, kPileWorthTaking) || TryClearTrash(job) ||
+      TryCollect(job, 1) || TryWait(job)) {
     return job;
   }
   job.task = Task::Wait;

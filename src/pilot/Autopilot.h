@@ -185,7 +185,8 @@ class Autopilot : public Component {
   std::vector<std::pair<Ref<Button>, double>> deadButtons_;
   bool Dead(const Button* button) const;
   std::uint64_t releaseFrame_ = 0;
-  double unwantedSince_ = -1.0;  // since when the goods carried have had nowhere to go  // the frame in which the last tap's release was fed
+  double unwantedSince_ = -1.0;  // since when the goods carried have had nowhere to go  // the
+                                 // frame in which the last tap's release was fed
 };
 
 }  // namespace sweetshop

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace sweetshop {
 namespace {
 
@@ -199,6 +201,30 @@ TEST_F(Autopilot_InAShop, ThrowsCarriedTrashIntoTheTrashBox) {
   carry->IntoList(trash);
   ASSERT_EQ(carry->carryCount, 1);
   Run(8.0);
+  EXPECT_EQ(carry->carryCount, 0);
+  EXPECT_TRUE(carry->carryList.empty());
+}
+
+TEST_F(Autopilot_InAShop, ThrowsGoodsNoShelfHasRoomForIntoTheBinThatTakesEverything) {
+  // Cakes with no shelf anywhere: the pilot holds them for a while (a shelf may yet empty),
+  // then walks them to the bin that takes any good; the bin that takes only trash will not do.
+  Build({0.0f, 0.0f, -6.0f}, 0, {});
+  for (const auto& [name, at, kind] :
+       {std::tuple{"OnlyTrashBox", glm::vec3(-2.0f, 0.5f, -6.0f), TranshBoxType::OnlyTrash},
+        std::tuple{"AllItemBox", glm::vec3(-8.0f, 0.5f, -6.0f), TranshBoxType::AllItem}}) {
+    GameObject* box = AddBox(name, at, {1.2f, 1.0f, 1.2f}, NavigationRole::None, true);
+    box->SetTag("TrashBox");
+    box->AddComponent<TrashBox>()->transhBoxType = kind;
+  }
+  CarryItemCtrl* carry = player->carryItemCtrl.Get();
+  for (int i = 0; i < 2; ++i) {
+    GameObject* cake = scene.CreateObject("Cake");
+    cake->AddComponent<ItemTypes>()->itemType = ItemType::Cake;
+    carry->IntoList(cake);
+  }
+  Run(10.0);
+  EXPECT_EQ(carry->carryCount, 2) << "goods are kept a while before they are thrown away";
+  Run(40.0);
   EXPECT_EQ(carry->carryCount, 0);
   EXPECT_TRUE(carry->carryList.empty());
 }
