@@ -155,8 +155,9 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
       // A far label grows about its centre until its smallest line is readable.
       const float grow = ReadableGrowth(draws, group.draws, pixelsPerUnit);
       const glm::mat4 grown =
-          toWorld * glm::translate(glm::mat4(1.0f), glm::vec3(canvas.width * 0.5f,
-                                                               canvas.height * 0.5f, 0.0f)) *
+          toWorld *
+          glm::translate(glm::mat4(1.0f),
+                         glm::vec3(canvas.width * 0.5f, canvas.height * 0.5f, 0.0f)) *
           glm::scale(glm::mat4(1.0f), glm::vec3(grow, grow, 1.0f)) *
           glm::translate(glm::mat4(1.0f),
                          glm::vec3(-canvas.width * 0.5f, -canvas.height * 0.5f, 0.0f));

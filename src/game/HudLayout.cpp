@@ -56,9 +56,8 @@ HudRects LayOutHud(glm::vec2 screen) {
   const float playTop = out.hint.max().y + gap * 0.5f;
   out.playArea = Rect{{0.0f, playTop}, {screen.x, std::max(1.0f, screen.y - playTop)}};
 
-  const float panelScale =
-      std::min({s, (screen.x - 2.0f * margin) / S::kPanelWidth,
-                (screen.y - 2.0f * margin) / S::kPanelHeight});
+  const float panelScale = std::min({s, (screen.x - 2.0f * margin) / S::kPanelWidth,
+                                     (screen.y - 2.0f * margin) / S::kPanelHeight});
   const glm::vec2 panelSize = glm::vec2(S::kPanelWidth, S::kPanelHeight) * panelScale;
   out.panel = Rect{0.5f * (screen - panelSize), panelSize};
   return out;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/ItemTypes.h"
 #include "goods/MixedMachine.h"
@@ -27,6 +28,18 @@ namespace {
 
 glm::vec3 At(const Component& component) {
   return component.transform().position();
+}
+
+// Where the player stands to use a station: the centre of its trigger volume (on its object,
+// else on a child), on the floor; its own position when it has none.
+glm::vec3 StandPoint(const Component& station) {
+  // Its own volumes come first in the walk, then its children's.
+  for (const Collider* volume : station.gameObject().GetComponentsInChildren<Collider>()) {
+    if (!volume->isTrigger || !volume->isActiveAndEnabled()) continue;
+    const glm::vec3 centre = volume->WorldBounds().Center();
+    return {centre.x, At(station).y, centre.z};
+  }
+  return At(station);
 }
 
 int QueueLength(const CounterController& counter) {
@@ -65,38 +78,37 @@ ShopSituation ShopGuide::ReadShop(const Scene& scene) {
     const StageNode* node = pad.stageNode.Get();
     if (node == nullptr || !pad.isActiveAndEnabled() || node->currentLevel >= node->maxLevel)
       return;
-    s.pads.push_back(PadSpot{At(pad), pad.isAdsUnlock ? 0 : pad.RemainingPrice(),
-                             pad.isAdsUnlock});
+    s.pads.push_back(PadSpot{At(pad), pad.isAdsUnlock ? 0 : pad.RemainingPrice(), pad.isAdsUnlock});
   });
   scene.ForEachObjectOfType<ProductionMachine>([&](const ProductionMachine& machine) {
-    s.machines.push_back(GoodsSpot{At(machine), static_cast<std::int32_t>(machine.itemType),
+    s.machines.push_back(GoodsSpot{StandPoint(machine), static_cast<std::int32_t>(machine.itemType),
                                    static_cast<std::int32_t>(machine.itemStack.size())});
   });
   scene.ForEachObjectOfType<MixedTrigger>([&](const MixedTrigger& output) {
     if (const MixedMachine* mixer = output.produceMachine.Get())
-      s.machines.push_back(GoodsSpot{At(output), static_cast<std::int32_t>(mixer->productType),
+      s.machines.push_back(GoodsSpot{StandPoint(output),
+                                     static_cast<std::int32_t>(mixer->productType),
                                      static_cast<std::int32_t>(mixer->productStack.size())});
   });
   scene.ForEachObjectOfType<SalesCabinets>([&](const SalesCabinets& cabinet) {
-    s.cabinets.push_back(
-        GoodsSpot{At(cabinet), static_cast<std::int32_t>(cabinet.type), cabinet.currentNum});
+    s.cabinets.push_back(GoodsSpot{StandPoint(cabinet), static_cast<std::int32_t>(cabinet.type),
+                                   cabinet.currentNum});
   });
   scene.ForEachObjectOfType<CounterController>([&](const CounterController& counter) {
     const GameObject* area = counter.sellArea.Get();
     const StageNode* node = counter.stageNode.Get();
-    s.counters.push_back(CounterSpot{area != nullptr ? area->transform().position() : At(counter),
-                                     QueueLength(counter),
-                                     node != nullptr && node->currentLevel >= 2,
-                                     counter.isSelling});
+    s.counters.push_back(CounterSpot{
+        area != nullptr ? area->transform().position() : At(counter), QueueLength(counter),
+        node != nullptr && node->currentLevel >= 2, counter.isSelling});
   });
   scene.ForEachObjectOfType<MoneyArea>([&](const MoneyArea& pile) {
     s.piles.push_back(PileSpot{At(pile), pile.moneyCount});
   });
   scene.ForEachObjectOfType<TableController>([&](const TableController& table) {
-    if (!table.trashStack.empty()) s.dirtyTables.push_back(At(table));
+    if (!table.trashStack.empty()) s.dirtyTables.push_back(StandPoint(table));
   });
   scene.ForEachObjectOfType<TrashBox>(
-      [&](const TrashBox& bin) { s.trashBins.push_back(At(bin)); });
+      [&](const TrashBox& bin) { s.trashBins.push_back(StandPoint(bin)); });
   scene.ForEachObjectOfType<StageNode>([&](const StageNode& node) {
     if (node.stageType == StageType::Cleaner && node.isUnlock) s.cleanerBought = true;
   });

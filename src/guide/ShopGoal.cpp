@@ -83,8 +83,8 @@ ShopGoal ChooseGoal(const ShopSituation& s) {
   Nearest pile(s.player);
   for (const PileSpot& p : s.piles) {
     if (p.value <= 0) continue;
-    const bool buysAPad = cheapest != std::numeric_limits<std::int64_t>::max() &&
-                          s.money + p.value >= cheapest;
+    const bool buysAPad =
+        cheapest != std::numeric_limits<std::int64_t>::max() && s.money + p.value >= cheapest;
     if (p.value >= kWorthCollecting || buysAPad) pile.Offer(p.position);
   }
   if (pile.found()) return pile.As(GoalKind::Collect);
