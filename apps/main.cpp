@@ -37,8 +37,7 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
   const auto side = [](std::string_view digits) -> std::optional<int> {
     int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || value < 16 ||
-        value > 8192)
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 16 || value > 8192)
       return std::nullopt;
     return value;
   };
@@ -50,7 +49,9 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Nothing is caught here on purpose: the front ends report their own failures, and an
+// exception that still escapes is a bug that should end the program loudly.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};

@@ -56,11 +56,17 @@ HudRects LayOutHud(glm::vec2 screen) {
   const float playTop = out.hint.max().y + gap * 0.5f;
   out.playArea = Rect{{0.0f, playTop}, {screen.x, std::max(1.0f, screen.y - playTop)}};
 
-  const float panelScale = std::min({s, (screen.x - 2.0f * margin) / S::kPanelWidth,
-                                     (screen.y - 2.0f * margin) / S::kPanelHeight});
-  const glm::vec2 panelSize = glm::vec2(S::kPanelWidth, S::kPanelHeight) * panelScale;
-  out.panel = Rect{0.5f * (screen - panelSize), panelSize};
+  out.panel = FitWindow(screen, {S::kPanelWidth, S::kPanelHeight}, s);
   return out;
+}
+
+Rect FitWindow(glm::vec2 screen, glm::vec2 size, float scale) {
+  size = glm::max(size, glm::vec2(1.0f));
+  const float margin = S::kMargin * scale;
+  const float fitted = std::max(0.01f, std::min({scale, (screen.x - 2.0f * margin) / size.x,
+                                                 (screen.y - 2.0f * margin) / size.y}));
+  const glm::vec2 drawn = size * fitted;
+  return Rect{0.5f * (screen - drawn), drawn};
 }
 
 void HudLayout::Awake() {
@@ -83,7 +89,14 @@ void HudLayout::Apply(glm::vec2 screen) {
   Place(moneyLabel.Get(), rects_.money, s);
   Place(upgradeButton.Get(), rects_.upgradeButton, s);
   Place(hint.Get(), rects_.hint, s);
-  Place(upgradePanel.Get(), rects_.panel, rects_.panel.size.x / S::kPanelWidth);
+  for (const Ref<GameObject>& window : windows) {
+    GameObject* object = window.Get();
+    const ScreenRect* rect = object != nullptr ? object->GetComponent<ScreenRect>() : nullptr;
+    if (rect == nullptr) continue;
+    const glm::vec2 size(rect->width, rect->height);
+    const Rect fitted = FitWindow(screen, size, s);
+    Place(object, fitted, fitted.size.x / std::max(size.x, 1.0f));
+  }
   if (CameraFollow* follow = camera.Get()) follow->frameArea = rects_.playArea;
   if (GoalPointer* pointer = goalPointer.Get()) pointer->playArea = rects_.playArea;
 }

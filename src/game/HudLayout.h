@@ -10,7 +10,8 @@
 //   hint line  under the band, centred
 //   play area  everything below the hint line: the camera frames the shop inside it and the
 //              goal arrow keeps to its edge, so no HUD widget covers a station or a bubble
-// The upgrade panel is centred and shrunk to fit the screen when it is larger.
+// Windows (the upgrade panel, the away-earnings offer) are centred and shrunk to fit the screen
+// when they are larger than it; their ScreenRect keeps their reference size.
 //
 // Scale: the shorter screen side over 720, within 0.6..2, and never more than lets the top
 // band's three parts sit side by side with their gaps. Widgets keep their reference size in
@@ -27,6 +28,8 @@
 
 #include <glm/glm.hpp>
 
+#include <vector>
+
 namespace sweetshop {
 
 struct HudRects {
@@ -38,6 +41,10 @@ struct HudRects {
   Rect playArea;
   Rect panel;  // the upgrade panel, when open
 };
+
+// A window of `size` reference pixels, centred on the screen at the HUD's `scale` or smaller,
+// so that it keeps a margin inside the screen.
+Rect FitWindow(glm::vec2 screen, glm::vec2 size, float scale);
 
 // Reference sizes, pixels at scale 1.
 struct HudSizes {
@@ -61,7 +68,7 @@ class HudLayout : public Component {
   Ref<GameObject> moneyLabel;
   Ref<GameObject> upgradeButton;
   Ref<GameObject> hint;
-  Ref<GameObject> upgradePanel;
+  std::vector<Ref<GameObject>> windows;  // centred and fitted to the screen
   Ref<CameraFollow> camera;
   Ref<GoalPointer> goalPointer;
 
@@ -71,7 +78,7 @@ class HudLayout : public Component {
     v("moneyLabel", moneyLabel);
     v("upgradeButton", upgradeButton);
     v("hint", hint);
-    v("upgradePanel", upgradePanel);
+    v("windows", windows);
     v("camera", camera);
     v("goalPointer", goalPointer);
   }

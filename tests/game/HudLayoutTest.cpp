@@ -43,6 +43,8 @@ TEST(HudLayout, NoTwoHudRectanglesOverlapAndAllStayOnScreenAtEveryWindowShape) {
             << parts[i].first << " and " << parts[j].first << " at " << size;
     }
     EXPECT_TRUE(Inside(hud.panel, screen)) << "the upgrade panel at " << size;
+    EXPECT_TRUE(Inside(FitWindow(screen, {560, 340}, hud.scale), screen))
+        << "the away-earnings window at " << size;
     EXPECT_TRUE(Inside(hud.playArea, screen)) << "the play area at " << size;
     EXPECT_GE(hud.playArea.size.y, 0.6f * screen.y) << "the shop keeps most of " << size;
     // The money stays readable: its 30-pixel figure never drops below 15 pixels.

@@ -682,6 +682,13 @@ TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheWholeFloorIsInSightBelowI
             << parts[i].first << " overlaps " << parts[j].first << " at " << size;
       }
     }
+    // The windows that open over the shop fit the screen, whenever they open.
+    for (const char* window : {"UI/UpgradePanel", "OfflinePanel/Window"}) {
+      const Rect r = rect(window);
+      EXPECT_TRUE(r.min.x >= 0.0f && r.min.y >= 0.0f && r.max().x <= screen.x &&
+                  r.max().y <= screen.y)
+          << window << " leaves the screen at " << size;
+    }
     // Every corner of the shop's floor, the far ones behind the machines included, shows in
     // the part of the screen below the HUD.
     const Camera* camera = Camera::main();
