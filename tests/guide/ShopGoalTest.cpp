@@ -48,20 +48,22 @@ struct Case {
 
 const Case kCases[] = {
     {"a quiet shop", [](ShopSituation&) {}, GoalKind::None, {}},
-    {"customers queue and nobody sells",
-     [](ShopSituation& s) { s.counters[0].waiting = 2; }, GoalKind::Sell, kCounter},
+    {"customers queue and nobody sells", [](ShopSituation& s) { s.counters[0].waiting = 2; },
+     GoalKind::Sell, kCounter},
     {"customers queue while the player sells",
      [](ShopSituation& s) {
        s.counters[0].waiting = 2;
        s.counters[0].selling = true;
      },
-     GoalKind::None, {}},
+     GoalKind::None,
+     {}},
     {"customers queue at a counter with a cashier",
      [](ShopSituation& s) {
        s.counters[0].waiting = 2;
        s.counters[0].sellsAlone = true;
      },
-     GoalKind::None, {}},
+     GoalKind::None,
+     {}},
     {"the bread shelf is empty and the oven holds bread",
      [](ShopSituation& s) { s.cabinets[0].count = 0; }, GoalKind::Restock, kOven},
     {"the bread shelf is empty and the player holds bread",
@@ -71,23 +73,28 @@ const Case kCases[] = {
      },
      GoalKind::Restock, kBreadShelf},
     {"the ice cream shelf is empty but the freezer is too",
-     [](ShopSituation& s) { s.cabinets[1].count = 0; }, GoalKind::None, {}},
-    {"the player can pay the farther pad only",
-     [](ShopSituation& s) { s.money = 160; }, GoalKind::Buy, kFarPad},
-    {"the player can pay both pads: the nearer wins",
-     [](ShopSituation& s) { s.money = 500; }, GoalKind::Buy, kNearPad},
-    {"an advert pad is free",
-     [](ShopSituation& s) { s.pads[1].advert = true; }, GoalKind::Buy, kFarPad},
+     [](ShopSituation& s) { s.cabinets[1].count = 0; },
+     GoalKind::None,
+     {}},
+    {"the player can pay the farther pad only", [](ShopSituation& s) { s.money = 160; },
+     GoalKind::Buy, kFarPad},
+    {"the player can pay both pads: the nearer wins", [](ShopSituation& s) { s.money = 500; },
+     GoalKind::Buy, kNearPad},
+    {"an advert pad is free", [](ShopSituation& s) { s.pads[1].advert = true; }, GoalKind::Buy,
+     kFarPad},
     {"a pad whose price is paid in full asks nothing more",
      [](ShopSituation& s) {
        s.money = 500;
        s.pads = {{kNearPad, 0, false}};
      },
-     GoalKind::None, {}},
-    {"a pile worth collecting",
-     [](ShopSituation& s) { s.piles[0].value = kWorthCollecting; }, GoalKind::Collect, kPile},
+     GoalKind::None,
+     {}},
+    {"a pile worth collecting", [](ShopSituation& s) { s.piles[0].value = kWorthCollecting; },
+     GoalKind::Collect, kPile},
     {"a small pile that buys nothing is left",
-     [](ShopSituation& s) { s.piles[0].value = kWorthCollecting - 1; }, GoalKind::None, {}},
+     [](ShopSituation& s) { s.piles[0].value = kWorthCollecting - 1; },
+     GoalKind::None,
+     {}},
     {"a small pile that completes a pad's price",
      [](ShopSituation& s) {
        s.money = 145;
@@ -101,7 +108,8 @@ const Case kCases[] = {
        s.dirtyTables = {kTable};
        s.cleanerBought = true;
      },
-     GoalKind::None, {}},
+     GoalKind::None,
+     {}},
     {"the player carries trash", [](ShopSituation& s) { s.carriesTrash = true; }, GoalKind::Bin,
      kBin},
     // The order between goals.
