@@ -69,7 +69,7 @@ ShopGoal ChooseGoal(const ShopSituation& s) {
     for (const GoodsSpot& m : s.machines)
       if (m.itemType == cabinet.itemType && m.count > 0) machine.Offer(m.position);
   }
-  if (shelf.found()) return shelf.As(GoalKind::Restock);
+  if (shelf.found()) return shelf.As(GoalKind::Stock);
   if (machine.found()) return machine.As(GoalKind::Restock);
 
   Nearest pad(s.player);
@@ -103,6 +103,8 @@ std::string_view GoalHint(GoalKind kind) {
       return "Throw the trash into the bin";
     case GoalKind::Sell:
       return "Customers are waiting: stand at the counter";
+    case GoalKind::Stock:
+      return "Put the goods on the empty shelf";
     case GoalKind::Restock:
       return "A shelf is empty: bring goods from the machine";
     case GoalKind::Buy:

@@ -6,8 +6,8 @@
 //   1 Bin      the player carries trash: its stack takes nothing else until it is thrown away
 //   2 Sell     customers queue at a counter that does not sell by itself and nobody sells
 //              there: the shop earns nothing until someone stands at it
-//   3 Restock  a cabinet is empty and a machine holds goods of its kind: with such goods in
-//              hand the cabinet, otherwise the machine
+//   3 Stock    a cabinet is empty and the player holds goods of its kind: the cabinet
+//     Restock  a cabinet is empty and a machine holds goods of its kind: the machine
 //   4 Buy      a pad the player can pay in full now (or an advert pad): growth
 //   5 Collect  a money pile worth the walk: at least kWorthCollecting, or enough to make the
 //              cheapest shown pad affordable
@@ -24,7 +24,7 @@
 
 namespace sweetshop {
 
-enum class GoalKind : std::int32_t { None = 0, Bin, Sell, Restock, Buy, Collect, Clean };
+enum class GoalKind : std::int32_t { None = 0, Bin, Sell, Stock, Restock, Buy, Collect, Clean };
 
 // A purchase pad that shows.
 struct PadSpot {

@@ -71,7 +71,7 @@ const Case kCases[] = {
        s.cabinets[0].count = 0;
        s.carried = {kBread, kBread};
      },
-     GoalKind::Restock, kBreadShelf},
+     GoalKind::Stock, kBreadShelf},
     {"the ice cream shelf is empty but the freezer is too",
      [](ShopSituation& s) { s.cabinets[1].count = 0; },
      GoalKind::None,
@@ -159,8 +159,8 @@ TEST(ShopGoal, PicksTheMostUsefulGoalOfEachSituation) {
 
 TEST(ShopGoal, EveryGoalHasAHintAndNoGoalHasNone) {
   EXPECT_EQ(GoalHint(GoalKind::None), "");
-  for (GoalKind kind : {GoalKind::Bin, GoalKind::Sell, GoalKind::Restock, GoalKind::Buy,
-                        GoalKind::Collect, GoalKind::Clean}) {
+  for (GoalKind kind : {GoalKind::Bin, GoalKind::Sell, GoalKind::Stock, GoalKind::Restock,
+                        GoalKind::Buy, GoalKind::Collect, GoalKind::Clean}) {
     EXPECT_FALSE(GoalHint(kind).empty()) << static_cast<int>(kind);
   }
 }
