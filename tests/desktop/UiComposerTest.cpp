@@ -99,6 +99,11 @@ TEST_F(UiComposer_InAScene, AFarLabelGrowsUntilItsTextIsTwelvePixelsTallAndANear
   EXPECT_NEAR(farText, kMinWorldTextPixels, 0.2f) << "drawn larger, to the readable minimum";
   EXPECT_NEAR(layers[0].pixelsPerUnit * 24.0f, kMinWorldTextPixels, 0.2f)
       << "and rasterised at the size it is drawn";
+  // It grows upwards: its bottom edge (0.25 units below its centre, 30 units away) stays put.
+  const glm::vec4 bottom = layers[0].toClip * glm::vec4(50.0f, 50.0f, 0.0f, 1.0f);
+  const float tanHalf = std::tan(glm::radians(30.0f));
+  EXPECT_NEAR(360.0f - bottom.y / bottom.w * 360.0f, 360.0f + 0.25f / (30.0f * tanHalf) * 360.0f,
+              0.1f);
   // 0.05 units per pixel 10 units away: 24-pixel text is about 62 pixels tall already.
   const float nearScale = ScreenPixelsPerCanvasPixel(layers[1], *near);
   const float expected = 0.05f * 720.0f / (2.0f * 10.0f * std::tan(glm::radians(30.0f)));
