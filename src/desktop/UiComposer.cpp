@@ -152,13 +152,13 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
       const float worldPerPixel = glm::length(glm::vec3(toWorld[0]));
       const float screenPerWorld = static_cast<float>(size.y) / (2.0f * group.depth * tanHalf);
       float pixelsPerUnit = worldPerPixel * screenPerWorld;
-      // A far label grows until its smallest line is readable, upwards from its bottom edge so
-      // that it never covers what it floats over (nor the label under it).
+      // A far label grows about its growPivot until its smallest line is readable.
       const float grow = ReadableGrowth(draws, group.draws, pixelsPerUnit);
-      const glm::vec3 bottom(canvas.width * 0.5f, canvas.height, 0.0f);
-      const glm::mat4 grown = toWorld * glm::translate(glm::mat4(1.0f), bottom) *
+      const glm::vec3 pivot(canvas.width * canvas.growPivot.x, canvas.height * canvas.growPivot.y,
+                            0.0f);
+      const glm::mat4 grown = toWorld * glm::translate(glm::mat4(1.0f), pivot) *
                               glm::scale(glm::mat4(1.0f), glm::vec3(grow, grow, 1.0f)) *
-                              glm::translate(glm::mat4(1.0f), -bottom);
+                              glm::translate(glm::mat4(1.0f), -pivot);
       pixelsPerUnit *= grow;
       group.pixelsPerUnit = std::clamp(pixelsPerUnit, 0.05f, 8.0f);
       group.toClip = viewProjection * grown;

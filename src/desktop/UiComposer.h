@@ -30,8 +30,8 @@ struct UiLayer {
 };
 
 // A world label whose smallest line would cover fewer screen pixels than this is drawn larger,
-// growing upwards from its canvas's bottom edge, so far pad titles stay readable; up to
-// kMaxWorldTextGrowth times.
+// about its canvas's growPivot (the bottom edge unless the scene says otherwise), so far pad
+// titles stay readable; up to kMaxWorldTextGrowth times.
 inline constexpr float kMinWorldTextPixels = 12.0f;
 inline constexpr float kMaxWorldTextGrowth = 4.0f;
 

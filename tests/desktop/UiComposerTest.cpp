@@ -110,6 +110,16 @@ TEST_F(UiComposer_InAScene, AFarLabelGrowsUntilItsTextIsTwelvePixelsTallAndANear
   EXPECT_NEAR(nearScale, expected, 0.01f * expected) << "a readable label keeps its size";
 }
 
+TEST_F(UiComposer_InAScene, AFarLabelUnderAnotherOneGrowsDownwardsFromItsTopEdge) {
+  WorldCanvas* under = Canvas("under", {0.0f, 0.0f, 20.0f}, 0.01f);
+  under->growPivot = {0.5f, 0.0f};
+  Compose();
+  ASSERT_EQ(composer.layers().size(), 1u);
+  const glm::vec4 top = composer.layers()[0].toClip * glm::vec4(50.0f, 0.0f, 0.0f, 1.0f);
+  const float tanHalf = std::tan(glm::radians(30.0f));
+  EXPECT_NEAR(360.0f - top.y / top.w * 360.0f, 360.0f - 0.25f / (30.0f * tanHalf) * 360.0f, 0.1f);
+}
+
 TEST_F(UiComposer_InAScene, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThem) {
   struct Case {
     FillMethod method;
