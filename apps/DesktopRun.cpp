@@ -34,6 +34,8 @@ int RunDesktop(const RunOptions& options) {
   MaybeAttachAutopilot(scene, options);
   desktop::WindowOptions window;
   window.fullscreen = options.fullscreen;
+  window.width = options.width;
+  window.height = options.height;
   if (options.framesGiven) window.maxFrames = options.frames;
   return desktop::RunWindowed(scene, window);
 }

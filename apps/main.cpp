@@ -13,6 +13,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "samples/SampleComponents.h"
 
 namespace {
@@ -24,9 +30,28 @@ void RegisterEverything() {
   sweetshop::samples::RegisterSampleComponents();
 }
 
+// "1280x720" -> (1280, 720); each side 16 to 8192 pixels.
+std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto side = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 16 || value > 8192)
+      return std::nullopt;
+    return value;
+  };
+  const auto w = side(text.substr(0, x));
+  const auto h = side(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return std::make_pair(*w, *h);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// Nothing is caught here on purpose: the front ends report their own failures, and an
+// exception that still escapes is a bug that should end the program loudly.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};
@@ -53,6 +78,16 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(16, 8192));
   cli.add_option("--height", options.height, "Screenshot height in pixels")
       ->check(CLI::Range(16, 8192));
+  std::string windowSize;
+  auto* window = cli.add_option("--window", windowSize,
+                                "Window (and screenshot) size as WxH, e.g. 480x800; default "
+                                "1280x720")
+                     ->check([](const std::string& value) -> std::string {
+                       if (ParseWindowSize(value)) return {};
+                       return "expected WIDTHxHEIGHT in pixels, each 16 to 8192 (like 1280x720), "
+                              "not '" +
+                              value + "'";
+                     });
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -60,6 +95,11 @@ int main(int argc, char** argv) {
   }
   options.secondsGiven = seconds->count() > 0;
   options.framesGiven = frames->count() > 0;
+  if (window->count() > 0) {
+    const auto size = ParseWindowSize(windowSize);
+    options.width = size->first;
+    options.height = size->second;
+  }
 
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
   if (options.printBooks) return sweetshop::app::PrintBooks();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sweetshop::desktop {
 
@@ -39,6 +40,24 @@ float TextScale(const Widget& widget) {
   if (rect == nullptr) return 1.0f;
   const float scale = rect->LossyScale().y;
   return std::isfinite(scale) ? std::abs(scale) : 1.0f;
+}
+
+// How much a world canvas must grow so that its smallest text line covers at least
+// kMinWorldTextPixels on screen, given `pixelsPerUnit` screen pixels per canvas pixel. 1 when it
+// already does or holds no text; never more than kMaxWorldTextGrowth (a label seen edge-on
+// should not fill the screen).
+float ReadableGrowth(const std::vector<WidgetDraw>& draws, const std::vector<std::size_t>& group,
+                     float pixelsPerUnit) {
+  float smallest = std::numeric_limits<float>::infinity();
+  for (std::size_t i : group) {
+    const auto* text = dynamic_cast<const Text*>(draws[i].widget);
+    if (text == nullptr || text->text.empty()) continue;
+    smallest = std::min(smallest, text->fontSize * TextScale(*text));
+  }
+  const float onScreen = smallest * pixelsPerUnit;
+  if (!std::isfinite(onScreen) || !(onScreen > 0.0f) || onScreen >= kMinWorldTextPixels)
+    return 1.0f;
+  return std::min(kMinWorldTextPixels / onScreen, kMaxWorldTextGrowth);
 }
 
 }  // namespace
@@ -132,8 +151,17 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
       if (!(group.depth > camera.nearPlane)) continue;  // behind the camera
       const float worldPerPixel = glm::length(glm::vec3(toWorld[0]));
       const float screenPerWorld = static_cast<float>(size.y) / (2.0f * group.depth * tanHalf);
-      group.pixelsPerUnit = std::clamp(worldPerPixel * screenPerWorld, 0.05f, 8.0f);
-      group.toClip = viewProjection * toWorld;
+      float pixelsPerUnit = worldPerPixel * screenPerWorld;
+      // A far label grows about its growPivot until its smallest line is readable.
+      const float grow = ReadableGrowth(draws, group.draws, pixelsPerUnit);
+      const glm::vec3 pivot(canvas.width * canvas.growPivot.x, canvas.height * canvas.growPivot.y,
+                            0.0f);
+      const glm::mat4 grown = toWorld * glm::translate(glm::mat4(1.0f), pivot) *
+                              glm::scale(glm::mat4(1.0f), glm::vec3(grow, grow, 1.0f)) *
+                              glm::translate(glm::mat4(1.0f), -pivot);
+      pixelsPerUnit *= grow;
+      group.pixelsPerUnit = std::clamp(pixelsPerUnit, 0.05f, 8.0f);
+      group.toClip = viewProjection * grown;
       order_.push_back(g);
     }
     std::sort(order_.begin(), order_.end(),

@@ -29,6 +29,12 @@ struct UiLayer {
   float pixelsPerUnit = 1.0f;  // screen pixels per layer pixel (text is rasterised at this)
 };
 
+// A world label whose smallest line would cover fewer screen pixels than this is drawn larger,
+// about its canvas's growPivot (the bottom edge unless the scene says otherwise), so far pad
+// titles stay readable; up to kMaxWorldTextGrowth times.
+inline constexpr float kMinWorldTextPixels = 12.0f;
+inline constexpr float kMaxWorldTextGrowth = 4.0f;
+
 class UiComposer {
  public:
   explicit UiComposer(FontAtlas& font);

@@ -6,6 +6,8 @@
 #include "engine/core/Scene.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "game/FirstMission.h"
+#include "game/HudLayout.h"
+#include "game/ShopGuide.h"
 #include "game/StarterPile.h"
 
 #include <fmt/format.h>
@@ -20,6 +22,8 @@ std::string LevelScenePath(int level) {
 void RegisterLevelComponents() {
   ComponentRegistry::Register<FirstMission>("FirstMission");
   ComponentRegistry::Register<StarterPile>("StarterPile");
+  ComponentRegistry::Register<ShopGuide>("ShopGuide");
+  ComponentRegistry::Register<HudLayout>("HudLayout");
 }
 
 SceneLoadResult LoadLevel(Scene& scene, int level) {

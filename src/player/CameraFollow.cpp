@@ -3,10 +3,15 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 
 namespace sweetshop {
 
@@ -37,7 +42,108 @@ glm::vec3 CameraFollow::SmoothDamp(const glm::vec3& current, const glm::vec3& go
   return result;
 }
 
+namespace {
+
+struct Projected {
+  Rect box;          // bounding box of the projected corners, screen pixels
+  bool all = false;  // every corner in front of the camera
+};
+
+// The screen box of the floor's corners seen from `position` with rotation `rotation`.
+Projected ProjectFloor(const std::array<glm::vec3, 4>& corners, glm::vec3 position,
+                       const glm::quat& rotation, float tanHalf, glm::vec2 screen) {
+  Projected out;
+  const glm::quat toCamera = glm::inverse(rotation);
+  const float aspect = screen.x / screen.y;
+  glm::vec2 lo(std::numeric_limits<float>::max());
+  glm::vec2 hi(std::numeric_limits<float>::lowest());
+  for (const glm::vec3& corner : corners) {
+    const glm::vec3 local = toCamera * (corner - position);
+    if (!(local.z > 0.01f)) return out;
+    const glm::vec2 ndc(local.x / (local.z * tanHalf * aspect), local.y / (local.z * tanHalf));
+    const glm::vec2 pixel((ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y);
+    lo = glm::min(lo, pixel);
+    hi = glm::max(hi, pixel);
+  }
+  out.box = Rect{lo, hi - lo};
+  out.all = true;
+  return out;
+}
+
+}  // namespace
+
+glm::vec3 CameraFollow::FramedPosition(glm::vec2 screen, const Rect& area) const {
+  const Camera* camera = camera_.Get();
+  const glm::vec2 extent = frameMax - frameMin;
+  if (camera == nullptr || !(screen.x >= 1.0f && screen.y >= 1.0f) || !(extent.x > 0.0f) ||
+      !(extent.y > 0.0f))
+    return transform().position();
+  Rect target = area;
+  if (!(target.size.x >= 1.0f && target.size.y >= 1.0f)) target = Rect{{0.0f, 0.0f}, screen};
+  const float margin = std::clamp(frameMargin, 0.0f, 0.4f);
+  target.min += target.size * margin;
+  target.size *= 1.0f - 2.0f * margin;
+
+  const glm::quat rotation = transform().rotation();
+  const glm::vec3 right = rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec3 up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+  const float tanHalf =
+      std::tan(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  const glm::vec3 centre(0.5f * (frameMin.x + frameMax.x), 0.0f, 0.5f * (frameMin.y + frameMax.y));
+  const std::array<glm::vec3, 4> corners{
+      glm::vec3(frameMin.x, 0.0f, frameMin.y), glm::vec3(frameMax.x, 0.0f, frameMin.y),
+      glm::vec3(frameMin.x, 0.0f, frameMax.y), glm::vec3(frameMax.x, 0.0f, frameMax.y)};
+
+  // At a distance d back from the floor's centre, slide the camera sideways until the floor's
+  // box is centred in the target; whether the box then fits decides the distance.
+  const auto placeAt = [&](float d, glm::vec3& position) {
+    position = centre - forward * d;
+    const float worldPerPixel = 2.0f * d * tanHalf / screen.y;
+    Projected seen;
+    for (int i = 0; i < 12; ++i) {
+      seen = ProjectFloor(corners, position, rotation, tanHalf, screen);
+      if (!seen.all) return false;
+      const glm::vec2 error = target.center() - seen.box.center();
+      position += (-right * error.x + up * error.y) * worldPerPixel;
+    }
+    seen = ProjectFloor(corners, position, rotation, tanHalf, screen);
+    return seen.all && seen.box.size.x <= target.size.x && seen.box.size.y <= target.size.y;
+  };
+  float near = 0.5f;
+  float far = 2000.0f;
+  glm::vec3 best;
+  if (!placeAt(far, best)) return transform().position();  // a view that never holds the floor
+  for (int i = 0; i < 40; ++i) {
+    const float mid = 0.5f * (near + far);
+    glm::vec3 position;
+    if (placeAt(mid, position)) {
+      far = mid;
+      best = position;
+    } else {
+      near = mid;
+    }
+  }
+  return best;
+}
+
 void CameraFollow::LateUpdate() {
+  if (frameShop) {
+    const glm::vec2 screen(static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height()));
+    if (screen != framedScreen_ || frameArea.min != framedArea_.min ||
+        frameArea.size != framedArea_.size) {
+      // The first framing is taken at once: a level should not open with a camera flight.
+      const bool first = framedScreen_.x == 0.0f;
+      framedScreen_ = screen;
+      framedArea_ = frameArea;
+      framed_ = FramedPosition(screen, frameArea);
+      if (first) transform().SetPosition(framed_);
+    }
+    transform().SetPosition(
+        SmoothDamp(transform().position(), framed_, velocity, smoothness, Time::deltaTime()));
+    return;
+  }
   if (!camTarget) return;
   transform().SetPosition(
       SmoothDamp(transform().position(), Goal(), velocity, smoothness, Time::deltaTime()));

@@ -5,10 +5,18 @@
 //
 // Goal = target + (offset.x, height + offset.y, offset.z - distance), in world units.
 // Without a target the camera stays where it is.
+//
+// Framing. With `frameShop` set the goal is instead the place, along the camera's own rotation
+// and field of view, from which the floor rectangle frameMin..frameMax (world x, z at y = 0)
+// fills `frameArea` (screen pixels, the part of the screen the HUD leaves free; empty means the
+// whole screen) as tightly as it fits, centred in it. The picture then shows the shop at every
+// window shape instead of the street around the player. It is recomputed when the screen size
+// or the area changes; the smoothing still applies.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Widgets.h"
 
 #include <glm/glm.hpp>
 
@@ -22,6 +30,11 @@ class CameraFollow : public Component {
   Ref<GameObject> camTarget;
   glm::vec3 offset{0.0f};
   glm::vec3 velocity{0.0f};  // the smoothing's velocity, carried from frame to frame
+  bool frameShop = false;
+  glm::vec2 frameMin{0.0f};  // world x, z of the floor's corners
+  glm::vec2 frameMax{0.0f};
+  float frameMargin = 0.03f;  // share of the area's size left free around the floor
+  Rect frameArea;             // screen pixels; set by the HUD layout
 
   template <typename V>
   void Describe(V& v) {
@@ -30,12 +43,19 @@ class CameraFollow : public Component {
     v("smoothness", smoothness);
     v("camTarget", camTarget);
     v("offset", offset);
+    v("frameShop", frameShop);
+    v("frameMin", frameMin);
+    v("frameMax", frameMax);
+    v("frameMargin", frameMargin);
   }
 
   glm::vec3 Goal() const;
   // Critically damped step of `current` toward `goal` over `dt` seconds with smoothing time
   // `smoothTime` (at least 0.0001) and no speed limit; `velocity` carries over between calls.
   // Never passes the goal: a step that would is cut to it and the velocity cleared.
+  // Where the camera frames the floor for a screen of `screen` pixels (see Framing above), or
+  // its position when there is no camera or no floor rectangle.
+  glm::vec3 FramedPosition(glm::vec2 screen, const Rect& area) const;
   static glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& goal, glm::vec3& velocity,
                               float smoothTime, float dt);
 
@@ -44,6 +64,10 @@ class CameraFollow : public Component {
 
  private:
   Ref<Camera> camera_;  // the camera of this object, taken at creation
+  // The last framing, kept while the screen and the area stay the same.
+  glm::vec2 framedScreen_{0.0f};
+  Rect framedArea_;
+  glm::vec3 framed_{0.0f};
 };
 
 }  // namespace sweetshop

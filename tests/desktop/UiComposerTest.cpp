@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sweetshop::desktop {
 namespace {
 
@@ -25,12 +27,14 @@ class UiComposer_InAScene : public ::testing::Test {
     cameraObject->AddComponent<Camera>();
   }
 
-  WorldCanvas* Canvas(const char* name, glm::vec3 at) {
+  // A label of 24-pixel text; at 0.05 world units per pixel it reads well from 30 units away.
+  WorldCanvas* Canvas(const char* name, glm::vec3 at, float unitsPerPixel = 0.05f) {
     GameObject* object = scene.CreateObject(name);
     object->transform().SetPosition(at);
     auto* canvas = object->AddComponent<WorldCanvas>();
     canvas->width = 100.0f;
     canvas->height = 50.0f;
+    canvas->unitsPerPixel = unitsPerPixel;
     GameObject* label = scene.CreateObject("Label", &object->transform());
     label->AddComponent<Text>()->text = name;
     return canvas;
@@ -71,6 +75,49 @@ TEST_F(UiComposer_InAScene, WorldCanvasesGoFarToNearUnderTheScreenLayer) {
   // Text is rasterised at the size it covers on screen: three times the distance, a third of it.
   EXPECT_NEAR(layers[1].pixelsPerUnit / layers[0].pixelsPerUnit, 30.0f / 10.0f, 0.01f);
   EXPECT_EQ(layers[2].pixelsPerUnit, 1.0f);
+}
+
+// Screen pixels one canvas pixel spans in `layer`, measured on the canvas's vertical centre line.
+float ScreenPixelsPerCanvasPixel(const UiLayer& layer, const WorldCanvas& canvas) {
+  const auto toScreen = [&](glm::vec2 canvasPixel) {
+    const glm::vec4 clip = layer.toClip * glm::vec4(canvasPixel, 0.0f, 1.0f);
+    return glm::vec2(clip.x / clip.w * 640.0f, clip.y / clip.w * 360.0f);
+  };
+  const float x = canvas.width * 0.5f;
+  return glm::length(toScreen({x, 0.0f}) - toScreen({x, canvas.height})) / canvas.height;
+}
+
+TEST_F(UiComposer_InAScene, AFarLabelGrowsUntilItsTextIsTwelvePixelsTallAndANearOneStays) {
+  // 0.01 units per pixel: 24-pixel text is about 5 screen pixels tall 30 units away.
+  const WorldCanvas* far = Canvas("far", {0.0f, 0.0f, 20.0f}, 0.01f);
+  const WorldCanvas* near = Canvas("near", {0.0f, 0.0f, 0.0f}, 0.05f);
+  Compose();
+  const auto& layers = composer.layers();
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_EQ(layers[0].canvas, far);
+  const float farText = 24.0f * ScreenPixelsPerCanvasPixel(layers[0], *far);
+  EXPECT_NEAR(farText, kMinWorldTextPixels, 0.2f) << "drawn larger, to the readable minimum";
+  EXPECT_NEAR(layers[0].pixelsPerUnit * 24.0f, kMinWorldTextPixels, 0.2f)
+      << "and rasterised at the size it is drawn";
+  // It grows upwards: its bottom edge (0.25 units below its centre, 30 units away) stays put.
+  const glm::vec4 bottom = layers[0].toClip * glm::vec4(50.0f, 50.0f, 0.0f, 1.0f);
+  const float tanHalf = std::tan(glm::radians(30.0f));
+  EXPECT_NEAR(360.0f - bottom.y / bottom.w * 360.0f, 360.0f + 0.25f / (30.0f * tanHalf) * 360.0f,
+              0.1f);
+  // 0.05 units per pixel 10 units away: 24-pixel text is about 62 pixels tall already.
+  const float nearScale = ScreenPixelsPerCanvasPixel(layers[1], *near);
+  const float expected = 0.05f * 720.0f / (2.0f * 10.0f * std::tan(glm::radians(30.0f)));
+  EXPECT_NEAR(nearScale, expected, 0.01f * expected) << "a readable label keeps its size";
+}
+
+TEST_F(UiComposer_InAScene, AFarLabelUnderAnotherOneGrowsDownwardsFromItsTopEdge) {
+  WorldCanvas* under = Canvas("under", {0.0f, 0.0f, 20.0f}, 0.01f);
+  under->growPivot = {0.5f, 0.0f};
+  Compose();
+  ASSERT_EQ(composer.layers().size(), 1u);
+  const glm::vec4 top = composer.layers()[0].toClip * glm::vec4(50.0f, 0.0f, 0.0f, 1.0f);
+  const float tanHalf = std::tan(glm::radians(30.0f));
+  EXPECT_NEAR(360.0f - top.y / top.w * 360.0f, 360.0f - 0.25f / (30.0f * tanHalf) * 360.0f, 0.1f);
 }
 
 TEST_F(UiComposer_InAScene, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThem) {

@@ -13,6 +13,7 @@
 #include "game/FirstMission.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
+#include "game/ShopGuide.h"
 #include "game/StarterPile.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
@@ -36,10 +37,12 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sweetshop {
@@ -646,6 +649,114 @@ TEST(Level, EveryPrefabOfTheGameLoads) {
   }
   EXPECT_GE(count, 20);
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The screen shapes the level is played at: phones both ways up, a tablet, desktop windows.
+const glm::ivec2 kWindowShapes[] = {{480, 800},  {500, 700},   {360, 640},   {1080, 2400},
+                                    {1280, 720}, {1920, 1080}, {2400, 1080}, {1024, 768}};
+
+TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheWholeFloorIsInSightBelowIt) {
+  Start();
+  auto rect = [&](std::string_view path) {
+    return Obj(path)->GetComponent<ScreenRect>()->WorldRect();
+  };
+  for (const glm::ivec2 shape : kWindowShapes) {
+    const std::string size = std::to_string(shape.x) + "x" + std::to_string(shape.y);
+    Input::SetScreenSize(shape.x, shape.y);
+    Tick(2.0f);  // the camera settles on its new framing
+    const glm::vec2 screen(shape);
+    std::vector<std::pair<const char*, Rect>> parts = {{"money", rect("UI/MoneyLabel")},
+                                                       {"upgrade button", rect("UI/OpenButton")}};
+    GameObject* hint = Obj("GuideHud/Hint");
+    EXPECT_TRUE(hint != nullptr && hint->activeSelf()) << "the first task's hint shows";
+    if (hint != nullptr && hint->activeSelf()) parts.emplace_back("hint", rect("GuideHud/Hint"));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Rect& r = parts[i].second;
+      EXPECT_TRUE(r.min.x >= 0.0f && r.min.y >= 0.0f && r.max().x <= screen.x &&
+                  r.max().y <= screen.y)
+          << parts[i].first << " leaves the screen at " << size;
+      for (std::size_t j = i + 1; j < parts.size(); ++j) {
+        const Rect& o = parts[j].second;
+        EXPECT_FALSE(r.min.x < o.max().x && o.min.x < r.max().x && r.min.y < o.max().y &&
+                     o.min.y < r.max().y)
+            << parts[i].first << " overlaps " << parts[j].first << " at " << size;
+      }
+    }
+    // The windows that open over the shop fit the screen, whenever they open.
+    for (const char* window : {"UI/UpgradePanel", "OfflinePanel/Window"}) {
+      const Rect r = rect(window);
+      EXPECT_TRUE(r.min.x >= 0.0f && r.min.y >= 0.0f && r.max().x <= screen.x &&
+                  r.max().y <= screen.y)
+          << window << " leaves the screen at " << size;
+    }
+    // Every corner of the shop's floor, the far ones behind the machines included, shows in
+    // the part of the screen below the HUD.
+    const Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    float hudBottom = 0.0f;
+    for (const auto& part : parts) hudBottom = std::max(hudBottom, part.second.max().y);
+    const Rect play{{0.0f, hudBottom}, {screen.x, screen.y - hudBottom}};
+    for (const glm::vec3 corner : {glm::vec3(-15, 0, -15), glm::vec3(15, 0, -15),
+                                   glm::vec3(-15, 0, 15), glm::vec3(15, 0, 15)}) {
+      const glm::vec3 at = camera->WorldToScreenPoint(corner);
+      EXPECT_GT(at.z, 0.0f) << size;
+      EXPECT_TRUE(play.Contains(glm::vec2(at)))
+          << "floor corner (" << corner.x << ", " << corner.z << ") is at (" << at.x << ", " << at.y
+          << ") at " << size;
+    }
+  }
+  Input::SetScreenSize(1280, 720);
+}
+
+// After the first tasks the guide keeps a useful goal and moves on once it is reached.
+TEST_F(Level1, AfterTheFirstTasksTheGuideLeadsFromOneUsefulGoalToTheNext) {
+  Start();
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Counter_01"));
+  ASSERT_TRUE(Buy("Machine1"));
+  ASSERT_TRUE(Buy("SalesCabinets1"));
+  auto* carried = Player()->GetComponent<CarryItemCtrl>();
+  auto* sales = Obj("Shop/Counter_01/Level1/MoneyPile")->GetComponent<MoneyArea>();
+  PlaceAt("Shop/Machine1/Level1/WorkPoint");
+  ASSERT_TRUE(TickUntil([&] { return carried->carryCount == carried->MaxCount; }, 15.0f));
+  Tick(0.6f);
+  PlaceAt("Shop/SalesCabinets1/Level1/StaffPoint");
+  ASSERT_TRUE(TickUntil([&] { return carried->carryCount == 0; }, 3.0f));
+  PlaceAt("Shop/Counter_01/Level1/SellArea");
+  ASSERT_TRUE(TickUntil([&] { return sales->moneyCount > 0; }, 40.0f));
+  auto* mission = Obj("Guide")->GetComponent<FirstMission>();
+  ASSERT_TRUE(TickUntil([&] { return mission->currentMission() == -1; }, 1.0f));
+  StepAside();
+
+  const auto* guide = Obj("Guide")->GetComponent<ShopGuide>();
+  const Text* hint = Obj("GuideHud/Hint/Text")->GetComponent<Text>();
+  std::vector<GoalKind> reached;
+  for (int step = 0; step < 6; ++step) {
+    Tick(ShopGuide::kRefreshSeconds * 2.0f);
+    const ShopGoal goal = guide->goal();
+    ASSERT_NE(goal.kind, GoalKind::None) << "step " << step << ": the shop always needs something";
+    EXPECT_EQ(hint->text, GoalHint(goal.kind)) << "step " << step;
+    // One arrow floats over the goal.
+    ASSERT_EQ(Obj("Guide")->transform().childCount(), 1u) << "step " << step;
+    const glm::vec3 arrow = Obj("Guide")->transform().GetChild(0)->position();
+    EXPECT_NEAR(arrow.x, goal.position.x, 0.01f);
+    EXPECT_NEAR(arrow.z, goal.position.z, 0.01f);
+    reached.push_back(goal.kind);
+    Place(goal.position);
+    EXPECT_TRUE(TickUntil(
+        [&] {
+          const ShopGoal now = guide->goal();
+          return now.kind != goal.kind || glm::distance(now.position, goal.position) > 0.5f;
+        },
+        20.0f))
+        << "step " << step << ": the goal of kind " << static_cast<int>(goal.kind)
+        << " was reached and should have moved on";
+  }
+  // The walk met more than one kind of goal (money made, spent and sold).
+  std::sort(reached.begin(), reached.end());
+  EXPECT_GE(std::unique(reached.begin(), reached.end()) - reached.begin(), 2);
+  ExpectNoWarningOrError();
 }
 
 }  // namespace

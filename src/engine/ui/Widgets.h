@@ -215,6 +215,10 @@ class WorldCanvas : public Component {
   float height = 100.0f;
   float unitsPerPixel = 0.01f;
   bool faceCamera = false;
+  // The point that stays put when the renderer draws a far canvas larger to keep its text
+  // readable, as a share of the canvas ((0,0) top-left): by default the bottom edge, so a
+  // label grows upwards, away from what it floats over; a label under another one grows down.
+  glm::vec2 growPivot{0.5f, 1.0f};
 
   template <typename V>
   void Describe(V& v) {
@@ -222,6 +226,7 @@ class WorldCanvas : public Component {
     v("height", height);
     v("unitsPerPixel", unitsPerPixel);
     v("faceCamera", faceCamera);
+    v("growPivot", growPivot);
   }
 
   Rect CanvasRect() const { return Rect{{0.0f, 0.0f}, {width, height}}; }
