@@ -23,7 +23,8 @@ constexpr glm::vec3 kOverOutput{0.0f, 0.0f, 0.9f};  // a machine's output, in it
 
 glm::vec3 MaxSigns::PileTop(const CarryItemCtrl& carry) {
   const GameObject* hand = carry.hand.Get();
-  const glm::vec3 base = hand != nullptr ? hand->transform().position() : carry.transform().position();
+  const glm::vec3 base =
+      hand != nullptr ? hand->transform().position() : carry.transform().position();
   return base + glm::vec3(0.0f,
                           static_cast<float>(carry.carryCount) *
                               Settings::GetItemDistance(carry.GetItemType()),
@@ -92,8 +93,8 @@ void MaxSigns::LateUpdate() {
     ProductionMachine* machine = ref.Get();
     if (machine != nullptr && machine->isActiveAndEnabled() && machine->currentMaxNum > 0 &&
         machine->currentNum >= machine->currentMaxNum) {
-      Want(*machine, machine->transform().TransformPoint(kOverOutput) +
-                         glm::vec3(0.0f, overMachine, 0.0f));
+      Want(*machine,
+           machine->transform().TransformPoint(kOverOutput) + glm::vec3(0.0f, overMachine, 0.0f));
     }
   }
   for (const Ref<MixedMachine>& ref : mixers_) {

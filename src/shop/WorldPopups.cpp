@@ -12,10 +12,10 @@ namespace {
 
 constexpr float kCanvasWidth = 260.0f;
 constexpr float kCanvasHeight = 72.0f;
-constexpr float kUnitsPerPixel = 0.0085f;
-constexpr float kPopScale = 0.55f;    // the size a label pops in from
-constexpr float kPopSeconds = 0.18f;  // its grow to full size
-constexpr float kFadeShare = 0.35f;   // the last share of its life it fades over
+constexpr float kUnitsPerPixel = 0.013f;  // a 46 px line stands 0.6 units tall
+constexpr float kPopScale = 0.55f;        // the size a label pops in from
+constexpr float kPopSeconds = 0.18f;      // its grow to full size
+constexpr float kFadeShare = 0.35f;       // the last share of its life it fades over
 constexpr glm::vec4 kShadowColor{0.12f, 0.05f, 0.02f, 0.85f};
 
 Text* AddLabel(Scene& scene, GameObject& canvas, const char* name, glm::vec2 offset,
@@ -121,8 +121,7 @@ std::size_t WorldPopups::ShowingCount() const {
 std::string WorldPopups::NewestText() const {
   const Label* newest = nullptr;
   for (const Label& label : labels_) {
-    if (label.serial != 0 && (newest == nullptr || label.serial > newest->serial))
-      newest = &label;
+    if (label.serial != 0 && (newest == nullptr || label.serial > newest->serial)) newest = &label;
   }
   if (newest == nullptr || !newest->text) return {};
   return newest->text->text;

@@ -30,8 +30,8 @@ class WorldPopups : public Component {
   static constexpr glm::vec4 kSpend{1.0f, 0.45f, 0.25f, 1.0f};  // money paid
 
   std::int32_t poolSize = 16;
-  float rise = 1.1f;      // world units
-  float seconds = 0.9f;   // lifetime, game time
+  float rise = 1.1f;       // world units
+  float seconds = 0.9f;    // lifetime, game time
   float fontSize = 46.0f;  // canvas pixels
 
   template <typename V>

@@ -5,6 +5,7 @@
 #include "goods/CarryItemCtrl.h"
 #include "goods/Settings.h"
 #include "shop/WorldPopups.h"
+#include "state/GameManager.h"
 #include "stations/Area.h"
 #include "stations/StageNode.h"
 
@@ -57,7 +58,7 @@ void PadProgress::OnDisable() {
   CountPayment(0.0f, true);
   PlaceLabel(false);
   unshown_ = 0;
-  lastLevel_ = -1;
+  paying_ = false;
 }
 
 void PadProgress::PlaceLabel(bool overPlayer) {
@@ -72,9 +73,9 @@ void PadProgress::PlaceLabel(bool overPlayer) {
   float height = feet.y + headHeight;
   if (const CarryItemCtrl* carry = player->GetComponent<CarryItemCtrl>()) {
     if (const GameObject* hand = carry->hand.Get()) {
-      const float top = hand->transform().position().y +
-                        static_cast<float>(carry->carryCount) *
-                            Settings::GetItemDistance(carry->GetItemType());
+      const float top =
+          hand->transform().position().y +
+          static_cast<float>(carry->carryCount) * Settings::GetItemDistance(carry->GetItemType());
       height = std::max(height, top + overStack);
     }
   }
@@ -83,28 +84,21 @@ void PadProgress::PlaceLabel(bool overPlayer) {
 
 void PadProgress::CountPayment(float dt, bool flush) {
   const Area* area = area_.Get();
-  const StageNode* node = area != nullptr ? area->stageNode.Get() : nullptr;
-  if (node == nullptr) return;
-  // What went in since the last frame: the rise of the paid amount, or on a purchase what
-  // was still owed (an advert purchase takes nothing).
-  if (lastLevel_ == node->currentLevel && node->spentMoney > lastSpent_) {
-    unshown_ += node->spentMoney - lastSpent_;
-  } else if (lastLevel_ >= 0 && node->currentLevel > lastLevel_ && !lastAdvert_ &&
-             lastPrice_ > lastSpent_) {
-    unshown_ += lastPrice_ - lastSpent_;
-  }
-  lastLevel_ = node->currentLevel;
-  lastSpent_ = node->spentMoney;
-  lastPrice_ = node->currentMoney;
-  lastAdvert_ = area->isAdsUnlock;
+  const GameManager* game = GameManager::instance.Get();
+  if (area == nullptr || game == nullptr) return;
+  // What the player paid here since the last frame. Only this pad takes money while the player
+  // rests on it; a purchase clears isSpend in the frame it pays the last of the price.
+  const std::int64_t money = game->playerMoney;
+  if ((paying_ || area->isSpend) && money < lastMoney_) unshown_ += lastMoney_ - money;
+  lastMoney_ = money;
+  paying_ = area->isSpend;
 
   sincePopup_ += dt;
   if (unshown_ <= 0 || (!flush && sincePopup_ < kPopupInterval)) return;
   sincePopup_ = 0.0f;
   const GameObject* label = priceLabel.Get();
   const glm::vec3 from = label != nullptr ? label->transform().position() : transform().position();
-  WorldPopups::Show(PopupSpot(scene(), from), "-" + std::to_string(unshown_),
-                    WorldPopups::kSpend);
+  WorldPopups::Show(PopupSpot(scene(), from), "-" + std::to_string(unshown_), WorldPopups::kSpend);
   unshown_ = 0;
 }
 

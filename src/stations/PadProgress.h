@@ -52,11 +52,9 @@ class PadProgress : public Component {
   Ref<Area> area_;
   glm::vec3 restLocal_{0.0f};
   bool haveRest_ = false;
-  std::int32_t lastLevel_ = -1;
-  std::int64_t lastSpent_ = 0;
-  std::int64_t lastPrice_ = 0;
-  bool lastAdvert_ = false;
-  std::int64_t unshown_ = 0;  // paid since the last pop-up
+  bool paying_ = false;         // isSpend as of the last frame
+  std::int64_t lastMoney_ = 0;  // the player's money as of the last frame
+  std::int64_t unshown_ = 0;    // paid since the last pop-up
   float sincePopup_ = 0.0f;
 };
 

@@ -17,8 +17,8 @@ class StageNode;
 
 class PurchaseBump : public Component {
  public:
-  float swell = 0.15f;       // share of the size added at the top of the bump
-  float upSeconds = 0.12f;   // game time
+  float swell = 0.15f;      // share of the size added at the top of the bump
+  float upSeconds = 0.12f;  // game time
   float downSeconds = 0.22f;
 
   template <typename V>

@@ -123,7 +123,7 @@ class Level1FloorMarks : public test::DataDirTest {
 
 struct WorkingArea {
   std::string name;
-  GameObject* volume;  // carries the trigger collider
+  GameObject* volume;    // carries the trigger collider
   std::string markPath;  // relative to the volume's object
 };
 
