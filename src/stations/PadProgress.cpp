@@ -23,7 +23,7 @@ glm::vec3 PopupSpot(const Scene& scene, const glm::vec3& label) {
   right.y = 0.0f;
   const float length = glm::length(right);
   if (length > 1e-4f) right /= length;
-  return label + right * 1.3f - glm::vec3(0.0f, 0.5f, 0.0f);
+  return label + right * 1.8f - glm::vec3(0.0f, 0.4f, 0.0f);
 }
 
 }  // namespace
@@ -93,7 +93,9 @@ void PadProgress::CountPayment(float dt, bool flush) {
   lastMoney_ = money;
   paying_ = area->isSpend;
 
-  sincePopup_ += dt;
+  // The interval runs from the first money of a batch, so a payment's first pop-up is not
+  // shown after a single frame.
+  sincePopup_ = unshown_ > 0 ? sincePopup_ + dt : 0.0f;
   if (unshown_ <= 0 || (!flush && sincePopup_ < kPopupInterval)) return;
   sincePopup_ = 0.0f;
   const GameObject* label = priceLabel.Get();
