@@ -115,14 +115,17 @@ TEST_F(FeedbackScreenshot, APadsRingGrowsOnScreenAsThePadIsPaid) {
   Tick(1.0f);
   ASSERT_EQ(Find("Shop/Counter_01")->GetComponent<StageNode>()->spentMoney, 35);
   const int later = CountGold(Shot("ring-later"), floor);
-  EXPECT_GT(early, 30) << "no ring on the pad";
+  RecordProperty("goldEarly", early);
+  RecordProperty("goldLater", later);
+  EXPECT_GT(early, 100) << "no ring on the pad";
   EXPECT_GT(later, early + early / 2) << "the ring did not grow with the payment";
 }
 
 TEST_F(FeedbackScreenshot, ASaleShowsItsTakingsOverTheCountersPile) {
   Find("Shop/Counter_01")->GetComponent<StageNode>()->AreaUnlock();
   Tick(1.0f);
-  MoneyArea* pile = Find("Shop/Counter_01/Level1")->GetComponent<CounterController>()->moneyArea.Get();
+  MoneyArea* pile =
+      Find("Shop/Counter_01/Level1")->GetComponent<CounterController>()->moneyArea.Get();
   ASSERT_NE(pile, nullptr);
   const glm::vec3 p = pile->transform().position();
   const ScreenBox above = Around({p, p + glm::vec3(0, 3.2f, 0)}, 60);
@@ -130,7 +133,9 @@ TEST_F(FeedbackScreenshot, ASaleShowsItsTakingsOverTheCountersPile) {
   pile->GenerateMoney(22);  // a customer served
   Tick(0.25f);
   const int after = CountGold(Shot("sale-after"), above);
-  EXPECT_GT(after, before + 40) << "no \"+22\" over the pile";
+  RecordProperty("goldBefore", before);
+  RecordProperty("goldAfter", after);
+  EXPECT_GT(after, before + 80) << "no \"+22\" over the pile";
 }
 
 }  // namespace
