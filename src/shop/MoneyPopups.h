@@ -32,8 +32,8 @@ class MoneyPopups : public Component {
  private:
   struct Seen {
     Ref<MoneyArea> pile;
-    std::int32_t moneyCount;
-    bool present;
+    std::int32_t moneyCount = 0;
+    bool present = false;
   };
   void Rescan();
 

@@ -48,7 +48,7 @@ void WorldPopups::Awake() {
     label.object = Ref<GameObject>(object);
     label.shadow = Ref<Text>(AddLabel(scene(), *object, "Shadow", {3.0f, 3.0f}, fontSize));
     label.text = Ref<Text>(AddLabel(scene(), *object, "Text", {0.0f, 0.0f}, fontSize));
-    labels_.push_back(std::move(label));
+    labels_.push_back(label);
   }
 }
 

@@ -38,7 +38,7 @@ class PurchaseBump : public Component {
 
   struct Seen {
     Ref<StageNode> node;
-    std::int32_t level;
+    std::int32_t level = 0;
   };
   std::vector<Seen> seen_;
   float untilRescan_ = 0.0f;
