@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kWidth = 120.0f;  // canvas pixels
 constexpr float kHeight = 54.0f;
-constexpr float kUnitsPerPixel = 0.0085f;
+constexpr float kUnitsPerPixel = 0.012f;            // the sign stands 0.65 units tall
 constexpr glm::vec3 kOverOutput{0.0f, 0.0f, 0.9f};  // a machine's output, in its own frame
 
 }  // namespace

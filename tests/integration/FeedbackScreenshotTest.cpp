@@ -1,6 +1,6 @@
 // What level 1 shows a player while money changes hands, drawn by the real renderer (under
-// Xvfb in CI): a pad's ring grows on screen as the pad is paid, and a sale's "+N" appears over
-// the counter's money pile.
+// Xvfb in CI): a pad's ring grows on screen as the pad is paid, a sale's "+N" appears over
+// the counter's money pile, and a full oven wears a red MAX sign.
 
 #include "desktop/ImageFile.h"
 #include "desktop/Offscreen.h"
@@ -10,6 +10,7 @@
 #include "engine/ui/Input.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
+#include "goods/CreatMachine.h"
 #include "player/Joystick.h"
 #include "shop/CounterController.h"
 #include "shop/MoneyArea.h"
@@ -35,17 +36,26 @@ bool Gold(const glm::u8vec4& c) {
   return c.r > 235 && c.g > 190 && c.b < 130;
 }
 
+// The red of a MAX sign (not the baker's deeper red).
+bool SignRed(const glm::u8vec4& c) {
+  return c.r > 200 && c.g > 70 && c.g < 135 && c.b > 60 && c.b < 130;
+}
+
 struct ScreenBox {
   glm::ivec2 min{0};
   glm::ivec2 max{0};
 };
 
-int CountGold(const desktop::RgbaImage& image, const ScreenBox& box) {
+template <typename Test>
+int Count(const desktop::RgbaImage& image, const ScreenBox& box, Test&& test) {
   int n = 0;
   for (int y = std::max(box.min.y, 0); y < std::min(box.max.y, image.height); ++y)
     for (int x = std::max(box.min.x, 0); x < std::min(box.max.x, image.width); ++x)
-      if (Gold(image.At(x, y))) ++n;
+      if (test(image.At(x, y))) ++n;
   return n;
+}
+int CountGold(const desktop::RgbaImage& image, const ScreenBox& box) {
+  return Count(image, box, Gold);
 }
 
 class FeedbackScreenshot : public test::DataDirTest {
@@ -136,6 +146,28 @@ TEST_F(FeedbackScreenshot, ASaleShowsItsTakingsOverTheCountersPile) {
   RecordProperty("goldBefore", before);
   RecordProperty("goldAfter", after);
   EXPECT_GT(after, before + 80) << "no \"+22\" over the pile";
+}
+
+TEST_F(FeedbackScreenshot, AFullOvenWearsAMaxSign) {
+  Find("Shop/Counter_01")->GetComponent<StageNode>()->AreaUnlock();
+  Find("Shop/Machine1")->GetComponent<StageNode>()->AreaUnlock();
+  Tick(0.2f);
+  auto* oven = Find("Shop/Machine1/Level1")->GetComponent<CreatMachine>();
+  ASSERT_NE(oven, nullptr);
+  // The baker stands in front of the oven (the camera follows), out of its pick-up zone.
+  scene_->FindWithTag("Player")->transform().SetPosition(
+      oven->transform().TransformPoint({0, 0, 5.5f}));
+  Tick(1.0f);
+  const glm::vec3 over = oven->transform().TransformPoint({0, 2.5f, 0.9f});
+  const ScreenBox box = Around({over}, 50);
+  const int before = Count(Shot("oven-filling"), box, SignRed);
+  for (int i = 0; i < 60 * 40 && oven->currentNum < oven->currentMaxNum; ++i) scene_->Tick(kFrame);
+  ASSERT_EQ(oven->currentNum, oven->currentMaxNum);
+  Tick(0.5f);
+  const int after = Count(Shot("oven-full"), box, SignRed);
+  RecordProperty("redBefore", before);
+  RecordProperty("redAfter", after);
+  EXPECT_GT(after, before + 150) << "no MAX sign over the full oven";
 }
 
 }  // namespace
