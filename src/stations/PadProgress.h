@@ -25,7 +25,7 @@ class PadProgress : public Component {
   Ref<Image> fill;             // scene-set: the ring, Radial360
   Ref<GameObject> priceLabel;  // scene-set: the canvas of the price label
   float headHeight = 2.7f;     // world units above the player's feet for the lifted label
-  float overStack = 0.7f;      // clearance above the top of the carried pile
+  float overStack = 1.15f;     // above the top of the carried pile, clear of a MAX sign there
 
   template <typename V>
   void Describe(V& v) {

@@ -8,6 +8,7 @@
 //   Box       full extents size.x by size.y by size.z; with cornerRadius > 0 its four upright
 //             edges are rounded (floor marks: a round corner is where a standing capsule
 //             still touches a box volume, so the mark can show exactly where a volume acts).
+//             It is drawn as overlapping parts: meant for opaque colours.
 //   Cylinder  stands along local Y, height size.y, diameters size.x (along X) and size.z.
 //   Sphere    an ellipsoid with diameters size.x, size.y, size.z.
 //   Capsule   stands along local Y, total height size.y (caps included), diameter size.x.
