@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sweetshop::desktop {
@@ -84,9 +85,28 @@ void FrameGather::AddRenderer(const MeshRenderer& renderer, FrameData& out) {
   const bool shadow = renderer.castShadows;
   ++out.meshRendererCount;
   switch (renderer.primitive) {
-    case PrimitiveType::Box:
-      Add(MeshShape::Box, glm::scale(base, size), color, shadow, out);
+    case PrimitiveType::Box: {
+      const float r = std::min(std::max(renderer.cornerRadius, 0.0f),
+                               0.5f * std::min(std::abs(size.x), std::abs(size.z)));
+      if (!(r > 1e-4f)) {
+        Add(MeshShape::Box, glm::scale(base, size), color, shadow, out);
+        break;
+      }
+      // A cross of two boxes and an upright cylinder in each corner.
+      const glm::vec2 inner(std::abs(size.x) - 2.0f * r, std::abs(size.z) - 2.0f * r);
+      Add(MeshShape::Box, glm::scale(base, glm::vec3(inner.x, size.y, std::abs(size.z))), color,
+          shadow, out);
+      Add(MeshShape::Box, glm::scale(base, glm::vec3(std::abs(size.x), size.y, inner.y)), color,
+          shadow, out);
+      for (const glm::vec2 corner :
+           {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)}) {
+        const glm::mat4 at =
+            glm::translate(base, glm::vec3(corner.x * inner.x, 0.0f, corner.y * inner.y) * 0.5f);
+        Add(MeshShape::Cylinder, glm::scale(at, glm::vec3(2.0f * r, size.y, 2.0f * r)), color,
+            shadow, out);
+      }
       break;
+    }
     case PrimitiveType::Cylinder:
       Add(MeshShape::Cylinder, glm::scale(base, size), color, shadow, out);
       break;

@@ -4,6 +4,7 @@
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
 #include "goods/CreatMachineNoGravity.h"
+#include "goods/MaxSigns.h"
 #include "goods/MixedMachine.h"
 #include "goods/MixedTrigger.h"
 #include "goods/TrashBox.h"
@@ -17,6 +18,7 @@ void RegisterGoodsComponents() {
   ComponentRegistry::Register<CreatMachineNoGravity>("CreatMachineNoGravity");
   ComponentRegistry::Register<MixedMachine>("MixedMachine");
   ComponentRegistry::Register<MixedTrigger>("MixedTrigger");
+  ComponentRegistry::Register<MaxSigns>("MaxSigns");
 }
 
 }  // namespace sweetshop

@@ -6,8 +6,10 @@
 #include "shop/CustomerManager.h"
 #include "shop/MoneyArea.h"
 #include "shop/MoneyFollowPlayer.h"
+#include "shop/MoneyPopups.h"
 #include "shop/SalesCabinets.h"
 #include "shop/TableController.h"
+#include "shop/WorldPopups.h"
 
 namespace sweetshop {
 
@@ -20,6 +22,8 @@ void RegisterShopComponents() {
   ComponentRegistry::Register<CounterController>("CounterController");
   ComponentRegistry::Register<SellingAreaController>("SellingAreaController");
   ComponentRegistry::Register<TableController>("TableController");
+  ComponentRegistry::Register<WorldPopups>("WorldPopups");
+  ComponentRegistry::Register<MoneyPopups>("MoneyPopups");
 }
 
 }  // namespace sweetshop

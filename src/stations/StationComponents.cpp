@@ -3,7 +3,10 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/Widgets.h"
 #include "stations/Area.h"
+#include "stations/MoneyCounter.h"
 #include "stations/OfflineRewardPanel.h"
+#include "stations/PadProgress.h"
+#include "stations/PurchaseBump.h"
 #include "stations/StageManager.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
@@ -18,6 +21,9 @@ void RegisterStationComponents() {
   ComponentRegistry::Register<UIManager>("UIManager");
   ComponentRegistry::Register<ValueTemplate>("ValueTemplate");
   ComponentRegistry::Register<OfflineRewardPanel>("OfflineRewardPanel");
+  ComponentRegistry::Register<PadProgress>("PadProgress");
+  ComponentRegistry::Register<PurchaseBump>("PurchaseBump");
+  ComponentRegistry::Register<MoneyCounter>("MoneyCounter");
 }
 
 }  // namespace sweetshop

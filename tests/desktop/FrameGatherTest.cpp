@@ -8,6 +8,9 @@
 #include "engine/ui/Input.h"
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
 
 #include "support/TestWorld.h"
 
@@ -77,6 +80,56 @@ TEST_F(FrameGather_InAScene, ACapsuleIsACylinderWithTwoRoundEnds) {
   EXPECT_NEAR(lowest, 0.0f, 1e-5f);  // the capsule spans 0..2 around its centre at 1
   EXPECT_NEAR(highest, 2.0f, 1e-5f);
   EXPECT_EQ(frame.meshRendererCount, 1u);
+}
+
+// Whether the gathered shapes cover a floor point (x, z): inside a box's or an upright
+// cylinder's footprint.
+bool Covers(const FrameData& frame, glm::vec2 p) {
+  for (const MeshShape shape : {MeshShape::Box, MeshShape::Cylinder}) {
+    for (const GatheredMesh& m : frame.meshes[static_cast<std::size_t>(shape)]) {
+      const glm::vec3 local(glm::inverse(m.instance.model) * glm::vec4(p.x, 0.0f, p.y, 1.0f));
+      const bool in = shape == MeshShape::Box
+                          ? std::abs(local.x) <= 0.5f && std::abs(local.z) <= 0.5f
+                          : local.x * local.x + local.z * local.z <= 0.25f;
+      if (in) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(FrameGather_InAScene, ARoundedBoxCoversItsRoundedOutlineAndNothingBeyond) {
+  // A 4 x 2 mark with corners of radius 0.5, turned a quarter round at (3, 0, 1).
+  MeshRenderer* mark = Mesh("mark", PrimitiveType::Box, {3.0f, 0.0f, 1.0f});
+  mark->size = {4.0f, 0.02f, 2.0f};
+  mark->cornerRadius = 0.5f;
+  mark->transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  gather.Gather(scene, frame);
+  EXPECT_EQ(frame.meshRendererCount, 1u);
+  // In the mark's own frame: x along its 4-unit side.
+  auto world = [&](float x, float z) {
+    const glm::vec3 w = mark->transform().TransformPoint({x, 0.0f, z});
+    return glm::vec2(w.x, w.z);
+  };
+  const float d = 0.5f - 0.5f / std::sqrt(2.0f);  // how far a corner's round is cut in
+  struct Case {
+    glm::vec2 local;
+    bool covered;
+  } cases[] = {
+      {{0.0f, 0.0f}, true},
+      {{1.95f, 0.0f}, true},
+      {{2.05f, 0.0f}, false},
+      {{0.0f, 0.95f}, true},
+      {{0.0f, -1.05f}, false},
+      {{1.5f, 0.95f}, true},
+      {{2.0f - d + 0.05f, 1.0f - d + 0.05f}, false},  // just past the round of a corner
+      {{2.0f - d - 0.05f, -1.0f + d + 0.05f}, true},  // just inside it
+      {{1.98f, 0.98f}, false},
+      {{-1.98f, -0.98f}, false},  // where a square corner was
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Covers(frame, world(c.local.x, c.local.y)), c.covered)
+        << "at (" << c.local.x << ", " << c.local.y << ") of the mark";
+  }
 }
 
 TEST_F(FrameGather_InAScene, SeeThroughRenderersCastNoShadowAndShadowlessOnesNeither) {

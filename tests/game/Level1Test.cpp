@@ -406,10 +406,11 @@ TEST_F(Level1, PadsAndMoneyPilesNeverOverlap) {
   for (MoneyArea* pile : scene_->FindObjectsOfType<MoneyArea>(true))
     volumes.push_back({pile->gameObject().Path(), pile->GetComponent<Collider>()->WorldBounds()});
   ASSERT_EQ(volumes.size(), 18u + 6u);  // 16 unlock pads, 2 upgrade pads; 6 piles
-  // The first counter's pad lies behind it, where the player will sell (2 x 2 units).
+  // The first counter's pad lies behind it, where the player will sell: a 2 x 2 mark, whose
+  // volume is smaller by the player's radius on each side (standing on the mark is what pays).
   const Bounds first = Obj("Shop/Counter_01/Pad")->GetComponent<Collider>()->WorldBounds();
   EXPECT_NEAR(first.Center().x, -12.6f, 0.01f);
-  EXPECT_NEAR(first.Size().z, 2.0f, 0.01f);
+  EXPECT_NEAR(first.Size().z, 1.2f, 0.01f);
   for (std::size_t i = 0; i < volumes.size(); ++i) {
     for (std::size_t j = i + 1; j < volumes.size(); ++j) {
       const Bounds& a = volumes[i].bounds;
@@ -578,6 +579,7 @@ TEST_F(Level1, TheUpgradePanelShowsTheShopAsItIsWithTheMoneyInSightAndNothingUnd
   const std::string away = "UI/UpgradePanel/StaffPanel/Row_Offline/";
   EXPECT_EQ(text(away + "Earnings"), "3/min, max 70");
   EXPECT_EQ(text(away + "NeedMoney"), "300");
+  Tick(0.5f);  // the money label counts to the figure it shows
   EXPECT_EQ(text("UI/MoneyLabel/Text"), std::to_string(Game().playerMoney));
 
   // The money label comes after the panel, so it is drawn over it.

@@ -5,7 +5,10 @@
 //
 // Shapes, in the object's local space (the object's scale multiplies `size`), centred on
 // `center`:
-//   Box       full extents size.x by size.y by size.z.
+//   Box       full extents size.x by size.y by size.z; with cornerRadius > 0 its four upright
+//             edges are rounded (floor marks: a round corner is where a standing capsule
+//             still touches a box volume, so the mark can show exactly where a volume acts).
+//             It is drawn as overlapping parts: meant for opaque colours.
 //   Cylinder  stands along local Y, height size.y, diameters size.x (along X) and size.z.
 //   Sphere    an ellipsoid with diameters size.x, size.y, size.z.
 //   Capsule   stands along local Y, total height size.y (caps included), diameter size.x.
@@ -53,6 +56,7 @@ class MeshRenderer : public Component {
   // Linear RGBA, each 0..1; alpha below 1 is drawn blended after the opaque shapes.
   glm::vec4 color{1.0f};
   bool castShadows = true;
+  float cornerRadius = 0.0f;  // Box only, local units; clamped to half the smaller of x and z
 
   template <typename V>
   void Describe(V& v) {
@@ -61,6 +65,7 @@ class MeshRenderer : public Component {
     v("size", size);
     v("color", color);
     v("castShadows", castShadows);
+    v("cornerRadius", cornerRadius);
   }
 
   // Object-to-world matrix of the unit shape: the transform, then `center`, then `size`. The
