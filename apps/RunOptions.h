@@ -11,6 +11,7 @@ namespace sweetshop::app {
 struct RunOptions {
   bool headless = false;
   std::filesystem::path scene;  // a scene file to play instead of the built-in level
+  int level = 1;                // the level to play (--level, else the one played last)
   double seconds = 60.0;        // game seconds of a headless run
   bool secondsGiven = false;
   std::optional<std::uint64_t> seed;

@@ -9,9 +9,13 @@
 #include "engine/core/Random.h"
 #include "engine/core/Storage.h"
 #include "game/GameComponents.h"
+#include "game/Level.h"
 #include "state/InterruptedWrites.h"
 
 #include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
 
 #include "samples/SampleComponents.h"
 
@@ -31,8 +35,13 @@ int main(int argc, char** argv) {
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};
   cli.add_flag("--headless", options.headless, "Run without a window at a fixed 1/60 s step");
-  cli.add_option("--scene", options.scene, "Play this scene file instead of the built-in level")
-      ->check(CLI::ExistingFile);
+  auto* scene =
+      cli.add_option("--scene", options.scene, "Play this scene file instead of the built-in level")
+          ->check(CLI::ExistingFile);
+  auto* level =
+      cli.add_option("--level", options.level,
+                     "Start in this level (one reached already; default: the last played)")
+          ->excludes(scene);
   auto* seconds = cli.add_option("--seconds", options.seconds, "Game seconds of a headless run")
                       ->check(CLI::Range(0.001, 1.0e7));
   cli.add_option("--seed", options.seed, "Seed of the random source, for a repeatable run");
@@ -67,6 +76,15 @@ int main(int argc, char** argv) {
   if (!options.booksTrace.empty()) sweetshop::app::TraceBooks(options.booksTrace);
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
+  if (level->count() > 0) {
+    if (const std::string refusal = sweetshop::LevelRefusal(options.level); !refusal.empty()) {
+      std::fprintf(stderr, "sweetshop: cannot start in level %d: %s\n", options.level,
+                   refusal.c_str());
+      return 2;
+    }
+  } else {
+    options.level = sweetshop::LastPlayedLevel();
+  }
 
   if (!options.screenshot.empty()) return sweetshop::app::RunScreenshot(options);
   if (!options.headless) return sweetshop::app::RunDesktop(options);
