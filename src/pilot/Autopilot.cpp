@@ -146,10 +146,10 @@ bool Autopilot::Unreachable(const Collider* volume) const {
 // ---- Frame ----------------------------------------------------------------------------------
 
 void Autopilot::ShopChanged() {
-  if (job_.task == Task::Road) {
+  const GameManager* game = GameManager::instance.Get();
+  if (game != nullptr && roadTarget_ != 0 && game->currentLevel == roadTarget_)
     ++counters_.roadsTaken;
-    ++counters_.tasks;
-  }
+  roadTarget_ = 0;
   job_ = Job{};
   route_.Clear();
   input_.Stop();
@@ -484,6 +484,9 @@ bool Autopilot::BetterThanWaiting(bool waiting) {
 void Autopilot::Begin(const Job& job) {
   job_ = job;
   job_.started = Now();
+  if (const auto* road = dynamic_cast<const ShopRoad*>(job_.station.Get());
+      road != nullptr && job_.task == Task::Road)
+    roadTarget_ = road->targetLevel;
   // Pads, piles and trash boxes act when the player enters them: one already standing inside
   // walks out and back in.
   const bool entersCount = job_.task == Task::Buy || job_.task == Task::Collect ||

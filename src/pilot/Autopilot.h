@@ -197,6 +197,7 @@ class Autopilot : public Component {
   std::uint64_t releaseFrame_ = 0;  // the frame in which the last tap's release was fed
   Ref<Component> manager_;          // the game manager of the shop being played
   bool hadManager_ = false;
+  std::int32_t roadTarget_ = 0;  // the shop the last road task set out for
 };
 
 }  // namespace sweetshop

@@ -20,6 +20,7 @@
 #include "state/GameStats.h"
 #include "state/SaveData.h"
 #include "stations/StageNode.h"
+#include "support/RoadAssets.h"
 #include "support/TempDataDir.h"
 #include "support/TestWorld.h"
 
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +38,7 @@ namespace sweetshop {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr std::int32_t kRoadPrice = 3000;  // level 1's pad on, as the scene sets it
+constexpr std::int32_t kRoadPrice = 1500;  // level 1's pad on, as the scene sets it
 
 class ShopRoadTest : public test::DataDirTest {
  protected:
@@ -45,22 +47,10 @@ class ShopRoadTest : public test::DataDirTest {
     RegisterGameComponents();
     RegisterLevelComponents();
     Joystick::direction = {0.0f, 0.0f};
-    // Level 1 and the prefabs as shipped; the stand-ins as levels 2 and 3.
-    const std::filesystem::path shipped = Resources::AssetsRoot();
-    assets_.emplace("sweetshop-road-assets");
-    const std::filesystem::path root = assets_->path();
-    std::filesystem::create_directories(root / "scenes");
-    std::filesystem::copy(shipped / "prefabs", root / "prefabs",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(shipped / "ItemInfo.json", root / "ItemInfo.json");
-    std::filesystem::copy_file(shipped / "scenes/level1.json", root / "scenes/level1.json");
-    for (const char* level : {"level2.json", "level3.json"})
-      std::filesystem::copy_file(shipped / "../tests/game/road" / level, root / "scenes" / level);
-    Resources::SetAssetsRoot(root);
+    assets_.emplace();
   }
   void TearDown() override {
     scene_.reset();
-    Resources::SetAssetsRoot({});
     assets_.reset();
     Input::Reset();
     Joystick::direction = {0.0f, 0.0f};
@@ -88,7 +78,17 @@ class ShopRoadTest : public test::DataDirTest {
     const GameManager* game = GameManager::instance.Get();
     return game != nullptr ? game->currentLevel : 0;
   }
-  GameObject* Obj(std::string_view path) { return scene_->Find(path); }
+  // The object at `path`, active or not.
+  GameObject* Obj(std::string_view path) {
+    const std::size_t slash = path.find('/');
+    for (GameObject* root : scene_->rootObjects()) {
+      if (root->name() != path.substr(0, slash)) continue;
+      if (slash == std::string_view::npos) return root;
+      if (Transform* found = root->transform().Find(path.substr(slash + 1)))
+        return &found->gameObject();
+    }
+    return nullptr;
+  }
   ShopRoad* Road(std::string_view name) {
     GameObject* object = Obj("Shop/Road/" + std::string(name));
     return object != nullptr ? object->GetComponent<ShopRoad>() : nullptr;
@@ -140,7 +140,7 @@ class ShopRoadTest : public test::DataDirTest {
 
   static SaveData ReadFile() { return SaveData::ReadSaveData(); }
 
-  std::optional<test::TempDir> assets_;
+  std::optional<test::RoadAssets> assets_;
   std::unique_ptr<Scene> scene_;
 };
 
@@ -156,9 +156,8 @@ TEST_F(ShopRoadTest, ThePadOnShowsOnlyOnceEveryStationOfTheShopIsBought) {
   EXPECT_TRUE(road->isShow());
   EXPECT_TRUE(Obj("Shop/Road/NextShop/Visual")->activeSelf());
   EXPECT_EQ(road->Price(), kRoadPrice);
-  EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Label/Price")->GetComponent<Text>()->text, "3000");
-  EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Title/Text")->GetComponent<Text>()->text,
-            "Open shop 2");
+  EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Label/Price")->GetComponent<Text>()->text, "1500");
+  EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Title/Text")->GetComponent<Text>()->text, "Open shop 2");
 }
 
 TEST_F(ShopRoadTest, WithoutThePriceStandingOnThePadChangesNothing) {
@@ -194,8 +193,7 @@ TEST_F(ShopRoadTest, BuyingTheRoadOpensTheNextShopWithMoneyAndPlayerLevelsCarrie
   EXPECT_EQ(Road("PreviousShop")->isShow(), true);
   EXPECT_EQ(Obj("Shop/Road/PreviousShop/Visual/Title/Text")->GetComponent<Text>()->text,
             "Back to shop 1");
-  for (const auto& entry : log_.entries())
-    EXPECT_EQ(entry.level, LogLevel::Info) << entry.message;
+  for (const auto& entry : log_.entries()) EXPECT_EQ(entry.level, LogLevel::Info) << entry.message;
 }
 
 TEST_F(ShopRoadTest, GoingBackFindsEachShopWithItsStationsAndMoneyPiles) {
@@ -261,10 +259,9 @@ TEST_F(ShopRoadTest, TheGameOpensInTheShopPlayedLastWhileItCanBePlayed) {
     int opens;
   };
   const Case cases[] = {
-      {0, 0, 1},  // a first start
-      {2, 2, 2},  {3, 3, 3}, {1, 3, 1},
-      {3, 2, 1},  // a level the file has not reached
-      {7, 7, 1},  // no such level
+      {0, 0, 1},                                   // a first start
+      {2, 2, 2}, {3, 3, 3}, {1, 3, 1}, {3, 2, 1},  // a level the file has not reached
+      {7, 7, 1},                                   // no such level
   };
   for (const Case& c : cases) {
     SaveData data;
