@@ -11,7 +11,6 @@ namespace sweetshop::app {
 struct RunOptions {
   bool headless = false;
   std::filesystem::path scene;  // a scene file to play instead of the built-in level
-  int level = 1;                // the level to play (--level, else the one played last)
   double seconds = 60.0;        // game seconds of a headless run
   bool secondsGiven = false;
   std::optional<std::uint64_t> seed;
@@ -21,6 +20,7 @@ struct RunOptions {
   std::filesystem::path screenshot;  // render `frames` frames to this PNG and quit
   int frames = 60;
   bool framesGiven = false;  // a window run then stops after `frames` frames
+  int level = 1;             // the level to play (--level, else the one played last)
   int width = 1280;
   int height = 720;
   bool autoplay = false;             // the autopilot plays through the input path

@@ -38,7 +38,7 @@ namespace sweetshop {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr std::int32_t kRoadPrice = 1500;  // level 1's pad on, as the scene sets it
+constexpr std::int32_t kRoadPrice = 1200;  // level 1's pad on, as the scene sets it
 
 class ShopRoadTest : public test::DataDirTest {
  protected:
@@ -156,7 +156,7 @@ TEST_F(ShopRoadTest, ThePadOnShowsOnlyOnceEveryStationOfTheShopIsBought) {
   EXPECT_TRUE(road->isShow());
   EXPECT_TRUE(Obj("Shop/Road/NextShop/Visual")->activeSelf());
   EXPECT_EQ(road->Price(), kRoadPrice);
-  EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Label/Price")->GetComponent<Text>()->text, "1500");
+  EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Label/Price")->GetComponent<Text>()->text, "1200");
   EXPECT_EQ(Obj("Shop/Road/NextShop/Visual/Title/Text")->GetComponent<Text>()->text, "Open shop 2");
 }
 
