@@ -43,6 +43,8 @@ void ShopRoad::Start() {
     Log::Warning("game: '{}' asks {}; reading it as 0", gameObject().Path(), needMoney);
     needMoney = 0;
   }
+  // The assets do not change while the game runs.
+  hasScene_ = LevelSceneExists(targetLevel);
   Refresh();
 }
 
@@ -59,7 +61,7 @@ std::int32_t ShopRoad::Price() const {
 
 void ShopRoad::Refresh() {
   const std::int32_t here = PlayingLevel();
-  bool show = here >= 1 && targetLevel != here && LevelSceneExists(targetLevel);
+  bool show = here >= 1 && targetLevel != here && hasScene_;
   // The way on is sold once this shop has nothing left to sell.
   if (show && !isOpen()) show = StageManager::StationsLeft(scene()).empty();
   isShow_ = show;
@@ -107,7 +109,7 @@ bool ShopRoad::Use() {
   GameManager* game = GameManager::instance.Get();
   if (game == nullptr || !isShow_ || switching_) return false;
   const std::string name = LevelSceneName(targetLevel);
-  if (name.empty() || !LevelSceneExists(targetLevel)) return false;
+  if (name.empty() || !hasScene_) return false;
   if (!isOpen()) {
     const std::int32_t price = needMoney;
     if (game->playerMoney < price) return false;

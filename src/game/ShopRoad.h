@@ -78,6 +78,7 @@ class ShopRoad : public Component {
   static std::string TitleFor(std::int32_t fromLevel, std::int32_t toLevel, bool open);
 
  private:
+  bool hasScene_ = false;  // the target level's scene file is there (looked up at start)
   bool playerInside_ = false;
   bool isShow_ = false;
   bool switching_ = false;
