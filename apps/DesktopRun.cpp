@@ -15,7 +15,7 @@ namespace {
 // The level (or the scene file asked for) in a fresh current scene; false when it failed.
 bool LoadPlayScene(Scene& scene, const RunOptions& options) {
   scene.MakeCurrent();
-  if (options.scene.empty()) return LoadLevel(scene, 1).ok;  // the reason is logged
+  if (options.scene.empty()) return LoadLevel(scene, options.level).ok;  // the reason is logged
   const SceneLoadResult loaded = SceneFile::Load(scene, options.scene);
   if (!loaded.ok) Log::Error("desktop: the scene cannot be played: {}", loaded.error);
   return loaded.ok;

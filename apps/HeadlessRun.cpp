@@ -9,11 +9,13 @@
 #include "pilot/Autopilot.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
+#include "stations/StageManager.h"
 #include "stations/StageNode.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +26,19 @@ namespace sweetshop::app {
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+constexpr std::int64_t kTimelineFrames = 600;  // one sample every 10 game seconds
+
+// The shop's state at one moment of the run, for the balance report.
+struct TimelineSample {
+  double gameSeconds = 0.0;
+  std::int32_t level = 0;
+  std::int32_t money = 0;
+  std::int64_t moneyEarned = 0;
+  std::int64_t moneySpent = 0;
+  std::array<std::int64_t, kMoneySourceCount> earnedBy{};
+  std::int64_t customersServed = 0;
+  std::size_t stationsBought = 0;
+};
 
 struct RunFigures {
   double gameSeconds = 0.0;
@@ -33,18 +48,48 @@ struct RunFigures {
   std::uint64_t seed = 0;
   std::int32_t money = 0;
   std::vector<std::string> stationsLeft;
+  std::vector<TimelineSample> timeline;
   const Autopilot* pilot = nullptr;
 };
 
-// Nodes still at level 0 whose first level can be bought (a price of exactly -1 cannot).
 std::vector<std::string> StationsLeft(const Scene& scene) {
   std::vector<std::string> left;
-  for (const StageNode* node : scene.FindObjectsOfType<StageNode>(true)) {
-    if (node->currentLevel != 0 || node->nodeLevels.empty() || node->nodeLevels[0].needMoney == -1)
-      continue;
-    left.push_back(EnumName(node->stageType));
-  }
+  for (const StageType type : StageManager::StationsLeft(scene)) left.push_back(EnumName(type));
   return left;
+}
+
+double Rounded(double seconds) {
+  return std::round(seconds * 1000.0) / 1000.0;
+}
+
+TimelineSample Sample(double gameSeconds, std::int32_t money) {
+  const GameStats& stats = GameStats::Current();
+  TimelineSample sample;
+  sample.gameSeconds = gameSeconds;
+  sample.level = stats.currentLevel;
+  sample.money = money;
+  sample.moneyEarned = stats.moneyEarned;
+  sample.moneySpent = stats.moneySpent;
+  sample.earnedBy = stats.earnedBy;
+  sample.customersServed = stats.customersServed;
+  sample.stationsBought = stats.stationsBought.size();
+  return sample;
+}
+
+nlohmann::ordered_json EarnedByJson(const std::array<std::int64_t, kMoneySourceCount>& earned) {
+  return {{"counters", earned[static_cast<std::size_t>(MoneySource::Counters)]},
+          {"tables", earned[static_cast<std::size_t>(MoneySource::Tables)]},
+          {"offline", earned[static_cast<std::size_t>(MoneySource::Offline)]},
+          {"other", earned[static_cast<std::size_t>(MoneySource::Other)]}};
+}
+
+nlohmann::ordered_json PurchaseJson(const StationPurchase& purchase) {
+  nlohmann::ordered_json entry;
+  entry["stageType"] = EnumName(purchase.stageType);
+  entry["level"] = purchase.level;
+  // Rounded to the frame, so the text does not depend on the last bits of a double.
+  entry["gameSeconds"] = Rounded(purchase.gameSeconds);
+  return entry;
 }
 
 bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) {
@@ -57,23 +102,34 @@ bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) 
   summary["money"] = figures.money;
   summary["moneyEarned"] = stats.moneyEarned;
   summary["moneySpent"] = stats.moneySpent;
+  summary["earnedBy"] = EarnedByJson(stats.earnedBy);
   nlohmann::ordered_json bought = nlohmann::ordered_json::array();
-  for (const StationPurchase& purchase : stats.stationsBought) {
-    nlohmann::ordered_json entry;
-    entry["stageType"] = EnumName(purchase.stageType);
-    entry["level"] = purchase.level;
-    // Rounded to the frame, so the text does not depend on the last bits of a double.
-    entry["gameSeconds"] = std::round(purchase.gameSeconds * 1000.0) / 1000.0;
-    bought.push_back(std::move(entry));
-  }
+  for (const StationPurchase& purchase : stats.stationsBought)
+    bought.push_back(PurchaseJson(purchase));
   summary["stationsBought"] = std::move(bought);
   summary["stationsLeft"] = figures.stationsLeft;
+  summary["level"] = stats.currentLevel;
+  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  for (const LevelVisit& visit : stats.levels) {
+    nlohmann::ordered_json entry;
+    entry["level"] = visit.level;
+    entry["entered"] = Rounded(visit.enteredAt);
+    entry["completed"] = visit.completedAt < 0.0
+                             ? nlohmann::ordered_json()
+                             : nlohmann::ordered_json(Rounded(visit.completedAt));
+    nlohmann::ordered_json purchases = nlohmann::ordered_json::array();
+    for (const StationPurchase& purchase : visit.purchases)
+      purchases.push_back(PurchaseJson(purchase));
+    entry["purchases"] = std::move(purchases);
+    levels.push_back(std::move(entry));
+  }
+  summary["levels"] = std::move(levels);
   summary["customersServed"] = stats.customersServed;
   summary["goodsMade"] = stats.goodsMade;
   summary["goodsSold"] = stats.goodsSold;
   summary["saveWrites"] = stats.saveWrites;
   nlohmann::ordered_json staff = nlohmann::ordered_json::array();
-  const auto rounded = [](double seconds) { return std::round(seconds * 1000.0) / 1000.0; };
+  const auto rounded = Rounded;
   for (const StaffRecord& record : stats.staff) {
     nlohmann::ordered_json entry;
     entry["name"] = EnumName(record.station);
@@ -93,8 +149,23 @@ bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) 
                             {"tasksFailed", c.tasksFailed},
                             {"padsBought", c.padsBought},
                             {"upgradesBought", c.upgradesBought},
-                            {"taps", c.taps}};
+                            {"taps", c.taps},
+                            {"roadsTaken", c.roadsTaken}};
   }
+  nlohmann::ordered_json timeline = nlohmann::ordered_json::array();
+  for (const TimelineSample& sample : figures.timeline) {
+    nlohmann::ordered_json entry;
+    entry["gameSeconds"] = Rounded(sample.gameSeconds);
+    entry["level"] = sample.level;
+    entry["money"] = sample.money;
+    entry["moneyEarned"] = sample.moneyEarned;
+    entry["moneySpent"] = sample.moneySpent;
+    entry["earnedBy"] = EarnedByJson(sample.earnedBy);
+    entry["customersServed"] = sample.customersServed;
+    entry["stationsBought"] = sample.stationsBought;
+    timeline.push_back(std::move(entry));
+  }
+  summary["timeline"] = std::move(timeline);
   const WriteResult result = AtomicWriteFile(file, summary.dump(2) + "\n");
   if (!result.ok) Log::Error("headless: cannot write the summary: {}", result.error);
   return result.ok;
@@ -107,8 +178,8 @@ int RunHeadless(const RunOptions& options) {
   Scene scene;
   scene.MakeCurrent();
   if (options.scene.empty()) {
-    if (!LoadLevel(scene, 1).ok) return 1;  // the reason is logged
-    Log::Info("headless: playing level 1 for {} game seconds", options.seconds);
+    if (!LoadLevel(scene, options.level).ok) return 1;  // the reason is logged
+    Log::Info("headless: playing level {} for {} game seconds", options.level, options.seconds);
   } else {
     const SceneLoadResult loaded = SceneFile::Load(scene, options.scene);
     SWEETSHOP_GUARD_V(loaded.ok, 1, Error, "headless: the scene cannot be played: {}",
@@ -128,9 +199,14 @@ int RunHeadless(const RunOptions& options) {
   // Frames are counted, not accumulated, so long runs land on exactly seconds x 60 frames.
   const auto frames = static_cast<std::int64_t>(std::llround(options.seconds / kFrameSeconds));
   const auto wallStart = std::chrono::steady_clock::now();
+  std::int32_t money = 0;
   for (std::int64_t i = 0; i < frames; ++i) {
     scene.Tick(kFrameSeconds);
     figures.liveObjectsMax = std::max(figures.liveObjectsMax, scene.liveObjectCount());
+    // Between two shops there is no game manager for a frame; the money is what it was.
+    if (const GameManager* game = GameManager::instance.Get()) money = game->playerMoney;
+    if ((i + 1) % kTimelineFrames == 0)
+      figures.timeline.push_back(Sample(static_cast<double>(i + 1) / 60.0, money));
   }
   figures.frames = frames;
   figures.gameSeconds = static_cast<double>(frames) / 60.0;

@@ -20,6 +20,7 @@ struct RunOptions {
   std::filesystem::path screenshot;  // render `frames` frames to this PNG and quit
   int frames = 60;
   bool framesGiven = false;  // a window run then stops after `frames` frames
+  int level = 1;             // the level to play (--level, else the one played last)
   int width = 1280;
   int height = 720;
   bool autoplay = false;             // the autopilot plays through the input path

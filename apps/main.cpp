@@ -9,11 +9,14 @@
 #include "engine/core/Random.h"
 #include "engine/core/Storage.h"
 #include "game/GameComponents.h"
+#include "game/Level.h"
 #include "state/InterruptedWrites.h"
 
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,17 +50,30 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
   return std::make_pair(*w, *h);
 }
 
-}  // namespace
+// --level N: true when the road has reached level N and it has a scene; else says why on
+// stderr.
+bool LevelCanStart(int level) {
+  try {
+    const std::string refusal = sweetshop::LevelRefusal(level);
+    if (refusal.empty()) return true;
+    std::fprintf(stderr, "sweetshop: cannot start in level %d: %s\n", level, refusal.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sweetshop: cannot start in level %d: %s\n", level, e.what());
+  }
+  return false;
+}
 
-// Nothing is caught here on purpose: the front ends report their own failures, and an
-// exception that still escapes is a bug that should end the program loudly.
-int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+// The whole start: parses the command line and hands over to a front end.
+int Run(int argc, char** argv) {
   sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};
   cli.add_flag("--headless", options.headless, "Run without a window at a fixed 1/60 s step");
   cli.add_option("--scene", options.scene, "Play this scene file instead of the built-in level")
       ->check(CLI::ExistingFile);
+  auto* level =
+      cli.add_option("--level", options.level,
+                     "Start in this level (one reached already; default: the last played)");
   auto* seconds = cli.add_option("--seconds", options.seconds, "Game seconds of a headless run")
                       ->check(CLI::Range(0.001, 1.0e7));
   cli.add_option("--seed", options.seed, "Seed of the random source, for a repeatable run");
@@ -107,8 +123,32 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   if (!options.booksTrace.empty()) sweetshop::app::TraceBooks(options.booksTrace);
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();
+  if (level->count() > 0) {
+    if (!options.scene.empty()) {
+      std::fprintf(stderr, "sweetshop: --level and --scene cannot be used together\n");
+      return 2;
+    }
+    if (!LevelCanStart(options.level)) return 2;
+  } else {
+    options.level = sweetshop::LastPlayedLevel();
+  }
 
   if (!options.screenshot.empty()) return sweetshop::app::RunScreenshot(options);
   if (!options.headless) return sweetshop::app::RunDesktop(options);
   return sweetshop::app::RunHeadless(options);
+}
+
+}  // namespace
+
+// Nothing may leave main as an exception: a start-up that throws (out of memory, a library's
+// error) says so and fails.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sweetshop: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "sweetshop: stopped by an unknown error\n");
+  }
+  return 1;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
+#include "game/ShopRoad.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/MixedMachine.h"
 #include "goods/TrashBox.h"
@@ -18,6 +19,7 @@
 #include "state/GameManager.h"
 #include "state/GameStats.h"
 #include "stations/Area.h"
+#include "stations/StageManager.h"
 #include "stations/StageNode.h"
 #include "stations/UIManager.h"
 
@@ -79,6 +81,8 @@ std::string_view Autopilot::TaskName(Task task) {
       return "wait";
     case Task::Claim:
       return "claim";
+    case Task::Road:
+      return "road";
   }
   return "?";
 }
@@ -129,6 +133,9 @@ std::int64_t Autopilot::CheapestPadPrice() const {
     if (pad != nullptr && ShopView::PadUsable(*pad))
       cheapest = std::min(cheapest, ShopView::PadPrice(*pad));
   }
+  // The road on is saved for like a pad.
+  if (const ShopRoad* road = RoadOn(); road != nullptr && road->Price() > 0)
+    cheapest = std::min<std::int64_t>(cheapest, road->Price());
   return cheapest;
 }
 
@@ -141,7 +148,28 @@ bool Autopilot::Unreachable(const Collider* volume) const {
 
 // ---- Frame ----------------------------------------------------------------------------------
 
+void Autopilot::ShopChanged() {
+  const GameManager* game = GameManager::instance.Get();
+  if (game != nullptr && roadTarget_ != 0 && game->currentLevel == roadTarget_)
+    ++counters_.roadsTaken;
+  roadTarget_ = 0;
+  job_ = Job{};
+  route_.Clear();
+  input_.Stop();
+  unreachable_.clear();
+  deadButtons_.clear();
+  upgradeSpent_ = 0;
+  nextRefresh_ = 0.0;
+  nextDecision_ = Now() + static_cast<double>(kMaxPause);
+}
+
 void Autopilot::Update() {
+  // Between two shops neither manager is there for a frame; the new one marks the change.
+  if (Component* manager = GameManager::instance.Get(); manager != manager_.Get()) {
+    if (hadManager_ && manager != nullptr) ShopChanged();
+    manager_ = manager;
+    hadManager_ = hadManager_ || manager != nullptr;
+  }
   const double now = Now();
   const std::size_t bought = GameStats::Current().stationsBought.size();
   if (now >= nextRefresh_ || bought != boughtSeen_) {
@@ -174,7 +202,7 @@ Autopilot::Job Autopilot::Decide() {
   std::erase_if(unreachable_, [&](const auto& entry) { return entry.second <= Now(); });
   std::erase_if(deadButtons_, [&](const auto& entry) { return entry.second <= Now(); });
   Job job;
-  if (TryClaim(job) || TryDumpTrash(job) || TryDumpUnwanted(job) || TryBuy(job) ||
+  if (TryClaim(job) || TryDumpTrash(job) || TryDumpUnwanted(job) || TryBuy(job) || TryRoad(job) ||
       TryCollectForPad(job) || TryUpgrade(job) || TrySell(job, false) || TryStock(job) ||
       TryFetch(job) || TryCollect(job, kPileWorthTaking) || TryClearTrash(job) ||
       TryCollect(job, 1) || TryWait(job)) {
@@ -284,6 +312,30 @@ bool Autopilot::TryBuy(Job& job) {
   job.volume = bestVolume;
   job.node = best->stageNode;
   job.startValue = best->stageNode->currentLevel;
+  job.deadline = Now() + kWalkAllowance + kBuySeconds;
+  return true;
+}
+
+ShopRoad* Autopilot::RoadOn() const {
+  const GameManager* game = GameManager::instance.Get();
+  if (game == nullptr || !StageManager::StationsLeft(scene()).empty()) return nullptr;
+  ShopRoad* best = nullptr;
+  for (const Ref<ShopRoad>& ref : view_.roads) {
+    ShopRoad* road = ref.Get();
+    if (road == nullptr || !road->isShow() || road->targetLevel <= game->currentLevel) continue;
+    if (best == nullptr || road->targetLevel < best->targetLevel) best = road;
+  }
+  return best;
+}
+
+bool Autopilot::TryRoad(Job& job) {
+  ShopRoad* road = RoadOn();
+  if (road == nullptr || road->Price() > Money()) return false;
+  Collider* volume = ShopView::VolumeOf(road->gameObject());
+  if (volume == nullptr || Unreachable(volume)) return false;
+  job.task = Task::Road;
+  job.station = road;
+  job.volume = volume;
   job.deadline = Now() + kWalkAllowance + kBuySeconds;
   return true;
 }
@@ -462,7 +514,8 @@ bool Autopilot::TryClearTrash(Job& job) {
 
 bool Autopilot::BetterThanWaiting(bool waiting) {
   Job scratch;
-  if (TryDumpTrash(scratch) || TryBuy(scratch) || TryCollectForPad(scratch)) return true;
+  if (TryDumpTrash(scratch) || TryBuy(scratch) || TryRoad(scratch) || TryCollectForPad(scratch))
+    return true;
   if (!waiting) return false;
   scratch = Job{};
   return TryUpgrade(scratch) || TrySell(scratch, false) || TryStock(scratch) || TryFetch(scratch) ||
@@ -474,10 +527,13 @@ bool Autopilot::BetterThanWaiting(bool waiting) {
 void Autopilot::Begin(const Job& job) {
   job_ = job;
   job_.started = Now();
+  if (const auto* road = dynamic_cast<const ShopRoad*>(job_.station.Get());
+      road != nullptr && job_.task == Task::Road)
+    roadTarget_ = road->targetLevel;
   // Pads, piles and trash boxes act when the player enters them: one already standing inside
   // walks out and back in.
-  const bool entersCount =
-      job_.task == Task::Buy || job_.task == Task::Collect || job_.task == Task::DumpTrash;
+  const bool entersCount = job_.task == Task::Buy || job_.task == Task::Collect ||
+                           job_.task == Task::DumpTrash || job_.task == Task::Road;
   if (entersCount && job_.volume && PlayerInside(*job_.volume)) job_.mustExitFirst = true;
   route_.Clear();
   nextLookUp_ = Now() + kLookUpSeconds;
@@ -618,6 +674,18 @@ bool Autopilot::StepAtStation() {
       job_.quietSince = now;
       return false;
     }
+    case Task::Road: {
+      // Standing still until the shop changes (ShopChanged ends the task); a pad that did not
+      // act in time is left and tried again later.
+      const auto* road = dynamic_cast<const ShopRoad*>(job_.station.Get());
+      if (road == nullptr || !road->isShow()) return true;
+      if (now - job_.arrivedAt > static_cast<double>(ShopRoad::kStandSeconds) + 2.0) {
+        job_.mustExitFirst = true;
+        job_.inside = false;
+        route_.Clear();
+      }
+      return false;
+    }
     case Task::Collect: {
       const auto* pile = dynamic_cast<const MoneyArea*>(job_.station.Get());
       if (pile == nullptr || pile->moneyCount == 0) return true;
@@ -687,6 +755,8 @@ Autopilot* AttachAutopilot(Scene& scene, std::uint64_t seed) {
   GameObject* object = scene.CreateObject("Autopilot", nullptr, false);
   auto* pilot = object->AddComponent<Autopilot>();
   pilot->seed = seed;
+  // It plays on along the road, shop after shop.
+  scene.DontDestroyOnLoad(object);
   object->SetActive(true);
   return pilot;
 }

@@ -10,6 +10,8 @@
 //      room for in half a minute: throw them into a box that takes everything;
 //   2. a pad it can pay for (or a free advert pad): walk onto it and stand still until bought;
 //      money lying in piles that would pay for one: pick it up first;
+//   2b. once the shop has no station left: the road on to the next shop, when it can pay for
+//      it (saving for it as for a pad); it plays on in the next shop;
 //   3. a free upgrade step, or a paid one it can afford while the paid steps since the last
 //      station cost at most a third or so of the cheapest pad in sight (spare change, not the
 //      savings for the next station);
@@ -30,8 +32,10 @@
 // their steps only once no pad is left to save for.
 //
 // Attach it to any object of a level; it finds the player, the joystick and the panel through
-// their `instance` fields and the scene's queries. It runs after every game component of a
-// frame (kExecutionOrder), so the input it feeds is read in the next frame. Main thread only.
+// their `instance` fields and the scene's queries. Its object survives scene loads: when
+// another shop starts (a new game manager) it drops what it was doing and looks afresh. It runs
+// after every game component of a frame (kExecutionOrder), so the input it feeds is read in the
+// next frame. Main thread only.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -51,6 +55,7 @@ namespace sweetshop {
 class Button;
 class CarryItemCtrl;
 class PlayerController;
+class ShopRoad;
 class Scene;
 class StageNode;
 
@@ -80,7 +85,8 @@ class Autopilot : public Component {
     ClearTrash,
     DumpTrash,
     Wait,
-    Claim
+    Claim,
+    Road
   };
   static std::string_view TaskName(Task task);
 
@@ -91,6 +97,7 @@ class Autopilot : public Component {
     std::int64_t padsBought = 0;   // levels bought on pads while the pilot stood there
     std::int64_t upgradesBought = 0;
     std::int64_t taps = 0;
+    std::int64_t roadsTaken = 0;  // shops entered by the road while the pilot played
   };
   const Counters& counters() const { return counters_; }
   Task task() const { return job_.task; }
@@ -140,6 +147,11 @@ class Autopilot : public Component {
   bool TryDumpUnwanted(Job& job);
   bool TryWait(Job& job);
   bool TryClaim(Job& job);
+  bool TryRoad(Job& job);
+  // The road on that the pilot would take now (shown, leading on, nothing left to buy here).
+  ShopRoad* RoadOn() const;
+  // Another shop has started: forget this one's stations and the task under way.
+  void ShopChanged();
   // Something more urgent than selling (or, when waiting, anything useful at all).
   bool BetterThanWaiting(bool waiting);
 
@@ -184,9 +196,11 @@ class Autopilot : public Component {
   // Panel buttons whose press changed nothing, left alone until the time given.
   std::vector<std::pair<Ref<Button>, double>> deadButtons_;
   bool Dead(const Button* button) const;
-  std::uint64_t releaseFrame_ = 0;
-  double unwantedSince_ = -1.0;  // since when the goods carried have had nowhere to go  // the
-                                 // frame in which the last tap's release was fed
+  std::uint64_t releaseFrame_ = 0;  // the frame in which the last tap's release was fed
+  double unwantedSince_ = -1.0;     // since when the goods carried have had nowhere to go
+  Ref<Component> manager_;          // the game manager of the shop being played
+  bool hadManager_ = false;
+  std::int32_t roadTarget_ = 0;  // the shop the last road task set out for
 };
 
 }  // namespace sweetshop

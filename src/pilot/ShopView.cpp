@@ -1,6 +1,7 @@
 #include "pilot/ShopView.h"
 
 #include "engine/core/Scene.h"
+#include "game/ShopRoad.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
 #include "goods/CreatMachineNoGravity.h"
@@ -46,6 +47,7 @@ void ShopView::Refresh(Scene& scene) {
   Gather(scene, trashBoxes);
   Gather(scene, nodes);
   Gather(scene, offers);
+  Gather(scene, roads);
 }
 
 Collider* ShopView::VolumeOf(const GameObject& object) {

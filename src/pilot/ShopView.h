@@ -29,6 +29,7 @@ class MixedTrigger;
 class MoneyArea;
 class OfflineRewardPanel;
 class SalesCabinets;
+class ShopRoad;
 class Scene;
 class StageNode;
 class TableController;
@@ -92,6 +93,7 @@ class ShopView {
   std::vector<Ref<TrashBox>> trashBoxes;
   std::vector<Ref<StageNode>> nodes;
   std::vector<Ref<OfflineRewardPanel>> offers;
+  std::vector<Ref<ShopRoad>> roads;
 };
 
 }  // namespace sweetshop

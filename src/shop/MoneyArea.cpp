@@ -6,7 +6,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/prefs/Prefs.h"
 #include "goods/ItemTypes.h"
+#include "shop/CounterController.h"
 #include "shop/MoneyFollowPlayer.h"
+#include "shop/TableController.h"
 #include "state/GameManager.h"
 #include "state/Money.h"
 #include "state/MoneyPileKeys.h"
@@ -28,10 +30,19 @@ glm::quat NoteRotation() {
 
 }  // namespace
 
+MoneySource MoneyArea::Source() const {
+  if (GetComponentInParent<TableController>() != nullptr) return MoneySource::Tables;
+  if (GetComponentInParent<CounterController>() != nullptr) return MoneySource::Counters;
+  return MoneySource::Other;
+}
+
 std::string MoneyArea::MakeMoneyKey() const {
   const Transform* parent = transform().parent();
   std::string base = (parent ? parent->gameObject().Path() : gameObject().Path()) +
                      std::string(kMoneyPileKeySuffix);
+  if (const GameManager* game = GameManager::instance.Get();
+      game != nullptr && game->currentLevel > 1)
+    base = fmt::format("level{}/{}", game->currentLevel, base);
   // Piles that started before this one already hold their keys.
   auto taken = [&](const std::string& key) {
     for (const MoneyArea* other : scene().FindObjectsOfType<MoneyArea>(true)) {
@@ -134,7 +145,8 @@ void MoneyArea::OnTriggerEnter(Collider& other) {
   if (!moneyKey.empty() && !keepStoredValue_)
     emptied.push_back({moneyKey, Prefs::Value(std::int32_t{0})});
   if (!manager->AddMoney(moneyCount, emptied,
-                         fmt::format("collecting the money pile '{}'", gameObject().Path()))) {
+                         fmt::format("collecting the money pile '{}'", gameObject().Path()),
+                         Source())) {
     Log::Warning("shop: the {} of '{}' stays on the pile; it could not be moved into the save file",
                  moneyCount, gameObject().Path());
     return;

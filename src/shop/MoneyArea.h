@@ -35,6 +35,7 @@
 #include "engine/core/Reflection.h"
 
 #include "goods/ItemInfo.h"
+#include "state/GameStats.h"
 
 #include <glm/glm.hpp>
 
@@ -105,8 +106,12 @@ class MoneyArea : public Component {
 
   // The key this pile's value is stored under (the parent's path with kMoneyPileKeySuffix; the
   // pile's own path when it has no parent). Two live piles that would share a key get "#2", "#3"...
-  // appended in start order, so one pile never takes over another's stored value.
+  // appended in start order, so one pile never takes over another's stored value. Shops after
+  // the first put "level<n>/" in front, since their scenes may reuse level 1's object paths and
+  // each shop keeps its own piles.
   std::string MakeMoneyKey() const;
+  // Where the pile's money counts in the run's figures: a table's, a counter's or another.
+  MoneySource Source() const;
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;

@@ -35,7 +35,9 @@ void GameManager::Start() {
   } else {
     Prefs::Instance().SetInt(kLoadingSceneKey, currentLevel);
   }
+  GameStats::LevelEntered(currentLevel);
   ReadGameData();
+  if (StageManager::StationsLeft(scene()).empty()) GameStats::LevelCompleted();
   RefreshLevelCount();
   Log::Info("====================存储位置=========" + DataDirectory().string());
   SaveOffLineTime();
@@ -142,14 +144,14 @@ void GameManager::MoneyChanged() {
 }
 
 bool GameManager::AddMoney(std::int32_t val, const std::vector<Prefs::Change>& alongside,
-                           std::string_view what) {
+                           std::string_view what, MoneySource source) {
   const std::int32_t before = playerMoney;
   playerMoney = SaturatingAdd(playerMoney, val);
   if (!Transfer(what, alongside, GameSaveData())) {
     playerMoney = before;
     return false;
   }
-  GameStats::Current().moneyEarned += std::int64_t{playerMoney} - before;
+  GameStats::Earned(source, std::int64_t{playerMoney} - before);
   if (UIManager* panel = UIManager::instance.Get()) panel->ChangeMoney();
   return true;
 }
@@ -157,7 +159,7 @@ bool GameManager::AddMoney(std::int32_t val, const std::vector<Prefs::Change>& a
 void GameManager::AddMoney(std::int32_t val) {
   const std::int32_t before = playerMoney;
   playerMoney = SaturatingAdd(playerMoney, val);
-  GameStats::Current().moneyEarned += std::int64_t{playerMoney} - before;
+  GameStats::Earned(MoneySource::Other, std::int64_t{playerMoney} - before);
   MoneyChanged();
 }
 

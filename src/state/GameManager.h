@@ -41,6 +41,7 @@
 #include "engine/core/Reflection.h"
 
 #include "engine/prefs/Prefs.h"
+#include "state/GameStats.h"
 
 #include <cstdint>
 #include <ctime>
@@ -98,9 +99,9 @@ class GameManager : public Component {
   void AddMoney(std::int32_t val);
   // AddMoney together with `alongside`, changes of the preferences store (a pile set to 0), as
   // one transfer named `what`: both are made, or neither (false, logged) and the money and the
-  // store are as before.
+  // store are as before. `source` only sorts the gain in the run's figures (GameStats).
   bool AddMoney(std::int32_t val, const std::vector<Prefs::Change>& alongside,
-                std::string_view what);
+                std::string_view what, MoneySource source = MoneySource::Other);
   void UseMoney(std::int32_t val);
   void RefreshUI() {}
   void DebugGetMoney();

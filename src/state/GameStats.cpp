@@ -36,9 +36,38 @@ void GameStats::Reset() {
 }
 
 void GameStats::StationBought(StageType type, std::int32_t newLevel) {
-  const Scene* scene = Scene::Current();
-  Current().stationsBought.push_back(
-      StationPurchase{type, newLevel, scene != nullptr ? scene->clock().time : 0.0});
+  GameStats& stats = Current();
+  const StationPurchase purchase{type, newLevel, Now()};
+  stats.stationsBought.push_back(purchase);
+  if (LevelVisit* visit = stats.Visit(stats.currentLevel)) visit->purchases.push_back(purchase);
+}
+
+void GameStats::Earned(MoneySource source, std::int64_t amount) {
+  GameStats& stats = Current();
+  stats.moneyEarned += amount;
+  stats.earnedBy.at(static_cast<std::size_t>(source)) += amount;
+}
+
+LevelVisit* GameStats::Visit(std::int32_t level) {
+  for (LevelVisit& visit : levels)
+    if (visit.level == level) return &visit;
+  return nullptr;
+}
+
+void GameStats::LevelEntered(std::int32_t level) {
+  GameStats& stats = Current();
+  stats.currentLevel = level;
+  if (stats.Visit(level) != nullptr) return;
+  LevelVisit visit;
+  visit.level = level;
+  visit.enteredAt = Now();
+  stats.levels.push_back(std::move(visit));
+}
+
+void GameStats::LevelCompleted() {
+  GameStats& stats = Current();
+  LevelVisit* visit = stats.Visit(stats.currentLevel);
+  if (visit != nullptr && visit->completedAt < 0.0) visit->completedAt = Now();
 }
 
 void GameStats::StaffHired(StageType station) {

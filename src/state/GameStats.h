@@ -12,6 +12,11 @@
 //                    So playerMoney = money at start + moneyEarned - moneySpent, always.
 //   stationsBought   every level a station node gained during the run (a pad paid or used),
 //                    with the node's type, its new level and the scene's game time.
+//   earnedBy         moneyEarned split by where it came from (MoneySource).
+//   levels           every level entered during the run, in the order first entered: when it
+//                    was first entered, when its last station was bought (-1 while any is
+//                    left) and the station purchases made in it. Going back to a level
+//                    continues its record.
 //   customersServed  customers served at a checkout counter.
 //   goodsMade        goods produced by machines and mixing machines.
 //   goodsSold        goods paid for at a checkout counter (the served customer's goods).
@@ -26,6 +31,7 @@
 
 #include "framework/GameTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +43,17 @@ struct StationPurchase {
   double gameSeconds = 0.0;  // game time of the scene when it happened
 
   friend bool operator==(const StationPurchase&, const StationPurchase&) = default;
+};
+
+// Where earned money comes from.
+enum class MoneySource : std::uint8_t { Counters, Tables, Offline, Other };
+inline constexpr std::size_t kMoneySourceCount = 4;
+
+struct LevelVisit {
+  std::int32_t level = 0;
+  double enteredAt = 0.0;     // game seconds
+  double completedAt = -1.0;  // game seconds; -1 while a station is left
+  std::vector<StationPurchase> purchases;
 };
 
 struct StaffRecord {
@@ -53,7 +70,10 @@ struct StaffRecord {
 struct GameStats {
   std::int64_t moneyEarned = 0;
   std::int64_t moneySpent = 0;
+  std::array<std::int64_t, kMoneySourceCount> earnedBy{};  // by MoneySource
   std::vector<StationPurchase> stationsBought;
+  std::vector<LevelVisit> levels;  // in the order first entered
+  std::int32_t currentLevel = 0;   // the level entered last; 0 before any
   std::int64_t customersServed = 0;
   std::int64_t goodsMade = 0;
   std::int64_t goodsSold = 0;
@@ -65,8 +85,17 @@ struct GameStats {
   // Starts a new run: every figure back to zero.
   static void Reset();
 
-  // A level gained by a station node now (game time from the current scene's clock).
+  // A level gained by a station node now (game time from the current scene's clock); it counts
+  // for the level entered last.
   static void StationBought(StageType type, std::int32_t newLevel);
+  // Money that reached playerMoney (the change made), from `source`.
+  static void Earned(MoneySource source, std::int64_t amount);
+  // `level` starts playing now (a first entry opens its record; a later one continues it).
+  static void LevelEntered(std::int32_t level);
+  // The level entered last has no station left to buy (only the first call counts).
+  static void LevelCompleted();
+  // The record of `level`, or nullptr before it was entered.
+  LevelVisit* Visit(std::int32_t level);
   // A worker or the cleaner robot of `station` is at work from now (a second call, e.g. after
   // a reload of its object, keeps the first record).
   static void StaffHired(StageType station);

@@ -87,6 +87,7 @@ MoneyBooks ReadMoneyBooks(const fs::path& directory) {
     std::string problem;
     if (std::optional<SaveData> data = SaveData::FromJson(*saveText, &problem)) {
       books.money = data->playerMoney;
+      books.reached = data->levelCount;
       for (std::int32_t id = 1; id <= 3; ++id) {
         const GameLevel& level = *data->Level(id);
         if (level.saveNodes) books.owed += GameManager::OffLineMoneyOf(id, level);
@@ -151,9 +152,9 @@ MoneyBooks ReadMoneyBooks(const fs::path& directory) {
 
 std::string FormatMoneyBooks(const MoneyBooks& books) {
   std::string line =
-      fmt::format("files={} money={} piles={} inflight={} owed={} total={} transfer={}",
+      fmt::format("files={} money={} piles={} inflight={} owed={} total={} transfer={} reached={}",
                   books.problems.empty() ? "ok" : "broken", books.money, books.piles,
-                  books.inFlight, books.owed, books.total(), books.transfer);
+                  books.inFlight, books.owed, books.total(), books.transfer, books.reached);
   for (const std::string& problem : books.problems) line += " problem=" + problem;
   return line;
 }

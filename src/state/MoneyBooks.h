@@ -21,6 +21,9 @@ struct MoneyBooks {
   std::int64_t inFlight = 0;      // what settling the record puts back on the piles
   std::int64_t owed = 0;          // offline money owed by the played levels (GameManager's rule)
   std::string transfer = "none";  // the record: "none", "undo" or "stand"
+  // The save file's levelCount: the shops the road has opened (0 without a save file). Opening
+  // one is paid for in the same write, so money and this change together or not at all.
+  std::int32_t reached = 0;
 
   // Money the player has or can collect from the floor.
   std::int64_t total() const { return money + piles; }
@@ -30,7 +33,7 @@ struct MoneyBooks {
 // no problem; one that cannot be read or parsed is listed in `problems` and counts nothing.
 MoneyBooks ReadMoneyBooks(const std::filesystem::path& directory);
 
-// "files=ok money=120 piles=25 inflight=0 owed=70 total=145 transfer=none", with
+// "files=ok money=120 piles=25 inflight=0 owed=70 total=145 transfer=none reached=1", with
 // "files=broken" and then "problem=<text>" after the rest when a file is broken.
 std::string FormatMoneyBooks(const MoneyBooks& books);
 

@@ -179,7 +179,7 @@ std::int32_t GameManager::ClaimOffLineMoney(std::int32_t levelId) {
     playerMoney = before;
     return 0;
   }
-  GameStats::Current().moneyEarned += std::int64_t{playerMoney} - before;
+  GameStats::Earned(MoneySource::Offline, std::int64_t{playerMoney} - before);
   if (UIManager* panel = UIManager::instance.Get()) panel->ChangeMoney();
   return owed;
 }

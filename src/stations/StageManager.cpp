@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "shop/TableController.h"
+#include "state/GameStats.h"
 #include "stations/Area.h"
 #include "stations/StageNode.h"
 
@@ -48,6 +49,17 @@ bool StageManager::IsUnlockStage(StageType type) const {
 void StageManager::RefreshStageArea() {
   for (StageNode* node : scene().FindObjectsOfType<StageNode>()) node->RefreshArea();
   UpdateTableList();
+  if (StationsLeft(scene()).empty()) GameStats::LevelCompleted();
+}
+
+std::vector<StageType> StageManager::StationsLeft(const Scene& scene) {
+  std::vector<StageType> left;
+  for (const StageNode* node : scene.FindObjectsOfType<StageNode>(true)) {
+    if (node->currentLevel != 0 || node->nodeLevels.empty() || node->nodeLevels[0].needMoney == -1)
+      continue;
+    left.push_back(node->stageType);
+  }
+  return left;
 }
 
 void StageManager::UpdateTableList() {

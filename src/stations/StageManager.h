@@ -25,6 +25,8 @@
 
 namespace sweetshop {
 
+class Scene;
+
 class Area;
 class StageNode;
 class TableController;
@@ -60,8 +62,12 @@ class StageManager : public Component {
   bool IsUnlockCounter() const;
   // isUnlock of the first active node of `type`; false when there is none.
   bool IsUnlockStage(StageType type) const;
-  // RefreshArea() on every active node, then UpdateTableList().
+  // RefreshArea() on every active node, then UpdateTableList(); tells the run's figures when no
+  // station is left to buy.
   void RefreshStageArea();
+  // The stations of `scene` still to buy: nodes (active or not) at level 0 whose first level
+  // has a price other than -1 (a step sold by no pad). In the scene's enumeration order.
+  static std::vector<StageType> StationsLeft(const Scene& scene);
   // Every TableController on an active object, in the scene's creation order.
   void UpdateTableList();
   // The next chair for a customer that has paid, or nullptr: no table is available.

@@ -628,7 +628,7 @@ TEST(Level, LoadLevelRefusesALevelWithoutASceneFile) {
   RegisterGameComponents();
   Scene scene;
   CaptureSink log;
-  for (int level : {0, 2, -1}) {
+  for (int level : {0, kLevelCount + 1, -1}) {
     SceneLoadResult result = LoadLevel(scene, level);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "game: there is no level " + std::to_string(level)));

@@ -20,6 +20,7 @@ class MoneyBooks_OnDisk : public test::DataDirTest {};
 TEST_F(MoneyBooks_OnDisk, TheBooksCountAMoveInFlightAsTheNextStartWould) {
   SaveData saved;
   saved.playerMoney = 100;
+  saved.levelCount = 2;
   saved.level1.saveNodes = std::vector<SaveNode>{};
   saved.level1.offlineTime = 3600;  // level 1 at offline level 0 owes at most 70
   saved.level2.offlineTime = 3600;  // never played: owes nothing
@@ -45,8 +46,9 @@ TEST_F(MoneyBooks_OnDisk, TheBooksCountAMoveInFlightAsTheNextStartWould) {
   EXPECT_EQ(books.inFlight, 25);
   EXPECT_EQ(books.owed, 70);
   EXPECT_EQ(books.transfer, "undo");
+  EXPECT_EQ(books.reached, 2);
   EXPECT_EQ(FormatMoneyBooks(books),
-            "files=ok money=100 piles=30 inflight=25 owed=70 total=130 transfer=undo");
+            "files=ok money=100 piles=30 inflight=25 owed=70 total=130 transfer=undo reached=2");
 
   SaveData::WriteSaveData(collected);
   books = ReadMoneyBooks(dir_);
