@@ -14,8 +14,8 @@ struct CanvasLayout {
   double ratio = 1.0;    // drawing-buffer pixels per CSS pixel, as used
 };
 
-// A ratio that is not a positive number (a browser that reports none) counts as 1, a cap
-// below 0.25 as 0.25; a CSS size that is not a positive number as 1.
+// A ratio or a cap that is not a positive finite number (a browser that reports none) counts
+// as 1, a cap below 0.25 as 0.25; a CSS size that is not a positive number as 1 CSS pixel.
 CanvasLayout LayoutCanvas(glm::dvec2 cssSize, double devicePixelRatio,
                           double ratioCap = kDefaultPixelRatioCap);
 

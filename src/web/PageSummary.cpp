@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "player/PlayerController.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
 #include "stations/StageNode.h"
@@ -29,6 +31,10 @@ std::string SummaryJson(const Scene& scene, const FrameFigures& frames) {
   out["paused"] = frames.paused;
   const GameManager* game = GameManager::instance.Get();
   out["money"] = game != nullptr ? game->playerMoney : 0;
+  if (const PlayerController* player = PlayerController::instance.Get()) {
+    const glm::vec3 at = player->transform().position();
+    out["player"] = {Rounded(at.x), Rounded(at.z)};  // on the floor: x and z
+  }
   nlohmann::ordered_json owned = nlohmann::ordered_json::array();
   for (const StageNode* node : scene.FindObjectsOfType<StageNode>(true)) {
     if (node->currentLevel > 0)
