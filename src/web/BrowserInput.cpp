@@ -29,15 +29,24 @@ Key KeyFromCode(std::string_view code) {
   if (const int f = Suffix(code, "F"); f >= 1 && f <= 12)
     return static_cast<Key>(static_cast<int>(Key::F1) + (f - 1));
   static constexpr std::pair<std::string_view, Key> kNamed[] = {
-      {"ArrowLeft", Key::Left},        {"ArrowRight", Key::Right},
-      {"ArrowUp", Key::Up},            {"ArrowDown", Key::Down},
-      {"Space", Key::Space},           {"Enter", Key::Return},
-      {"NumpadEnter", Key::Return},    {"Escape", Key::Escape},
-      {"Tab", Key::Tab},               {"Backspace", Key::Backspace},
-      {"ShiftLeft", Key::LeftShift},   {"ShiftRight", Key::RightShift},
-      {"ControlLeft", Key::LeftControl}, {"ControlRight", Key::RightControl},
-      {"Equal", Key::Plus},            {"NumpadAdd", Key::Plus},
-      {"Minus", Key::Minus},           {"NumpadSubtract", Key::Minus},
+      {"ArrowLeft", Key::Left},
+      {"ArrowRight", Key::Right},
+      {"ArrowUp", Key::Up},
+      {"ArrowDown", Key::Down},
+      {"Space", Key::Space},
+      {"Enter", Key::Return},
+      {"NumpadEnter", Key::Return},
+      {"Escape", Key::Escape},
+      {"Tab", Key::Tab},
+      {"Backspace", Key::Backspace},
+      {"ShiftLeft", Key::LeftShift},
+      {"ShiftRight", Key::RightShift},
+      {"ControlLeft", Key::LeftControl},
+      {"ControlRight", Key::RightControl},
+      {"Equal", Key::Plus},
+      {"NumpadAdd", Key::Plus},
+      {"Minus", Key::Minus},
+      {"NumpadSubtract", Key::Minus},
   };
   for (const auto& [name, key] : kNamed)
     if (name == code) return key;

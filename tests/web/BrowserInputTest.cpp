@@ -15,16 +15,32 @@ TEST(KeyFromCode, MapsTheBrowsersKeyCodesAndRefusesLookAlikes) {
     const char* code;
     Key key;
   } cases[] = {
-      {"KeyA", Key::A},          {"KeyZ", Key::Z},           {"Digit0", Key::Num0},
-      {"Digit9", Key::Num9},     {"F1", Key::F1},            {"F11", Key::F11},
-      {"F12", Key::F12},         {"ArrowLeft", Key::Left},   {"ArrowDown", Key::Down},
-      {"Space", Key::Space},     {"Enter", Key::Return},     {"NumpadEnter", Key::Return},
-      {"Escape", Key::Escape},   {"ShiftRight", Key::RightShift}, {"Equal", Key::Plus},
+      {"KeyA", Key::A},
+      {"KeyZ", Key::Z},
+      {"Digit0", Key::Num0},
+      {"Digit9", Key::Num9},
+      {"F1", Key::F1},
+      {"F11", Key::F11},
+      {"F12", Key::F12},
+      {"ArrowLeft", Key::Left},
+      {"ArrowDown", Key::Down},
+      {"Space", Key::Space},
+      {"Enter", Key::Return},
+      {"NumpadEnter", Key::Return},
+      {"Escape", Key::Escape},
+      {"ShiftRight", Key::RightShift},
+      {"Equal", Key::Plus},
       {"NumpadSubtract", Key::Minus},
       // Not keys of the game, or not quite a code the browser sends.
-      {"F0", Key::Unknown},      {"F13", Key::Unknown},      {"F1x", Key::Unknown},
-      {"Keya", Key::Unknown},    {"Key", Key::Unknown},      {"KeyAB", Key::Unknown},
-      {"Digit", Key::Unknown},   {"Numpad5", Key::Unknown},  {"", Key::Unknown},
+      {"F0", Key::Unknown},
+      {"F13", Key::Unknown},
+      {"F1x", Key::Unknown},
+      {"Keya", Key::Unknown},
+      {"Key", Key::Unknown},
+      {"KeyAB", Key::Unknown},
+      {"Digit", Key::Unknown},
+      {"Numpad5", Key::Unknown},
+      {"", Key::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyFromCode(c.code), c.key) << "'" << c.code << "'";
 }
@@ -43,7 +59,7 @@ class BrowserInput_InAScene : public ::testing::Test {
 
 TEST_F(BrowserInput_InAScene, OnlyTheFirstFingerSteersAndTheMouseWaitsWhileItHolds) {
   input.TouchStart(7, {300.0f, 400.0f});
-  input.MouseDown(0, {10.0f, 10.0f});  // the browser's compatibility mouse event
+  input.MouseDown(0, {10.0f, 10.0f});   // the browser's compatibility mouse event
   input.TouchStart(8, {20.0f, 20.0f});  // a second finger
   input.TouchMove(8, {30.0f, 30.0f});
   input.MouseMove({40.0f, 40.0f});

@@ -33,7 +33,7 @@ bool CurrentContextIsSoftware() {
            var gl = Module.ctx;
            var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
            var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-           return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
+           return / SwiftShader | llvmpipe | softpipe / i.test(name) ? 1 : 0;
          }) != 0;
 }
 
@@ -143,8 +143,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* /*user*/) {
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* /*user*/) {
   if (app->paused || app->stopped) return EM_FALSE;
   const std::string_view code = event->code;
-  const bool known = type == EMSCRIPTEN_EVENT_KEYDOWN ? app->input.KeyDown(code)
-                                                      : app->input.KeyUp(code);
+  const bool known =
+      type == EMSCRIPTEN_EVENT_KEYDOWN ? app->input.KeyDown(code) : app->input.KeyUp(code);
   // Arrows and space would scroll the page; other keys keep their browser meaning (F5, F11).
   return known && (code.substr(0, 5) == "Arrow" || code == "Space") ? EM_TRUE : EM_FALSE;
 }
@@ -158,9 +158,8 @@ void FitCanvas() {
   double cssWidth = 0.0;
   double cssHeight = 0.0;
   emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-  app->layout =
-      LayoutCanvas({cssWidth, cssHeight}, emscripten_get_device_pixel_ratio(),
-                   app->options.pixelRatioCap);
+  app->layout = LayoutCanvas({cssWidth, cssHeight}, emscripten_get_device_pixel_ratio(),
+                             app->options.pixelRatioCap);
   int width = 0;
   int height = 0;
   emscripten_get_canvas_element_size(kCanvas, &width, &height);
@@ -172,9 +171,8 @@ EM_BOOL Frame(double nowMs, void* /*user*/) {
   if (app->stopped) return EM_FALSE;
   FitCanvas();
   if (app->paused) return EM_TRUE;
-  const float dt = app->lastFrameMs < 0.0
-                       ? 1.0f / 60.0f
-                       : static_cast<float>((nowMs - app->lastFrameMs) / 1000.0);
+  const float dt = app->lastFrameMs < 0.0 ? 1.0f / 60.0f
+                                          : static_cast<float>((nowMs - app->lastFrameMs) / 1000.0);
   if (app->lastFrameMs >= 0.0) app->intervals.Add(nowMs - app->lastFrameMs);
   app->lastFrameMs = nowMs;
   const glm::ivec2 size = app->layout.pixels;
@@ -196,7 +194,11 @@ EM_BOOL Frame(double nowMs, void* /*user*/) {
 }
 
 void ShowProblem(const char* text) {
-  EM_ASM({ if (Module.sweetshopProblem) Module.sweetshopProblem(UTF8ToString($0)); }, text);
+  EM_ASM(
+      {
+        if (Module.sweetshopProblem) Module.sweetshopProblem(UTF8ToString($0));
+      },
+      text);
 }
 
 }  // namespace
