@@ -1,4 +1,4 @@
-// The browser build's entry point: the page passes its query (?autoplay=1&seed=1) as
+// The browser build's entry point: the page passes its query (?autoplay=1&seed=1, ?scene=F) as
 // arguments; the assets and the font are packed into sweetshop.data, the data directory is
 // IndexedDB's (mounted and read by pre.js before main runs).
 
@@ -23,6 +23,9 @@ sweetshop::web::WebOptions ParseArguments(int argc, char** argv) {
     const std::string_view value = i + 1 < argc ? std::string_view(argv[i + 1]) : "";
     if (arg == "--autoplay") {
       options.autoplay = true;
+    } else if (arg == "--scene") {
+      options.scene = value;
+      ++i;
     } else if (arg == "--seed") {
       std::uint64_t seed = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);

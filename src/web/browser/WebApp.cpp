@@ -5,7 +5,9 @@
 #include "desktop/GlContext.h"
 #include "desktop/Renderer.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneFile.h"
 #include "engine/core/Storage.h"
 #include "engine/ui/Input.h"
 #include "game/Level.h"
@@ -31,9 +33,10 @@ namespace sweetshop::desktop {
 bool CurrentContextIsSoftware() {
   return EM_ASM_INT({
            var gl = Module.ctx;
-           var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+           var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
            var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-           return / SwiftShader | llvmpipe | softpipe / i.test(name) ? 1 : 0;
+           // No regular expression: the preprocessor and clang-format space out its slashes.
+           return name.indexOf("SwiftShader") >= 0 || name.indexOf("llvmpipe") >= 0 ? 1 : 0;
          }) != 0;
 }
 
@@ -193,6 +196,16 @@ EM_BOOL Frame(double nowMs, void* /*user*/) {
   return EM_TRUE;
 }
 
+// The level, or the scene file asked for; false (logged) when it cannot be played.
+bool LoadPlayScene(Scene& scene, const std::string& file) {
+  if (file.empty()) return LoadLevel(scene, 1).ok;
+  const std::optional<std::filesystem::path> path = Resources::Resolve(file);
+  if (!path) return false;
+  const SceneLoadResult loaded = SceneFile::Load(scene, *path);
+  if (!loaded.ok) Log::Error("web: the scene cannot be played: {}", loaded.error);
+  return loaded.ok;
+}
+
 void ShowProblem(const char* text) {
   EM_ASM(
       {
@@ -236,7 +249,7 @@ bool StartInBrowser(const WebOptions& options) {
     ShowProblem("The game's shaders could not be built on this browser.");
     return false;
   }
-  if (!LoadLevel(app->scene, 1).ok) {  // the reason is logged
+  if (!LoadPlayScene(app->scene, options.scene)) {  // the reason is logged
     ShowProblem("The level could not be loaded.");
     return false;
   }

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace sweetshop::web {
 
 struct WebOptions {
+  // A scene file inside the assets ("scenes/samples/physics.json") instead of the level.
+  std::string scene;
   bool autoplay = false;
   std::optional<std::uint64_t> seed;
   double pixelRatioCap = 2.0;
