@@ -42,17 +42,21 @@ class Failure(Exception):
 class Browser:
     """Chromium driven over --remote-debugging-pipe (no WebSocket library needed)."""
 
-    def __init__(self, chromium, width, height, profile):
+    def __init__(self, chromium, width, height, profile, webgl=True):
         to_child_r, self._to_child = os.pipe()
         self._from_child, from_child_w = os.pipe()
         args = [
             chromium, "--headless=new", "--remote-debugging-pipe", "--no-first-run",
             "--no-default-browser-check", "--user-data-dir=" + profile,
-            "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-            "--ignore-gpu-blocklist", "--window-size=%d,%d" % (width, height),
+            "--window-size=%d,%d" % (width, height),
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
             "--disable-backgrounding-occluded-windows", "--mute-audio", "about:blank",
         ]
+        if webgl:
+            args[1:1] = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                         "--ignore-gpu-blocklist"]
+        else:  # a browser without any WebGL
+            args[1:1] = ["--disable-gpu", "--disable-software-rasterizer", "--disable-webgl"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
         def pipes_as_3_and_4():  # where Chromium looks for the DevTools pipe
@@ -123,13 +127,16 @@ class Browser:
         self.call("Runtime.evaluate", {"expression": "1"}, timeout=seconds + 30)
         time.sleep(seconds)
 
-    def open(self):
+    def open(self, width=None, height=None):
         target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)
         attached = self.call("Target.attachToTarget",
                              {"targetId": target["targetId"], "flatten": True}, session=False)
         self.session = attached["sessionId"]
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
+        if width and height:  # the page's own size, whatever the window's frame takes
+            self.call("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
     def evaluate(self, expression, await_promise=False, timeout=60):
         result = self.call("Runtime.evaluate", {
@@ -319,6 +326,19 @@ def check(browser, base, seconds, shot):
         raise Failure("console errors: " + "; ".join(errors[:5]))
 
 
+def check_without_webgl(browser, base):
+    """The page says why it cannot play, and loads nothing more."""
+    browser.navigate(base + "?autoplay=1&seed=1")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not browser.evaluate("window.sweetshopProblem || null"):
+        time.sleep(0.2)
+    shown = browser.evaluate("document.getElementById('status').textContent")
+    loaded = browser.evaluate("typeof Module === 'object' && !!Module.calledRun")
+    print("browser check: without WebGL the page says: %s" % shown)
+    if "WebGL 2" not in (shown or "") or loaded:
+        raise Failure("without WebGL the page shows %r (game started: %s)" % (shown, loaded))
+
+
 def phone_shots(chromium, base, folder, seconds):
     for name, width, height in (("phone-portrait", 390, 844), ("phone-landscape", 844, 390)):
         with tempfile.TemporaryDirectory(prefix="sweetshop-chromium-") as profile:
@@ -359,8 +379,15 @@ def main():
         with tempfile.TemporaryDirectory(prefix="sweetshop-chromium-") as profile:
             browser = Browser(chromium, 1280, 720, profile)
             try:
-                browser.open()
+                browser.open(1280, 720)
                 check(browser, base, options.seconds, options.screenshot)
+            finally:
+                browser.close()
+        with tempfile.TemporaryDirectory(prefix="sweetshop-chromium-") as profile:
+            browser = Browser(chromium, 800, 600, profile, webgl=False)
+            try:
+                browser.open()
+                check_without_webgl(browser, base)
             finally:
                 browser.close()
         print("browser check: passed")
