@@ -5,6 +5,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Input.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
@@ -41,6 +42,8 @@ std::string SummaryJson(const Scene& scene, const FrameFigures& frames) {
       owned.push_back({{"stageType", EnumName(node->stageType)}, {"level", node->currentLevel}});
   }
   out["stations"] = std::move(owned);
+  const glm::vec2 pointer = Input::mousePosition();
+  out["pointer"] = {{"held", Input::GetMouseButton(0)}, {"x", pointer.x}, {"y", pointer.y}};
   const GameStats& stats = GameStats::Current();
   nlohmann::ordered_json bought = nlohmann::ordered_json::array();
   for (const StationPurchase& purchase : stats.stationsBought) {

@@ -1,8 +1,8 @@
 #pragma once
 // What the page tells about the running game (window.sweetshopSummary): a JSON text with the
-// game seconds, frames, money, where the player stands, the stations owned now (they come back
-// after a reload) and those bought this run, customers served, the errors logged and the frame
-// times.
+// game seconds, frames, money, where the player stands and the pointer is, the stations owned now
+// (they come back after a reload) and those bought this run, customers served, the errors logged
+// and the frame times.
 
 #include <cstdint>
 #include <string>

@@ -47,7 +47,7 @@ namespace sweetshop::web {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr int kSummaryEvery = 30;  // frames between refreshes of the page's summary
+constexpr double kSummaryEveryMs = 500.0;  // between refreshes of the page's summary
 
 struct App {
   Scene scene;
@@ -60,6 +60,7 @@ struct App {
   bool stopped = false;  // after an import: the old game must not write the new save
   bool firstFrameShown = false;
   double lastFrameMs = -1.0;
+  double lastSummaryMs = 0.0;
   std::int64_t frames = 0;
   desktop::FrameTimes intervals;
   desktop::FrameTimes work;
@@ -192,7 +193,10 @@ EM_BOOL Frame(double nowMs, void* /*user*/) {
       if (Module.sweetshopFirstFrame) Module.sweetshopFirstFrame();
     });
   }
-  if (app->frames % kSummaryEvery == 0) Publish();
+  if (nowMs - app->lastSummaryMs >= kSummaryEveryMs) {
+    app->lastSummaryMs = nowMs;
+    Publish();
+  }
   return EM_TRUE;
 }
 

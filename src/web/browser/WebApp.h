@@ -8,7 +8,7 @@
 //
 // The page talks to it through the functions exported in WebApp.cpp (pause, export and import
 // of the save) and reads window.sweetshopSummary (web/PageSummary.h), refreshed every half
-// second of frames and at every pause.
+// second and at every pause.
 
 #include <cstdint>
 #include <optional>
