@@ -6,7 +6,7 @@
   browser_check.py --measure                             load and frame times only
 
 The check: with ?autoplay=1&seed=1, after --seconds game seconds the screenshot shows the shop
-(many colours, and the money label's corner is not blank), the autopilot has bought the first
+(many colours, and the money label's panel with its digits at the top), the autopilot has bought the first
 stations (window.sweetshopSummary), and the console has no error. Then the page is paused (the
 save reaches IndexedDB), reloaded without the autopilot, and shows the same money and stations.
 Last, a touch drag through the DevTools protocol moves the player.
@@ -28,6 +28,8 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SKIP = 77
+# What the autopilot buys first with the starting money (headless: within 8 game seconds).
+FIRST_STATIONS = {"Counter_01", "Machine1"}
 
 
 def skip(why):
@@ -236,6 +238,21 @@ def colours(rows, box=None):
     return {pixel for row in rows[y0:y1] for pixel in row[x0:x1]}
 
 
+def money_label(rows, width, height):
+    """The money label at the top centre: a flat, saturated panel with lighter digits on it."""
+    x0, y0, x1, y1 = int(width * 0.38), int(height * 0.01), int(width * 0.62), int(height * 0.11)
+    pixels = [p for row in rows[y0:y1] for p in row[x0:x1]]
+    counts = {}
+    for p in pixels:
+        counts[p] = counts.get(p, 0) + 1
+    panel, most = max(counts.items(), key=lambda item: item[1])
+    saturated = max(panel) - min(panel) > 100
+    share = most / len(pixels)
+    lighter = sum(1 for p in pixels if sum(p) > sum(panel) + 120) / len(pixels)
+    return {"shown": saturated and share >= 0.3 and lighter >= 0.002, "panel": panel,
+            "share": round(share, 2), "digits": round(lighter, 3)}
+
+
 def start_server(web):
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "serve-web"),
                                "--port", "0", "--dir", web],
@@ -266,22 +283,24 @@ def check(browser, base, seconds, shot):
             out.write(png)
     width, height, rows = decode_png(png)
     found = len(colours(rows))
-    # The money label sits in the top-left corner (the coin and the number on their panel).
-    corner = len(colours(rows, (0, 0, width // 4, height // 8)))
+    label = money_label(rows, width, height)
     print("browser check: first frame after %.0f ms; after %.1f game s: money %d, %d stations "
-          "bought, %d colours (%d in the money corner)"
+          "bought, %d colours; the money label's area: %s"
           % (first, summary["gameSeconds"], summary["money"], len(summary["stationsBought"]),
-             found, corner))
+             found, label))
     print("browser check: frame interval median %.1f ms, p99 %.1f ms; work median %.1f ms, "
           "p99 %.1f ms" % (summary["frameIntervalMs"]["median"], summary["frameIntervalMs"]["p99"],
                            summary["frameWorkMs"]["median"], summary["frameWorkMs"]["p99"]))
     problems = []
     if found < 64:
         problems.append("the screenshot has only %d colours: no shop drawn" % found)
-    if corner < 8:
-        problems.append("the money label's corner is blank (%d colours)" % corner)
-    if not summary["stationsBought"]:
-        problems.append("the autopilot bought no station in %g game s" % seconds)
+    if not label["shown"]:
+        problems.append("no money label at the top of the screen (%s)" % label)
+    bought = {entry["stageType"] for entry in summary["stationsBought"]}
+    missing = FIRST_STATIONS - bought
+    if missing:
+        problems.append("the autopilot has not bought %s in %g game s (bought: %s)"
+                        % (", ".join(sorted(missing)), seconds, ", ".join(sorted(bought))))
     errors = browser.console_errors()
     if errors:
         problems.append("console errors: " + "; ".join(errors[:5]))
@@ -315,7 +334,7 @@ def check(browser, base, seconds, shot):
         time.sleep(0.05)
     time.sleep(1.5)
     touch("touchEnd", cx + 120, cy)
-    time.sleep(0.3)
+    time.sleep(1.0)  # the summary is refreshed every half second
     moved = browser.summary()["player"]
     distance = ((moved[0] - start[0]) ** 2 + (moved[1] - start[1]) ** 2) ** 0.5
     print("browser check: the touch drag moved the player %.2f m" % distance)
