@@ -4,6 +4,7 @@
 #include "desktop/Gl.h"
 #include "desktop/GlContext.h"
 #include "desktop/Renderer.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
@@ -16,6 +17,7 @@
 #include "web/CanvasSize.h"
 #include "web/PageSummary.h"
 #include "web/SaveTransfer.h"
+#include "web/browser/OpenAlAudioBackend.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -54,6 +56,7 @@ struct App {
   WebOptions options;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
   std::unique_ptr<desktop::Renderer> renderer;
+  OpenAlAudioBackend* audio = nullptr;  // owned by Audio while set
   BrowserInput input;
   CanvasLayout layout;
   bool paused = false;
@@ -183,6 +186,7 @@ EM_BOOL Frame(double nowMs, void* /*user*/) {
   Input::SetScreenSize(size.x, size.y);
   const double started = emscripten_get_now();
   app->scene.Tick(dt);
+  if (app->audio != nullptr) app->audio->Pump();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   app->renderer->Render(app->scene, size);
   app->work.Add(emscripten_get_now() - started);
@@ -256,6 +260,10 @@ bool StartInBrowser(const WebOptions& options) {
   if (!LoadPlayScene(app->scene, options.scene)) {  // the reason is logged
     ShowProblem("The level could not be loaded.");
     return false;
+  }
+  if (auto backend = OpenAlAudioBackend::Open()) {
+    app->audio = backend.get();
+    Audio::SetBackend(std::move(backend));
   }
   if (options.autoplay)
     AttachAutopilot(app->scene, options.seed ? *options.seed : std::random_device{}());
