@@ -55,7 +55,16 @@ GlRenderbuffer MakeRenderbuffer() {
 
 namespace {
 
-GLuint CompileStage(std::string_view label, GLenum stage, std::string_view source) {
+// The sources are GLSL 330 core; other GLs get their own version line and precisions.
+std::string ForThisGl(std::string_view source) {
+  if (source.substr(0, gl::kSourceVersion.size()) != gl::kSourceVersion) return std::string(source);
+  std::string out(gl::kShaderPrologue);
+  out += source.substr(gl::kSourceVersion.size());
+  return out;
+}
+
+GLuint CompileStage(std::string_view label, GLenum stage, std::string_view original) {
+  const std::string source = ForThisGl(original);
   GLuint shader = glCreateShader(stage);
   const GLchar* text = source.data();
   const auto length = static_cast<GLint>(source.size());

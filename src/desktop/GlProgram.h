@@ -1,8 +1,10 @@
 #pragma once
-// Small RAII wrappers over GL names, and shader programs built from GLSL 330 sources.
+// Small RAII wrappers over GL names, and shader programs built from GLSL 330 sources (GLSL ES
+// 3.00 in the browser, see Gl.h).
 // All of them need the context current when they are made and destroyed.
 
-#include <epoxy/gl.h>
+#include "desktop/Gl.h"
+
 #include <glm/glm.hpp>
 
 #include <cstddef>

@@ -84,7 +84,8 @@ Ref<To> RefCast(const Ref<From>& from) {
 template <>
 struct std::hash<sweetshop::HandleId> {
   std::size_t operator()(sweetshop::HandleId id) const noexcept {
-    return (static_cast<std::size_t>(id.generation) << 32) ^ id.index;
+    // Mixed in 64 bits: size_t has only 32 in WebAssembly.
+    return static_cast<std::size_t>((std::uint64_t{id.generation} << 32) ^ id.index);
   }
 };
 template <typename T>

@@ -451,6 +451,19 @@ fs::path AsideName(const fs::path& file, std::string_view tag, std::time_t when,
   return attempt == 1 ? fs::path(base) : fs::path(fmt::format("{}-{}", base, attempt));
 }
 
+// rename that refuses to replace `to`. The browser's file system has no renameat2; ENOSYS
+// sends the caller to its test-first path.
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(from);
+  static_cast<void>(to);
+  errno = ENOSYS;
+  return -1;
+#else
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#endif
+}
+
 }  // namespace
 
 std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag,
@@ -460,8 +473,7 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string_view tag,
   const std::time_t stamp = when.value_or(std::time(nullptr));
   for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
     const fs::path target = AsideName(file, tag, stamp, attempt);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-      return target;
+    if (RenameNoReplace(file, target) == 0) return target;
     int code = errno;
     if (code == EEXIST) continue;
     if (code == EINVAL || code == ENOSYS) {
