@@ -1,5 +1,8 @@
 #include "HeadlessRun.h"
 
+#include "RunSummary.h"
+#include "StopSignal.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
@@ -24,81 +27,6 @@ namespace sweetshop::app {
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-
-struct RunFigures {
-  double gameSeconds = 0.0;
-  std::int64_t frames = 0;
-  double wallSeconds = 0.0;
-  std::size_t liveObjectsMax = 0;
-  std::uint64_t seed = 0;
-  std::int32_t money = 0;
-  std::vector<std::string> stationsLeft;
-  const Autopilot* pilot = nullptr;
-};
-
-// Nodes still at level 0 whose first level can be bought (a price of exactly -1 cannot).
-std::vector<std::string> StationsLeft(const Scene& scene) {
-  std::vector<std::string> left;
-  for (const StageNode* node : scene.FindObjectsOfType<StageNode>(true)) {
-    if (node->currentLevel != 0 || node->nodeLevels.empty() || node->nodeLevels[0].needMoney == -1)
-      continue;
-    left.push_back(EnumName(node->stageType));
-  }
-  return left;
-}
-
-bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) {
-  const GameStats& stats = GameStats::Current();
-  nlohmann::ordered_json summary;
-  summary["gameSeconds"] = figures.gameSeconds;
-  summary["frames"] = figures.frames;
-  summary["wallSeconds"] = figures.wallSeconds;
-  summary["seed"] = figures.seed;
-  summary["money"] = figures.money;
-  summary["moneyEarned"] = stats.moneyEarned;
-  summary["moneySpent"] = stats.moneySpent;
-  nlohmann::ordered_json bought = nlohmann::ordered_json::array();
-  for (const StationPurchase& purchase : stats.stationsBought) {
-    nlohmann::ordered_json entry;
-    entry["stageType"] = EnumName(purchase.stageType);
-    entry["level"] = purchase.level;
-    // Rounded to the frame, so the text does not depend on the last bits of a double.
-    entry["gameSeconds"] = std::round(purchase.gameSeconds * 1000.0) / 1000.0;
-    bought.push_back(std::move(entry));
-  }
-  summary["stationsBought"] = std::move(bought);
-  summary["stationsLeft"] = figures.stationsLeft;
-  summary["customersServed"] = stats.customersServed;
-  summary["goodsMade"] = stats.goodsMade;
-  summary["goodsSold"] = stats.goodsSold;
-  summary["saveWrites"] = stats.saveWrites;
-  nlohmann::ordered_json staff = nlohmann::ordered_json::array();
-  const auto rounded = [](double seconds) { return std::round(seconds * 1000.0) / 1000.0; };
-  for (const StaffRecord& record : stats.staff) {
-    nlohmann::ordered_json entry;
-    entry["name"] = EnumName(record.station);
-    entry["hired"] = rounded(record.hiredAt);
-    entry["deliveries"] = record.deliveries;
-    entry["lastDelivery"] = rounded(record.lastDelivery);
-    entry["longestIdle"] = rounded(record.LongestIdleUntil(figures.gameSeconds));
-    staff.push_back(std::move(entry));
-  }
-  summary["staff"] = std::move(staff);
-  summary["errorsLogged"] = Log::Count(LogLevel::Error);
-  summary["warningsLogged"] = Log::Count(LogLevel::Warning);
-  summary["liveObjectsMax"] = figures.liveObjectsMax;
-  if (const Autopilot* pilot = figures.pilot) {
-    const Autopilot::Counters& c = pilot->counters();
-    summary["autopilot"] = {{"tasks", c.tasks},
-                            {"tasksFailed", c.tasksFailed},
-                            {"padsBought", c.padsBought},
-                            {"upgradesBought", c.upgradesBought},
-                            {"taps", c.taps}};
-  }
-  const WriteResult result = AtomicWriteFile(file, summary.dump(2) + "\n");
-  if (!result.ok) Log::Error("headless: cannot write the summary: {}", result.error);
-  return result.ok;
-}
 
 }  // namespace
 
@@ -128,24 +56,24 @@ int RunHeadless(const RunOptions& options) {
   // Frames are counted, not accumulated, so long runs land on exactly seconds x 60 frames.
   const auto frames = static_cast<std::int64_t>(std::llround(options.seconds / kFrameSeconds));
   const auto wallStart = std::chrono::steady_clock::now();
-  for (std::int64_t i = 0; i < frames; ++i) {
+  std::int64_t played = 0;
+  for (; played < frames && !StopRequested(); ++played) {
     scene.Tick(kFrameSeconds);
     figures.liveObjectsMax = std::max(figures.liveObjectsMax, scene.liveObjectCount());
   }
-  figures.frames = frames;
-  figures.gameSeconds = static_cast<double>(frames) / 60.0;
+  figures.stoppedBySignal = StopSignal();
+  figures.frames = played;
+  figures.gameSeconds = static_cast<double>(played) / 60.0;
   figures.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  if (const GameManager* game = GameManager::instance.Get()) figures.money = game->playerMoney;
-  figures.stationsLeft = StationsLeft(scene);
-  figures.pilot = pilotRef.Get();
+  TakeSceneFigures(scene, pilotRef.Get(), figures);
   scene.SendApplicationQuit();
   Log::Info("headless: {} frames, {:.1f} game seconds in {:.2f} s ({:.0f}x real time)",
             figures.frames, figures.gameSeconds, figures.wallSeconds,
             figures.wallSeconds > 0.0 ? figures.gameSeconds / figures.wallSeconds : 0.0);
 
-  if (!options.summary.empty() && !WriteSummary(options.summary, figures)) return 1;
-  return 0;
+  if (!options.summary.empty() && !WriteSummary(options.summary, figures, "headless")) return 1;
+  return StopExitCode();
 }
 
 }  // namespace sweetshop::app

@@ -1,6 +1,7 @@
 #pragma once
 // What the command line asked the `sweetshop` executable to do.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,8 @@ struct RunOptions {
   bool autoplay = false;             // the autopilot plays through the input path
   bool printBooks = false;           // print the data directory's money books and exit
   std::filesystem::path booksTrace;  // append the books here after every file replaced
+  bool openSettings = false;         // the screenshot shows the settings panel
+  std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
 };
 
 }  // namespace sweetshop::app

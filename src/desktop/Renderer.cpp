@@ -1,10 +1,29 @@
 #include "desktop/Renderer.h"
 
+#include "desktop/Offscreen.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Input.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace sweetshop::desktop {
+
+namespace {
+
+glm::ivec2 ScaledSize(glm::ivec2 size, float scale) {
+  if (!(scale < 1.0f)) return size;  // NaN and 1 and above: full size
+  scale = std::max(scale, 0.25f);
+  return {std::max(1, static_cast<int>(std::lround(static_cast<float>(size.x) * scale))),
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(size.y) * scale)))};
+}
+
+}  // namespace
+
+Renderer::~Renderer() = default;
 
 Renderer::Renderer(const RenderSettings& settings) : meshPass_(settings.mesh), composer_(font_) {
   font_.Load(settings.font);
@@ -19,11 +38,35 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderSettings& settings) {
   return renderer;
 }
 
-void Renderer::Render(const Scene& scene, glm::ivec2 size) {
+bool Renderer::DrawSceneScaled(glm::ivec2 sceneSize, glm::ivec2 size) {
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  if (!sceneTarget_ || sceneTarget_->size() != sceneSize) {
+    sceneTarget_.reset();
+    sceneTarget_ = OffscreenTarget::Create(sceneSize, 1);
+    if (!sceneTarget_) {
+      Log::Warning("desktop: no target for a smaller 3D pass; drawing at full size");
+      scaledFailed_ = true;
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+      return false;
+    }
+  }
+  sceneTarget_->Bind();
+  meshPass_.Draw(frame_, sceneSize);
+  if (!sceneTarget_->PresentWithDepth(static_cast<GLuint>(bound), size) && !depthCopyFailed_) {
+    Log::Warning("desktop: the scene's depth cannot be copied; labels show through walls");
+    depthCopyFailed_ = true;
+  }
+  glViewport(0, 0, size.x, size.y);
+  return true;
+}
+
+void Renderer::Render(const Scene& scene, glm::ivec2 size, float sceneScale) {
   if (size.x < 1 || size.y < 1) return;  // a minimised window
   if (Screen::width() != size.x || Screen::height() != size.y) Input::SetScreenSize(size.x, size.y);
   gather_.Gather(scene, frame_);
-  meshPass_.Draw(frame_, size);
+  const glm::ivec2 sceneSize = scaledFailed_ ? size : ScaledSize(size, sceneScale);
+  if (sceneSize == size || !DrawSceneScaled(sceneSize, size)) meshPass_.Draw(frame_, size);
   composer_.Compose(frame_, size);
   uiPass_.Draw(composer_, font_);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "game/FirstMission.h"
+#include "game/SettingsPanel.h"
 #include "game/StarterPile.h"
 
 #include <fmt/format.h>
@@ -20,6 +21,7 @@ std::string LevelScenePath(int level) {
 void RegisterLevelComponents() {
   ComponentRegistry::Register<FirstMission>("FirstMission");
   ComponentRegistry::Register<StarterPile>("StarterPile");
+  ComponentRegistry::Register<SettingsPanel>("SettingsPanel");
 }
 
 SceneLoadResult LoadLevel(Scene& scene, int level) {
