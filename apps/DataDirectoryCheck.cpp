@@ -15,9 +15,10 @@ std::optional<std::string> DataDirectoryProblem(const std::filesystem::path& dir
   std::error_code error;
   const auto status = std::filesystem::status(directory, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-    return fmt::format("the data directory {} is a file, not a folder; choose another with "
-                       "--data-dir",
-                       shown);
+    return fmt::format(
+        "the data directory {} is a file, not a folder; choose another with "
+        "--data-dir",
+        shown);
   if (!std::filesystem::exists(status)) {
     // A folder on the way that is a file: name it, that is what the player must move.
     for (std::filesystem::path up = directory.parent_path(); !up.empty() && up != up.parent_path();

@@ -9,8 +9,8 @@
 #include "engine/ui/Widgets.h"
 #include "framework/GameSounds.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <variant>
 
 namespace sweetshop {
@@ -277,9 +277,9 @@ void SettingsPanel::Build() {
   GameObject* hud = Place(s, top, "Hud", {0.0f, 0.0f}, {0.0f, 0.0f}, {10.0f, 16.0f},
                           {kHudButton, 3.0f * kHudButton + 2.0f * kHudGap});
   const auto hudButton = [&](std::string name, int index, void (SettingsPanel::*action)()) {
-    GameObject* object = Place(s, &hud->transform(), std::move(name), {0.0f, 0.0f}, {0.0f, 0.0f},
-                               {0.0f, static_cast<float>(index) * (kHudButton + kHudGap)},
-                               {kHudButton, kHudButton});
+    GameObject* object =
+        Place(s, &hud->transform(), std::move(name), {0.0f, 0.0f}, {0.0f, 0.0f},
+              {0.0f, static_cast<float>(index) * (kHudButton + kHudGap)}, {kHudButton, kHudButton});
     MakeButton(*this, *object, kQuietColour, action);
     return object;
   };
@@ -326,10 +326,9 @@ void SettingsPanel::Build() {
   Label(s, *title, "Paused", kInk, 32.0f);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    GameObject* object =
-        Place(s, &window->transform(), row.name, {0.5f, 0.0f}, {0.5f, 0.0f},
-              {0.0f, titleHeight + static_cast<float>(i) * (kRowHeight + kRowGap)},
-              {kWindowWidth - 60.0f, kRowHeight});
+    GameObject* object = Place(s, &window->transform(), row.name, {0.5f, 0.0f}, {0.5f, 0.0f},
+                               {0.0f, titleHeight + static_cast<float>(i) * (kRowHeight + kRowGap)},
+                               {kWindowWidth - 60.0f, kRowHeight});
     MakeButton(*this, *object, row.colour, row.action);
     Text* label = Label(s, *object, row.text, kWhite, 22.0f);
     if (row.label != nullptr) *row.label = label;
