@@ -119,7 +119,8 @@ int RunScreenshot(const RunOptions& options) {
   const auto wallStart = std::chrono::steady_clock::now();
   desktop::ScreenshotReport report;
   const bool written = desktop::RenderScreenshot(scene, options.screenshot, frames, options.width,
-                                                 options.height, perFrame, &StopRequested, &report);
+                                                 options.height, perFrame, &StopRequested, &report,
+                                                 [&panel] { return Requests(panel); });
   scene.SendApplicationQuit();
   SavePreferences();
   RunFigures figures;

@@ -63,7 +63,15 @@ class WindowTarget {
   WindowTarget(int samples, bool software) : samples_(software ? 1 : std::clamp(samples, 1, 16)) {
     if (software && samples > 1) Log::Info("desktop: software GL, multisampling off");
   }
-  void Begin(glm::ivec2 size) {
+  // A smaller 3D pass (`sceneScale` below 1) is stretched into the window itself: a lower
+  // quality setting has no use for multisampling, and a stretched copy cannot go into it.
+  void Begin(glm::ivec2 size, float sceneScale) {
+    if (sceneScale < 1.0f) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      direct_ = true;
+      return;
+    }
+    direct_ = false;
     if (samples_ > 1 && (!target_ || target_->size() != size)) {
       target_.reset();
       target_ = OffscreenTarget::Create(size, samples_);
@@ -76,12 +84,13 @@ class WindowTarget {
     }
   }
   void End(glm::ivec2 size) {
-    if (target_) target_->Present(0, size);
+    if (target_ && !direct_) target_->Present(0, size);
   }
   void Release() { target_.reset(); }
 
  private:
   int samples_;
+  bool direct_ = false;
   std::unique_ptr<OffscreenTarget> target_;
 };
 
@@ -140,7 +149,7 @@ int RunWindowed(Scene& scene, const WindowOptions& options, WindowReport* report
     scene.Tick(dt);
     const WindowRequests wanted = options.requests ? options.requests() : WindowRequests{};
     renderer->meshSettings().shadows = wanted.shadows;
-    target.Begin(drawable);
+    target.Begin(drawable, wanted.renderScale);
     renderer->Render(scene, drawable, wanted.renderScale);
     target.End(drawable);
     window->Present();
@@ -187,12 +196,14 @@ int RunWindowed(Scene& scene, const WindowOptions& options, WindowReport* report
 
 bool RenderScreenshot(Scene& scene, const std::filesystem::path& file, int frames, int width,
                       int height, const std::function<void(Scene&)>& perFrame,
-                      const std::function<bool()>& stopRequested, ScreenshotReport* report) {
+                      const std::function<bool()>& stopRequested, ScreenshotReport* report,
+                      const std::function<WindowRequests()>& requests) {
   scene.MakeCurrent();
   std::unique_ptr<OffscreenRenderer> offscreen = OffscreenRenderer::Create(width, height, 4);
   if (!offscreen) return false;
   const glm::ivec2 size = offscreen->size();
   frames = std::max(frames, 1);
+  bool singleSampled = false;
   FrameTimes times;
   times.Reserve(static_cast<std::size_t>(frames));
   ScreenshotReport figures;
@@ -205,7 +216,16 @@ bool RenderScreenshot(Scene& scene, const std::filesystem::path& file, int frame
     Input::SetScreenSize(size.x, size.y);
     if (perFrame) perFrame(scene);
     scene.Tick(kFixedStep);
-    offscreen->Render(scene);
+    const WindowRequests wanted = requests ? requests() : WindowRequests{};
+    // A smaller 3D pass is stretched into a single-sampled target, as in the window.
+    if (wanted.renderScale < 1.0f && !singleSampled) {
+      offscreen.reset();
+      offscreen = OffscreenRenderer::Create(width, height, 1);
+      if (!offscreen) return false;
+      singleSampled = true;
+    }
+    offscreen->renderer().meshSettings().shadows = wanted.shadows;
+    offscreen->Render(scene, wanted.renderScale);
     offscreen->Finish();
     times.Add(Seconds(start, SDL_GetPerformanceCounter()) * 1000.0);
   }

@@ -90,11 +90,13 @@ struct ScreenshotReport {
 };
 
 // True when the PNG was written. `frames` below 1 counts as 1; sizes are clamped to
-// 16..8192. `perFrame` runs before each tick; `stopRequested` is polled before each frame.
+// 16..8192. `perFrame` runs before each tick; `stopRequested` is polled before each frame;
+// `requests` (read after each tick) gives the shadows and the render scale, as in a window.
 bool RenderScreenshot(Scene& scene, const std::filesystem::path& file, int frames, int width,
                       int height, const std::function<void(Scene&)>& perFrame = {},
                       const std::function<bool()>& stopRequested = {},
-                      ScreenshotReport* report = nullptr);
+                      ScreenshotReport* report = nullptr,
+                      const std::function<WindowRequests()>& requests = {});
 
 // Leaves SIGINT and SIGTERM to the program's own handlers: SDL would otherwise turn them into
 // a quit event that only a window's event loop reads. Call before the first window.

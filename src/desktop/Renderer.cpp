@@ -41,6 +41,15 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderSettings& settings) {
 bool Renderer::DrawSceneScaled(glm::ivec2 sceneSize, glm::ivec2 size) {
   GLint bound = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  // A stretched copy cannot go into a multisampled target; the caller draws single-sampled
+  // when it wants a smaller scene.
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  if (samples > 1) {
+    if (!scaledFailed_) Log::Info("desktop: a multisampled target draws at full size");
+    scaledFailed_ = true;
+    return false;
+  }
   if (!sceneTarget_ || sceneTarget_->size() != sceneSize) {
     sceneTarget_.reset();
     sceneTarget_ = OffscreenTarget::Create(sceneSize, 1);

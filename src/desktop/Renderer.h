@@ -9,7 +9,7 @@
 //
 // A scene scale below 1 draws the 3D pass into a smaller target (0.25 at least) that is
 // stretched over the frame with its depth; the interface is still drawn at full size, so text
-// stays sharp.
+// stays sharp. The bound framebuffer must then be single-sampled (else: full size, logged).
 
 #include "desktop/FontAtlas.h"
 #include "desktop/FrameGather.h"

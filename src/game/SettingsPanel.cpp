@@ -46,15 +46,16 @@ std::int32_t ReadScale(const Prefs& prefs) {
 
 // ---- Widgets ------------------------------------------------------------------------------
 
+// Linear colours, the level's own: the upgrade button's orange, the collect button's green.
 const glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.45f};
-const glm::vec4 kWindowColour{0.95f, 0.90f, 0.82f, 0.98f};
-const glm::vec4 kRowColour{0.98f, 0.62f, 0.22f, 1.0f};
-const glm::vec4 kResumeColour{0.30f, 0.72f, 0.38f, 1.0f};
-const glm::vec4 kDangerColour{0.80f, 0.26f, 0.22f, 1.0f};
-const glm::vec4 kQuietColour{0.45f, 0.33f, 0.27f, 1.0f};
-const glm::vec4 kOnColour{0.30f, 0.62f, 0.36f, 0.95f};
-const glm::vec4 kOffColour{0.42f, 0.42f, 0.45f, 0.95f};
-const glm::vec4 kInk{0.20f, 0.14f, 0.10f, 1.0f};
+const glm::vec4 kWindowColour{0.891f, 0.797f, 0.646f, 0.98f};
+const glm::vec4 kRowColour{0.957f, 0.349f, 0.036f, 1.0f};
+const glm::vec4 kResumeColour{0.072f, 0.488f, 0.119f, 1.0f};
+const glm::vec4 kDangerColour{0.62f, 0.06f, 0.05f, 1.0f};
+const glm::vec4 kQuietColour{0.20f, 0.12f, 0.09f, 0.95f};
+const glm::vec4 kOnColour{0.072f, 0.488f, 0.119f, 0.95f};
+const glm::vec4 kOffColour{0.16f, 0.16f, 0.18f, 0.95f};
+const glm::vec4 kInk{0.038f, 0.019f, 0.009f, 1.0f};
 const glm::vec4 kWhite{1.0f};
 
 // Square, in pixels of the 1280 x 720 reference screen. The column stays inside the margin the

@@ -25,8 +25,7 @@ class Program_CommandLine : public ::testing::Test {
 
 int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
@@ -36,13 +35,15 @@ TEST_F(Program_CommandLine, ABadNumberIsExplainedInPlainWords) {
     std::string says;
   };
   const std::vector<Case> cases{
-      {{"--headless", "--seconds", "abc"}, "--seconds: 'abc' is not a number; give the game "
-                                           "seconds to play"},
+      {{"--headless", "--seconds", "abc"},
+       "--seconds: 'abc' is not a number; give the game "
+       "seconds to play"},
       {{"--headless", "--seconds", "-5"}, "-5 is out of range"},
       {{"--headless", "--seconds", "1e99"}, "1e99 is out of range"},
       {{"--headless", "--seconds", "nan"}, "'nan' is not a number"},
-      {{"--headless", "--frames", "2.5"}, "2.5 is out of range; give the frames to draw, a whole "
-                                          "number from 1 to 1000000"},
+      {{"--headless", "--frames", "2.5"},
+       "2.5 is out of range; give the frames to draw, a whole "
+       "number from 1 to 1000000"},
       {{"--headless", "--width", "wide"}, "'wide' is not a number; give the width in pixels"},
       {{"--headless", "--seed", "x1"}, "'x1' is not a number; give the seed"},
   };

@@ -36,8 +36,8 @@ class Program_StopSignal : public ::testing::Test {
     std::vector<std::string> args = mode.args;
     args.insert(args.end(), {"--data-dir", data.string(), "--summary", summary.string(),
                              "--autoplay", "--seed", "1"});
-    const test::ProgramResult run = test::RunProgramAndSignal(args, dir_.path() / "output.txt",
-                                                              signal, mode.runningLine, 90.0);
+    const test::ProgramResult run =
+        test::RunProgramAndSignal(args, dir_.path() / "output.txt", signal, mode.runningLine, 90.0);
     ASSERT_TRUE(run.signalSent) << "the run never started:\n" << run.output;
     ASSERT_TRUE(run.finished) << "still running long after the signal:\n" << run.output;
     ASSERT_TRUE(run.exited) << "ended by signal " << run.killedBy << ", not by itself:\n"
@@ -53,8 +53,8 @@ class Program_StopSignal : public ::testing::Test {
       const std::string name = entry.path().filename().string();
       EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a half-written file: " << name;
       if (entry.path().extension() == ".json") {
-        EXPECT_FALSE(nlohmann::json::parse(test::ReadText(entry.path()), nullptr, false)
-                         .is_discarded())
+        EXPECT_FALSE(
+            nlohmann::json::parse(test::ReadText(entry.path()), nullptr, false).is_discarded())
             << name << " is torn";
       }
     }

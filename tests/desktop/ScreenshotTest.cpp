@@ -136,6 +136,48 @@ TEST(Screenshot, ASmallSceneRendersShapesShadowsAndReadableText) {
       << "yellow capsule";
 }
 
+// The graphics settings: a half-size 3D pass still shows the whole scene (stretched, with its
+// depth) under a full-size interface, and shadows off draws no darker ground under the shapes.
+TEST(Screenshot, RenderScaleAndShadowsOffChangeTheSceneButNotTheInterface) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  auto offscreen = OffscreenRenderer::Create(640, 360, 1);
+  ASSERT_NE(offscreen, nullptr);
+  world.scene.Tick(1.0f / 60.0f);
+  const auto draw = [&](float scale, bool shadows) {
+    offscreen->renderer().meshSettings().shadows = shadows;
+    offscreen->Render(world.scene, scale);
+    return offscreen->Read();
+  };
+  const RgbaImage full = draw(1.0f, true);
+  const RgbaImage half = draw(0.5f, true);
+  const RgbaImage unshadowed = draw(1.0f, false);
+  // The scaled scene is there (not a cleared or black frame) and close to the full one.
+  long long sceneDiff = 0;
+  long long sceneSum = 0;
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      sceneDiff += std::abs(full.At(x, y).g - half.At(x, y).g);
+      sceneSum += full.At(x, y).g;
+    }
+  EXPECT_LT(sceneDiff, sceneSum / 8) << "the half-size scene does not look like the scene";
+  EXPECT_GT(DistinctColours(half, 0, 0, 640, 280), 300u);
+  // The label is drawn at full size in both: the same pixels.
+  int labelDiff = 0;
+  for (int y = 360 - 65; y < 360 - 15; ++y)
+    for (int x = 200; x < 440; ++x) labelDiff += full.At(x, y) != half.At(x, y);
+  EXPECT_LT(labelDiff, 50) << "the interface must not be scaled with the scene";
+  // Shadows lie on the floor beside the shapes: without them that ground is lighter.
+  long long darkerWith = 0;
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int with = full.At(x, y).r + full.At(x, y).g + full.At(x, y).b;
+      const int without = unshadowed.At(x, y).r + unshadowed.At(x, y).g + unshadowed.At(x, y).b;
+      darkerWith += with < without - 30;
+    }
+  EXPECT_GT(darkerWith, 500) << "switching shadows off changed nothing";
+}
+
 TEST(Screenshot, TextTheFontLacksAndASceneWithoutCameraStillRender) {
   SKIP_WITHOUT_DISPLAY();
   SmallScene world;
