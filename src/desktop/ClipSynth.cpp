@@ -38,12 +38,11 @@ class SineTable {
       table_[static_cast<std::size_t>(i)] =
           std::sin(glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(kSize));
   }
-  // `cycles` is the phase in turns (any value >= 0).
-  float operator()(double cycles) const {
-    const double wrapped = cycles - std::floor(cycles);
-    const double position = wrapped * kSize;
-    const auto index = std::min(static_cast<int>(position), kSize - 1);
-    const auto frac = static_cast<float>(position - index);
+  // `turn` is the phase in turns, 0 <= turn < 1.
+  float operator()(float turn) const {
+    const float position = turn * static_cast<float>(kSize);
+    const int index = std::min(static_cast<int>(position), kSize - 1);
+    const float frac = position - static_cast<float>(index);
     const float a = table_[static_cast<std::size_t>(index)];
     const float b = table_[static_cast<std::size_t>(index) + 1];
     return a + (b - a) * frac;
@@ -58,21 +57,26 @@ const SineTable& Sine() {
   return table;
 }
 
-float Wave(Timbre timbre, double cycles, float t) {
-  const SineTable& sine = Sine();
+// The bell's partial at 2.76x (a struck bar's second mode) dies at this rate, 1/s.
+constexpr float kBellPartialDecay = 18.0f;
+constexpr double kBellPartialRatio = 2.76;
+
+// `turn` and `partialTurn` are phases in [0, 1); `partial` is the bell partial's envelope.
+float Wave(const SineTable& sine, Timbre timbre, float turn, float partialTurn, float partial) {
   switch (timbre) {
     case Timbre::Soft:
-      return sine(cycles);
+      return sine(turn);
     case Timbre::Bell:
-      // A partial at 2.76x (a struck bar's second mode) that fades five times faster.
-      return 0.8f * sine(cycles) + 0.2f * std::exp(-18.0f * t) * sine(cycles * 2.76);
+      return 0.8f * sine(turn) + 0.2f * partial * sine(partialTurn);
     case Timbre::Bright:
-    default: {
-      const double wrapped = cycles - std::floor(cycles);
-      const auto triangle = static_cast<float>(4.0 * std::abs(wrapped - 0.5) - 1.0);
-      return 0.75f * sine(cycles) + 0.25f * triangle;
-    }
+    default:
+      return 0.75f * sine(turn) + 0.25f * (4.0f * std::abs(turn - 0.5f) - 1.0f);
   }
+}
+
+double Advance(double turn, double by) {
+  turn += by;
+  return turn - std::floor(turn);
 }
 
 // Adds `note` into `out`. With `wrap`, samples past the end continue at the start, so a loop's
@@ -82,22 +86,35 @@ void Render(std::vector<float>& out, int rate, const Note& note, bool wrap) {
   const auto count = static_cast<std::size_t>(note.length * static_cast<float>(rate));
   if (!wrap && out.size() < first + count) out.resize(first + count, 0.0f);
   if (out.empty()) return;
+  const SineTable& sine = Sine();
   const double step = 1.0 / static_cast<double>(rate);
   const auto decayPerSample = static_cast<float>(std::exp(-note.decay * step));
+  const auto partialPerSample = static_cast<float>(std::exp(-kBellPartialDecay * step));
   const float end = note.length;
-  double cycles = 0.0;
+  double turn = 0.0;
+  double partialTurn = 0.0;
   float decay = 1.0f;
+  float partial = 1.0f;
+  std::size_t at = first % out.size();
   for (std::size_t i = 0; i < count; ++i) {
     const float t = static_cast<float>(static_cast<double>(i) * step);
     const float frequency =
         note.sweep == 1.0f ? note.frequency : note.frequency * std::pow(note.sweep, t / end);
-    cycles += frequency * step;
+    turn = Advance(turn, frequency * step);
+    if (note.timbre == Timbre::Bell)
+      partialTurn = Advance(partialTurn, frequency * step * kBellPartialRatio);
     float envelope = std::min(1.0f, t / note.attack) * decay;
     decay *= decayPerSample;
     // A short fade at the very end so a cut tail cannot click.
     envelope *= std::min(1.0f, (end - t) / 0.005f);
-    const std::size_t at = wrap ? (first + i) % out.size() : first + i;
-    out[at] += note.gain * envelope * Wave(note.timbre, cycles, t);
+    out[at] +=
+        note.gain * envelope *
+        Wave(sine, note.timbre, static_cast<float>(turn), static_cast<float>(partialTurn), partial);
+    partial *= partialPerSample;
+    if (++at == out.size()) {
+      if (!wrap) break;
+      at = 0;
+    }
   }
 }
 
@@ -237,10 +254,18 @@ SynthClip SynthesiseMusic(std::string_view name, int sampleRate) {
   SynthClip clip;
   clip.sampleRate = std::clamp(sampleRate, 8000, 192000);
   if (name != "music") return clip;
-  clip.samples.assign(
-      static_cast<std::size_t>(std::lround(kMusicSeconds * static_cast<float>(clip.sampleRate))),
-      0.0f);
-  for (const Note& note : MusicNotes()) Render(clip.samples, clip.sampleRate, note, true);
+  // Made at half the rate and doubled: nothing in the loop sounds above 3.3 kHz, and this
+  // halves the work the game does before its first frame.
+  const int half = clip.sampleRate / 2;
+  std::vector<float> made(
+      static_cast<std::size_t>(std::lround(kMusicSeconds * static_cast<float>(half))), 0.0f);
+  for (const Note& note : MusicNotes()) Render(made, half, note, true);
+  clip.samples.resize(made.size() * 2);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const float next = made[(i + 1) % made.size()];  // round the seam, too
+    clip.samples[2 * i] = made[i];
+    clip.samples[2 * i + 1] = 0.5f * (made[i] + next);
+  }
   // Quiet under the effects, with room for a burst of them on top.
   Normalise(clip.samples, 0.35f);
   return clip;
