@@ -72,21 +72,6 @@ void OffscreenTarget::Present(GLuint framebuffer, glm::ivec2 size) const {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
-bool OffscreenTarget::PresentWithDepth(GLuint framebuffer, glm::ivec2 size) const {
-  Present(framebuffer, size);
-  if (samples_ > 1) return false;
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size.x, size.y,
-                    GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-  const bool copied = glGetError() == GL_NO_ERROR;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  if (!copied) glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  return copied;
-}
-
 RgbaImage OffscreenTarget::Read() const {
   RgbaImage image;
   image.width = size_.x;

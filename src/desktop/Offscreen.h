@@ -25,10 +25,6 @@ class OffscreenTarget {
   RgbaImage Read() const;
   // Copies the frame (resolved) into `framebuffer` (0: the window), scaled to `size`.
   void Present(GLuint framebuffer, glm::ivec2 size) const;
-  // Copies the depth too (single-sampled targets only), scaled to `size` without filtering,
-  // so widgets drawn later in `framebuffer` are still hidden by the scene. False when the GL
-  // refuses (formats differ); `framebuffer`'s depth is then cleared.
-  bool PresentWithDepth(GLuint framebuffer, glm::ivec2 size) const;
   int samples() const { return samples_; }
 
  private:

@@ -60,13 +60,15 @@ bool Renderer::DrawSceneScaled(glm::ivec2 sceneSize, glm::ivec2 size) {
       return false;
     }
   }
+  // World labels go into the small target too, where the scene's depth is: copying depth into
+  // the window costs a software rasteriser more than the smaller pass saves.
   sceneTarget_->Bind();
   meshPass_.Draw(frame_, sceneSize);
-  if (!sceneTarget_->PresentWithDepth(static_cast<GLuint>(bound), size) && !depthCopyFailed_) {
-    Log::Warning("desktop: the scene's depth cannot be copied; labels show through walls");
-    depthCopyFailed_ = true;
-  }
+  composer_.Compose(frame_, size);
+  uiPass_.Draw(composer_, font_, UiPass::Layers::World);
+  sceneTarget_->Present(static_cast<GLuint>(bound), size);
   glViewport(0, 0, size.x, size.y);
+  uiPass_.Draw(composer_, font_, UiPass::Layers::Screen);
   return true;
 }
 
@@ -75,7 +77,8 @@ void Renderer::Render(const Scene& scene, glm::ivec2 size, float sceneScale) {
   if (Screen::width() != size.x || Screen::height() != size.y) Input::SetScreenSize(size.x, size.y);
   gather_.Gather(scene, frame_);
   const glm::ivec2 sceneSize = scaledFailed_ ? size : ScaledSize(size, sceneScale);
-  if (sceneSize == size || !DrawSceneScaled(sceneSize, size)) meshPass_.Draw(frame_, size);
+  if (sceneSize != size && DrawSceneScaled(sceneSize, size)) return;
+  meshPass_.Draw(frame_, size);
   composer_.Compose(frame_, size);
   uiPass_.Draw(composer_, font_);
 }

@@ -7,9 +7,10 @@
 // Render with the target's size, which is also the screen size widgets and the camera lay out
 // against (Input::SetScreenSize is set to it when it differs).
 //
-// A scene scale below 1 draws the 3D pass into a smaller target (0.25 at least) that is
-// stretched over the frame with its depth; the interface is still drawn at full size, so text
-// stays sharp. The bound framebuffer must then be single-sampled (else: full size, logged).
+// A scene scale below 1 draws the 3D pass and the world's labels into a smaller target (0.25
+// at least) that is stretched over the frame; the screen's interface is still drawn at full
+// size, so it stays sharp. The bound framebuffer must then be single-sampled (else: full size,
+// logged).
 
 #include "desktop/FontAtlas.h"
 #include "desktop/FrameGather.h"
@@ -62,8 +63,9 @@ class Renderer {
 
  private:
   explicit Renderer(const RenderSettings& settings);
-  // The 3D pass at `sceneSize` into sceneTarget_, stretched into the bound framebuffer of
-  // `size`; false (and nothing drawn) when the smaller target cannot be made.
+  // The whole frame with the 3D pass and world labels at `sceneSize` in sceneTarget_,
+  // stretched into the bound framebuffer of `size`; false (and nothing drawn) when the
+  // smaller target cannot be used.
   bool DrawSceneScaled(glm::ivec2 sceneSize, glm::ivec2 size);
 
   FontAtlas font_;
@@ -74,7 +76,6 @@ class Renderer {
   UiPass uiPass_;
   std::unique_ptr<OffscreenTarget> sceneTarget_;
   bool scaledFailed_ = false;  // logged once; full size from then on
-  bool depthCopyFailed_ = false;
 };
 
 }  // namespace sweetshop::desktop

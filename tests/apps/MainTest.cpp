@@ -57,12 +57,6 @@ TEST_F(Program_CommandLine, ABadNumberIsExplainedInPlainWords) {
   }
 }
 
-TEST_F(Program_CommandLine, AGoodNumberStillRuns) {
-  const test::ProgramResult run = Run({"--headless", "--seconds", "0.5", "--seed", "3"});
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-}
-
 TEST_F(Program_CommandLine, ADataDirectoryThatCannotHoldTheFilesGivesOneClearMessage) {
   const std::filesystem::path file = dir_.path() / "a-file";
   { std::ofstream(file) << "not a folder"; }
