@@ -19,7 +19,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "samples/SampleComponents.h"
 
@@ -34,8 +36,8 @@ void RegisterEverything() {
 
 // Checks a number on the command line and says in plain words what is wrong with it: `what`
 // names the quantity ("the game seconds to play"), `example` a good value.
-CLI::Validator NumberIn(double low, double high, bool whole, std::string what,
-                        std::string example) {
+CLI::Validator NumberIn(double low, double high, bool whole, const std::string& what,
+                        const std::string& example) {
   auto check = [=](std::string& text) -> std::string {
     const auto range = [&] {
       return whole ? fmt::format("a whole number from {:.0f} to {:.0f}", low, high)
@@ -56,9 +58,7 @@ CLI::Validator NumberIn(double low, double high, bool whole, std::string what,
   return CLI::Validator(check, "");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const auto startedAt = std::chrono::steady_clock::now();
   sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
@@ -115,4 +115,16 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty()) return sweetshop::app::RunScreenshot(options);
   if (!options.headless) return sweetshop::app::RunDesktop(options);
   return sweetshop::app::RunHeadless(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing is meant to throw this far; if something does, say so in one line.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sweetshop: stopped by an unexpected error: %s\n", e.what());
+    return 1;
+  }
 }
