@@ -249,5 +249,55 @@ TEST(Window, RunsTicksAndQuitsWithTheAudioDeviceRestoredAfterwards) {
   EXPECT_EQ(Screen::width(), 480);
 }
 
+// What the game asks of the window: a quit or a restart ends the run after that frame (the
+// scene hears the quit once), and the power saver holds it to 30 frames a second.
+TEST(Window, TheGamesRequestsEndTheRunOrSlowItDown) {
+  SKIP_WITHOUT_DISPLAY();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Case {
+    const char* name;
+    WindowRequests asked;
+    int afterFrames;  // asked from this frame on
+    bool restart;
+  };
+  WindowRequests quit;
+  quit.quit = true;
+  WindowRequests restart;
+  restart.restart = true;
+  for (const Case& c : {Case{"quit", quit, 3, false}, Case{"restart", restart, 4, true}}) {
+    SCOPED_TRACE(c.name);
+    SmallScene world;
+    auto* counter = world.scene.CreateObject("counter")->AddComponent<Counter>();
+    WindowOptions options;
+    options.width = 320;
+    options.height = 180;
+    options.vsync = false;
+    options.maxFrames = 50;
+    int frames = 0;
+    options.perFrame = [&](Scene&) { ++frames; };
+    options.requests = [&] { return frames >= c.afterFrames ? c.asked : WindowRequests{}; };
+    WindowReport report;
+    EXPECT_EQ(RunWindowed(world.scene, options, &report), 0);
+    EXPECT_EQ(report.frames, static_cast<std::size_t>(c.afterFrames));
+    EXPECT_EQ(report.restart, c.restart);
+    EXPECT_EQ(counter->quits, 1);
+    EXPECT_GT(report.medianMs, 0.0);
+  }
+
+  SmallScene world;
+  WindowOptions options;
+  options.width = 320;
+  options.height = 180;
+  options.vsync = false;
+  options.maxSeconds = 1.0;
+  WindowRequests saver;
+  saver.powerSaver = true;
+  options.requests = [&] { return saver; };
+  WindowReport report;
+  EXPECT_EQ(RunWindowed(world.scene, options, &report), 0);
+  EXPECT_LE(report.frames, 32u) << "the power saver let more than 30 frames a second through";
+  EXPECT_GE(report.frames, 5u);
+}
+
 }  // namespace
 }  // namespace sweetshop::desktop
