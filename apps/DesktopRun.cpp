@@ -62,40 +62,49 @@ bool MaybeWriteSummary(const RunOptions& options, RunFigures& figures, const Sce
   return WriteSummary(options.summary, figures, "desktop");
 }
 
+// One window run on a fresh scene, which is gone when this returns. `restart`: the player
+// asked for a reset.
+int PlayOnce(const RunOptions& options, std::uint64_t seed, bool& restart) {
+  GameStats::Reset();
+  Scene scene;
+  if (!LoadPlayScene(scene, options)) return 1;
+  const Ref<Autopilot> pilot(MaybeAttachAutopilot(scene, options, seed));
+  const Ref<SettingsPanel> panel(scene.FindObjectOfType<SettingsPanel>(true));
+  desktop::WindowOptions window;
+  window.fullscreen = options.fullscreen;
+  if (options.framesGiven) window.maxFrames = options.frames;
+  window.requests = [&panel] { return Requests(panel); };
+  window.stopRequested = &StopRequested;
+  window.startedAt = options.startedAt;
+  desktop::WindowReport report;
+  const int code = desktop::RunWindowed(scene, window, &report);
+  SavePreferences();
+  if (code != 0) return code;
+  RunFigures figures;
+  figures.seed = seed;
+  figures.frames = static_cast<std::int64_t>(report.frames);
+  figures.gameSeconds = report.gameSeconds;
+  figures.wallSeconds = report.wallSeconds;
+  figures.liveObjectsMax = scene.liveObjectCount();
+  figures.frameMsMedian = report.medianMs;
+  figures.frameMsP99 = report.p99Ms;
+  figures.firstFrameMs = report.firstFrameMs;
+  if (!MaybeWriteSummary(options, figures, scene, pilot.Get())) return 1;
+  restart = report.restart;
+  return StopExitCode();
+}
+
 }  // namespace
 
 int RunDesktop(const RunOptions& options) {
   desktop::LeaveSignalsToCaller();
   const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
-  // A reset ends the window's run; the progress moves aside between two scenes and the level
-  // starts again from nothing.
+  // A reset ends the window's run; the progress moves aside once that scene is gone (nothing of
+  // it can write again) and the level starts again from nothing.
   for (;;) {
-    GameStats::Reset();
-    Scene scene;
-    if (!LoadPlayScene(scene, options)) return 1;
-    const Ref<Autopilot> pilot(MaybeAttachAutopilot(scene, options, seed));
-    const Ref<SettingsPanel> panel(scene.FindObjectOfType<SettingsPanel>(true));
-    desktop::WindowOptions window;
-    window.fullscreen = options.fullscreen;
-    if (options.framesGiven) window.maxFrames = options.frames;
-    window.requests = [&panel] { return Requests(panel); };
-    window.stopRequested = &StopRequested;
-    window.startedAt = options.startedAt;
-    desktop::WindowReport report;
-    const int code = desktop::RunWindowed(scene, window, &report);
-    SavePreferences();
-    if (code != 0) return code;
-    RunFigures figures;
-    figures.seed = seed;
-    figures.frames = static_cast<std::int64_t>(report.frames);
-    figures.gameSeconds = report.gameSeconds;
-    figures.wallSeconds = report.wallSeconds;
-    figures.liveObjectsMax = scene.liveObjectCount();
-    figures.frameMsMedian = report.medianMs;
-    figures.frameMsP99 = report.p99Ms;
-    figures.firstFrameMs = report.firstFrameMs;
-    if (!MaybeWriteSummary(options, figures, scene, pilot.Get())) return 1;
-    if (!report.restart) return StopExitCode();
+    bool restart = false;
+    const int code = PlayOnce(options, seed, restart);
+    if (code != 0 || !restart) return code;
     if (!ResetProgress().ok) return 1;  // logged; the old files stay where they were
   }
 }
