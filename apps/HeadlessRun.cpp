@@ -1,7 +1,9 @@
 #include "HeadlessRun.h"
 
+#include "RunSummary.h"
+#include "StopSignal.h"
+
 #include "engine/core/Log.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Storage.h"
@@ -9,15 +11,9 @@
 #include "pilot/Autopilot.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
-#include "stations/StageManager.h"
-#include "stations/StageNode.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string_view>
@@ -27,149 +23,6 @@ namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 constexpr std::int64_t kTimelineFrames = 600;  // one sample every 10 game seconds
-
-// The shop's state at one moment of the run, for the balance report.
-struct TimelineSample {
-  double gameSeconds = 0.0;
-  std::int32_t level = 0;
-  std::int32_t money = 0;
-  std::int64_t moneyEarned = 0;
-  std::int64_t moneySpent = 0;
-  std::array<std::int64_t, kMoneySourceCount> earnedBy{};
-  std::int64_t customersServed = 0;
-  std::size_t stationsBought = 0;
-};
-
-struct RunFigures {
-  double gameSeconds = 0.0;
-  std::int64_t frames = 0;
-  double wallSeconds = 0.0;
-  std::size_t liveObjectsMax = 0;
-  std::uint64_t seed = 0;
-  std::int32_t money = 0;
-  std::vector<std::string> stationsLeft;
-  std::vector<TimelineSample> timeline;
-  const Autopilot* pilot = nullptr;
-};
-
-std::vector<std::string> StationsLeft(const Scene& scene) {
-  std::vector<std::string> left;
-  for (const StageType type : StageManager::StationsLeft(scene)) left.push_back(EnumName(type));
-  return left;
-}
-
-double Rounded(double seconds) {
-  return std::round(seconds * 1000.0) / 1000.0;
-}
-
-TimelineSample Sample(double gameSeconds, std::int32_t money) {
-  const GameStats& stats = GameStats::Current();
-  TimelineSample sample;
-  sample.gameSeconds = gameSeconds;
-  sample.level = stats.currentLevel;
-  sample.money = money;
-  sample.moneyEarned = stats.moneyEarned;
-  sample.moneySpent = stats.moneySpent;
-  sample.earnedBy = stats.earnedBy;
-  sample.customersServed = stats.customersServed;
-  sample.stationsBought = stats.stationsBought.size();
-  return sample;
-}
-
-nlohmann::ordered_json EarnedByJson(const std::array<std::int64_t, kMoneySourceCount>& earned) {
-  return {{"counters", earned[static_cast<std::size_t>(MoneySource::Counters)]},
-          {"tables", earned[static_cast<std::size_t>(MoneySource::Tables)]},
-          {"offline", earned[static_cast<std::size_t>(MoneySource::Offline)]},
-          {"other", earned[static_cast<std::size_t>(MoneySource::Other)]}};
-}
-
-nlohmann::ordered_json PurchaseJson(const StationPurchase& purchase) {
-  nlohmann::ordered_json entry;
-  entry["stageType"] = EnumName(purchase.stageType);
-  entry["level"] = purchase.level;
-  // Rounded to the frame, so the text does not depend on the last bits of a double.
-  entry["gameSeconds"] = Rounded(purchase.gameSeconds);
-  return entry;
-}
-
-bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) {
-  const GameStats& stats = GameStats::Current();
-  nlohmann::ordered_json summary;
-  summary["gameSeconds"] = figures.gameSeconds;
-  summary["frames"] = figures.frames;
-  summary["wallSeconds"] = figures.wallSeconds;
-  summary["seed"] = figures.seed;
-  summary["money"] = figures.money;
-  summary["moneyEarned"] = stats.moneyEarned;
-  summary["moneySpent"] = stats.moneySpent;
-  summary["earnedBy"] = EarnedByJson(stats.earnedBy);
-  nlohmann::ordered_json bought = nlohmann::ordered_json::array();
-  for (const StationPurchase& purchase : stats.stationsBought)
-    bought.push_back(PurchaseJson(purchase));
-  summary["stationsBought"] = std::move(bought);
-  summary["stationsLeft"] = figures.stationsLeft;
-  summary["level"] = stats.currentLevel;
-  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
-  for (const LevelVisit& visit : stats.levels) {
-    nlohmann::ordered_json entry;
-    entry["level"] = visit.level;
-    entry["entered"] = Rounded(visit.enteredAt);
-    entry["completed"] = visit.completedAt < 0.0
-                             ? nlohmann::ordered_json()
-                             : nlohmann::ordered_json(Rounded(visit.completedAt));
-    nlohmann::ordered_json purchases = nlohmann::ordered_json::array();
-    for (const StationPurchase& purchase : visit.purchases)
-      purchases.push_back(PurchaseJson(purchase));
-    entry["purchases"] = std::move(purchases);
-    levels.push_back(std::move(entry));
-  }
-  summary["levels"] = std::move(levels);
-  summary["customersServed"] = stats.customersServed;
-  summary["goodsMade"] = stats.goodsMade;
-  summary["goodsSold"] = stats.goodsSold;
-  summary["saveWrites"] = stats.saveWrites;
-  nlohmann::ordered_json staff = nlohmann::ordered_json::array();
-  const auto rounded = Rounded;
-  for (const StaffRecord& record : stats.staff) {
-    nlohmann::ordered_json entry;
-    entry["name"] = EnumName(record.station);
-    entry["hired"] = rounded(record.hiredAt);
-    entry["deliveries"] = record.deliveries;
-    entry["lastDelivery"] = rounded(record.lastDelivery);
-    entry["longestIdle"] = rounded(record.LongestIdleUntil(figures.gameSeconds));
-    staff.push_back(std::move(entry));
-  }
-  summary["staff"] = std::move(staff);
-  summary["errorsLogged"] = Log::Count(LogLevel::Error);
-  summary["warningsLogged"] = Log::Count(LogLevel::Warning);
-  summary["liveObjectsMax"] = figures.liveObjectsMax;
-  if (const Autopilot* pilot = figures.pilot) {
-    const Autopilot::Counters& c = pilot->counters();
-    summary["autopilot"] = {{"tasks", c.tasks},
-                            {"tasksFailed", c.tasksFailed},
-                            {"padsBought", c.padsBought},
-                            {"upgradesBought", c.upgradesBought},
-                            {"taps", c.taps},
-                            {"roadsTaken", c.roadsTaken}};
-  }
-  nlohmann::ordered_json timeline = nlohmann::ordered_json::array();
-  for (const TimelineSample& sample : figures.timeline) {
-    nlohmann::ordered_json entry;
-    entry["gameSeconds"] = Rounded(sample.gameSeconds);
-    entry["level"] = sample.level;
-    entry["money"] = sample.money;
-    entry["moneyEarned"] = sample.moneyEarned;
-    entry["moneySpent"] = sample.moneySpent;
-    entry["earnedBy"] = EarnedByJson(sample.earnedBy);
-    entry["customersServed"] = sample.customersServed;
-    entry["stationsBought"] = sample.stationsBought;
-    timeline.push_back(std::move(entry));
-  }
-  summary["timeline"] = std::move(timeline);
-  const WriteResult result = AtomicWriteFile(file, summary.dump(2) + "\n");
-  if (!result.ok) Log::Error("headless: cannot write the summary: {}", result.error);
-  return result.ok;
-}
 
 }  // namespace
 
@@ -200,28 +53,28 @@ int RunHeadless(const RunOptions& options) {
   const auto frames = static_cast<std::int64_t>(std::llround(options.seconds / kFrameSeconds));
   const auto wallStart = std::chrono::steady_clock::now();
   std::int32_t money = 0;
-  for (std::int64_t i = 0; i < frames; ++i) {
+  std::int64_t played = 0;
+  for (; played < frames && !StopRequested(); ++played) {
     scene.Tick(kFrameSeconds);
     figures.liveObjectsMax = std::max(figures.liveObjectsMax, scene.liveObjectCount());
     // Between two shops there is no game manager for a frame; the money is what it was.
     if (const GameManager* game = GameManager::instance.Get()) money = game->playerMoney;
-    if ((i + 1) % kTimelineFrames == 0)
-      figures.timeline.push_back(Sample(static_cast<double>(i + 1) / 60.0, money));
+    if ((played + 1) % kTimelineFrames == 0)
+      figures.timeline.push_back(TakeSample(static_cast<double>(played + 1) / 60.0, money));
   }
-  figures.frames = frames;
-  figures.gameSeconds = static_cast<double>(frames) / 60.0;
+  figures.stoppedBySignal = StopSignal();
+  figures.frames = played;
+  figures.gameSeconds = static_cast<double>(played) / 60.0;
   figures.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  if (const GameManager* game = GameManager::instance.Get()) figures.money = game->playerMoney;
-  figures.stationsLeft = StationsLeft(scene);
-  figures.pilot = pilotRef.Get();
+  TakeSceneFigures(scene, pilotRef.Get(), figures);
   scene.SendApplicationQuit();
   Log::Info("headless: {} frames, {:.1f} game seconds in {:.2f} s ({:.0f}x real time)",
             figures.frames, figures.gameSeconds, figures.wallSeconds,
             figures.wallSeconds > 0.0 ? figures.gameSeconds / figures.wallSeconds : 0.0);
 
-  if (!options.summary.empty() && !WriteSummary(options.summary, figures)) return 1;
-  return 0;
+  if (!options.summary.empty() && !WriteSummary(options.summary, figures, "headless")) return 1;
+  return StopExitCode();
 }
 
 }  // namespace sweetshop::app

@@ -1,6 +1,7 @@
 #pragma once
 // What the command line asked the `sweetshop` executable to do.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,8 @@ struct RunOptions {
   bool headless = false;
   std::filesystem::path scene;  // a scene file to play instead of the built-in level
   double seconds = 60.0;        // game seconds of a headless run
+  // When the program started, for the time to the first frame.
+  std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
   bool secondsGiven = false;
   std::optional<std::uint64_t> seed;
   std::filesystem::path dataDir;
@@ -25,6 +28,7 @@ struct RunOptions {
   int height = 720;
   bool autoplay = false;             // the autopilot plays through the input path
   bool printBooks = false;           // print the data directory's money books and exit
+  bool openSettings = false;         // the screenshot shows the settings panel
   std::filesystem::path booksTrace;  // append the books here after every file replaced
 };
 

@@ -1,9 +1,11 @@
 // The `sweetshop` executable: parses the command line and hands over to a front end.
 
 #include "BooksReport.h"
+#include "DataDirectoryCheck.h"
 #include "DesktopRun.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
+#include "StopSignal.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -12,10 +14,14 @@
 #include "game/Level.h"
 #include "state/InterruptedWrites.h"
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -63,8 +69,33 @@ bool LevelCanStart(int level) {
   return false;
 }
 
+// Checks a number on the command line and says in plain words what is wrong with it: `what`
+// names the quantity ("the game seconds to play"), `example` a good value.
+CLI::Validator NumberIn(double low, double high, bool whole, const std::string& what,
+                        const std::string& example) {
+  auto check = [=](std::string& text) -> std::string {
+    const auto range = [&] {
+      return whole ? fmt::format("a whole number from {:.0f} to {:.0f}", low, high)
+                   : fmt::format("a number from {} to {}", low, high);
+    };
+    double value = 0.0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (text.empty() || error != std::errc() || end != last || !std::isfinite(value))
+      return fmt::format("'{}' is not a number; give {}, {} (for example {})", text, what, range(),
+                         example);
+    if ((whole && value != std::floor(value)) || value < low || value > high)
+      return fmt::format("{} is out of range; give {}, {} (for example {})", text, what, range(),
+                         example);
+    return {};
+  };
+  return CLI::Validator(check, "");
+}
+
 // The whole start: parses the command line and hands over to a front end.
 int Run(int argc, char** argv) {
+  const auto startedAt = std::chrono::steady_clock::now();
   sweetshop::IgnoreFileSizeSignal();
   RunOptions options;
   CLI::App cli{"Sweetshop - run a dessert shop."};
@@ -75,8 +106,9 @@ int Run(int argc, char** argv) {
       cli.add_option("--level", options.level,
                      "Start in this level (one reached already; default: the last played)");
   auto* seconds = cli.add_option("--seconds", options.seconds, "Game seconds of a headless run")
-                      ->check(CLI::Range(0.001, 1.0e7));
-  cli.add_option("--seed", options.seed, "Seed of the random source, for a repeatable run");
+                      ->check(NumberIn(0.001, 1.0e7, false, "the game seconds to play", "600"));
+  cli.add_option("--seed", options.seed, "Seed of the random source, for a repeatable run")
+      ->check(NumberIn(0.0, 18446744073709551615.0, true, "the seed of the random source", "1"));
   cli.add_option("--data-dir", options.dataDir, "Folder for the save file and preferences");
   cli.add_option("--summary", options.summary, "Write a JSON summary of the run to this file");
   cli.add_flag("--autoplay", options.autoplay, "Let the autopilot play (through the input path)");
@@ -89,11 +121,11 @@ int Run(int argc, char** argv) {
   cli.add_option("--screenshot", options.screenshot, "Render --frames frames to this PNG and quit");
   auto* frames = cli.add_option("--frames", options.frames,
                                 "Frames to render before the screenshot (or to play in the window)")
-                     ->check(CLI::Range(1, 1000000));
+                     ->check(NumberIn(1, 1000000, true, "the frames to draw", "600"));
   cli.add_option("--width", options.width, "Screenshot width in pixels")
-      ->check(CLI::Range(16, 8192));
+      ->check(NumberIn(16, 8192, true, "the width in pixels", "1280"));
   cli.add_option("--height", options.height, "Screenshot height in pixels")
-      ->check(CLI::Range(16, 8192));
+      ->check(NumberIn(16, 8192, true, "the height in pixels", "720"));
   std::string windowSize;
   auto* window = cli.add_option("--window", windowSize,
                                 "Window (and screenshot) size as WxH, e.g. 480x800; default "
@@ -104,6 +136,8 @@ int Run(int argc, char** argv) {
                               "not '" +
                               value + "'";
                      });
+  cli.add_flag("--open-settings", options.openSettings,
+               "Open the settings panel before the screenshot (for the documentation)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -117,8 +151,16 @@ int Run(int argc, char** argv) {
     options.height = size->second;
   }
 
+  options.startedAt = startedAt;
+
   if (!options.dataDir.empty()) sweetshop::SetDataDirectoryOverride(options.dataDir);
   if (options.printBooks) return sweetshop::app::PrintBooks();
+  if (const auto problem =
+          sweetshop::app::DataDirectoryProblem(sweetshop::ResolveDataDirectory())) {
+    sweetshop::Log::Error("sweetshop: {}", *problem);
+    return 1;
+  }
+  sweetshop::app::InstallStopSignals();
   sweetshop::RemoveInterruptedWrites();
   if (!options.booksTrace.empty()) sweetshop::app::TraceBooks(options.booksTrace);
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);

@@ -1,7 +1,5 @@
 #include "desktop/EventRouter.h"
 
-#include "engine/audio/Audio.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
 namespace sweetshop::desktop {
@@ -28,10 +26,12 @@ void EventRouter::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::
     switch (event.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST:
       case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
         Pause(true);
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
       case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN:
         Pause(false);
         break;
       default:
@@ -39,13 +39,9 @@ void EventRouter::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::
     }
     return;
   }
-  if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-    if (event.key.keysym.scancode == SDL_SCANCODE_F11) toggleFullscreen_ = true;
-    if (event.key.keysym.scancode == SDL_SCANCODE_M) {
-      Audio::SetMuted(!Audio::muted());
-      Log::Info("desktop: sound {}", Audio::muted() ? "off" : "on");
-    }
-  }
+  if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+      event.key.keysym.scancode == SDL_SCANCODE_F11)
+    toggleFullscreen_ = true;
   if (!paused_) input_.Handle(event, pointsToPixels, drawable);
 }
 

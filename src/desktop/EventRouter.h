@@ -1,9 +1,10 @@
 #pragma once
 // What the windowed front end does with each SDL event, apart from the window itself:
-// closing asks to quit; losing focus or minimising pauses (the scene hears
+// closing asks to quit; losing focus, minimising or hiding pauses (the scene hears
 // SendApplicationPause(true) and every held key and the pointer are let go, so nothing stays
-// pressed while the player is away); regaining focus resumes; F11 asks for fullscreen;
-// M toggles mute; everything else goes to the InputBridge while not paused.
+// pressed while the player is away); regaining focus, restoring or showing resumes; F11 asks
+// for fullscreen; everything else (M and Esc included: the game's settings panel reads them)
+// goes to the InputBridge while not paused.
 
 #include "desktop/InputBridge.h"
 

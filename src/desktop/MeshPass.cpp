@@ -458,7 +458,7 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
 
   // Shadow map.
   bool anyCaster = false;
-  for (const Range& r : casters_) anyCaster = anyCaster || r.count > 0;
+  for (const Range& r : casters_) anyCaster = anyCaster || (settings_.shadows && r.count > 0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);

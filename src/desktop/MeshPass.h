@@ -32,6 +32,7 @@ struct MeshPassSettings {
   float coarseBelowPixels = 24.0f;  // shapes whose bounding radius is smaller on screen use
                                     // the coarse mesh (a facet then deviates < 1 pixel)
   float shadowDistance = 60.0f;     // world units of view covered by shadows
+  bool shadows = true;              // false skips the shadow map: every surface is lit
   bool drawFloor = true;
   glm::vec4 floorColor{0.62f, 0.5f, 0.38f, 1.0f};  // linear
   float floorTile = 1.5f;                          // world units per tile

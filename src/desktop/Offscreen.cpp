@@ -131,9 +131,9 @@ OffscreenRenderer::~OffscreenRenderer() {
   context_.reset();
 }
 
-void OffscreenRenderer::Render(const Scene& scene) {
+void OffscreenRenderer::Render(const Scene& scene, float sceneScale) {
   target_->Bind();
-  renderer_->Render(scene, target_->size());
+  renderer_->Render(scene, target_->size(), sceneScale);
 }
 
 void OffscreenRenderer::Finish() {

@@ -45,8 +45,9 @@ class OffscreenRenderer {
                                                    const RenderSettings& settings = {});
   ~OffscreenRenderer();
 
-  // Draws one frame of `scene` (already ticked) into the target.
-  void Render(const Scene& scene);
+  // Draws one frame of `scene` (already ticked) into the target; `sceneScale` as in
+  // Renderer::Render.
+  void Render(const Scene& scene, float sceneScale = 1.0f);
   // Waits until the GPU has finished the frame (for timing).
   void Finish();
   RgbaImage Read() const { return target_->Read(); }

@@ -6,6 +6,11 @@
 // Call order per frame: the front end ticks the scene, binds the target framebuffer and calls
 // Render with the target's size, which is also the screen size widgets and the camera lay out
 // against (Input::SetScreenSize is set to it when it differs).
+//
+// A scene scale below 1 draws the 3D pass and the world's labels into a smaller target (0.25
+// at least) that is stretched over the frame; the screen's interface is still drawn at full
+// size, so it stays sharp. The bound framebuffer must then be single-sampled (else: full size,
+// logged).
 
 #include "desktop/FontAtlas.h"
 #include "desktop/FrameGather.h"
@@ -21,6 +26,8 @@ class Scene;
 }
 
 namespace sweetshop::desktop {
+
+class OffscreenTarget;
 
 struct RenderSettings {
   MeshPassSettings mesh;
@@ -43,7 +50,11 @@ class Renderer {
   // shows as boxes.
   static std::unique_ptr<Renderer> Create(const RenderSettings& settings = {});
 
-  void Render(const Scene& scene, glm::ivec2 size);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void Render(const Scene& scene, glm::ivec2 size, float sceneScale = 1.0f);
 
   const FrameData& frame() const { return frame_; }
   RenderStats stats() const;
@@ -52,6 +63,10 @@ class Renderer {
 
  private:
   explicit Renderer(const RenderSettings& settings);
+  // The whole frame with the 3D pass and world labels at `sceneSize` in sceneTarget_,
+  // stretched into the bound framebuffer of `size`; false (and nothing drawn) when the
+  // smaller target cannot be used.
+  bool DrawSceneScaled(glm::ivec2 sceneSize, glm::ivec2 size);
 
   FontAtlas font_;
   FrameGather gather_;
@@ -59,6 +74,8 @@ class Renderer {
   MeshPass meshPass_;
   UiComposer composer_;
   UiPass uiPass_;
+  std::unique_ptr<OffscreenTarget> sceneTarget_;
+  bool scaledFailed_ = false;  // logged once; full size from then on
 };
 
 }  // namespace sweetshop::desktop

@@ -51,6 +51,12 @@ void SdlAudioBackend::Play(std::string_view clip, float volume) {
   SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudioBackend::SetMusic(std::string_view clip, float volume) {
+  SDL_LockAudioDevice(device_);
+  mixer_->SetMusic(clip, volume);
+  SDL_UnlockAudioDevice(device_);
+}
+
 int SdlAudioBackend::activeVoices() const {
   SDL_LockAudioDevice(device_);
   const int n = mixer_->activeVoices();

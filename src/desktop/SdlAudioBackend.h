@@ -21,6 +21,7 @@ class SdlAudioBackend final : public AudioBackend {
 
   // Unknown clip names stay silent.
   void Play(std::string_view clip, float volume) override;
+  void SetMusic(std::string_view clip, float volume) override;
   int activeVoices() const;
 
  private:

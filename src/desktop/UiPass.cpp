@@ -153,7 +153,7 @@ void UiPass::UploadAtlas(FontAtlas& font) {
   font.ClearDirty();
 }
 
-void UiPass::Draw(const UiComposer& composer, FontAtlas& font) {
+void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
   drawCalls_ = 0;
   if (!valid()) return;
   UploadAtlas(font);
@@ -185,6 +185,8 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font) {
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   for (const UiLayer& layer : composer.layers()) {
+    if ((which == Layers::World && !layer.world) || (which == Layers::Screen && layer.world))
+      continue;
     if (layer.world) {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LEQUAL);

@@ -13,7 +13,9 @@ class UiPass {
  public:
   UiPass();
   bool valid() const { return program_.valid(); }
-  void Draw(const UiComposer& composer, FontAtlas& font);
+  enum class Layers : std::uint8_t { All, World, Screen };
+  // Draws the composer's layers of kind `which` into the bound framebuffer.
+  void Draw(const UiComposer& composer, FontAtlas& font, Layers which = Layers::All);
   int drawCalls() const { return drawCalls_; }
 
  private:

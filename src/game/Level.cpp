@@ -9,6 +9,7 @@
 #include "engine/prefs/Prefs.h"
 #include "game/FirstMission.h"
 #include "game/HudLayout.h"
+#include "game/SettingsPanel.h"
 #include "game/ShopGuide.h"
 #include "game/ShopRoad.h"
 #include "game/StarterPile.h"
@@ -70,6 +71,7 @@ void RegisterLevelComponents() {
   ComponentRegistry::Register<StarterPile>("StarterPile");
   ComponentRegistry::Register<ShopGuide>("ShopGuide");
   ComponentRegistry::Register<HudLayout>("HudLayout");
+  ComponentRegistry::Register<SettingsPanel>("SettingsPanel");
 }
 
 SceneLoadResult LoadLevel(Scene& scene, int level) {

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "framework/GameSounds.h"
 #include "framework/PoolMgr.h"
 #include "goods/ItemTypes.h"
 #include "goods/Settings.h"
@@ -89,6 +90,7 @@ Routine CarryItemCtrl::PushSteps(Ref<GameObject> good, bool useGravity) {
       if (Collider* shape = item.GetComponent<Collider>()) shape->isTrigger = true;
     }
     carryList.push_back(good);
+    if (isPlayer) GameSounds::Play(GameSounds::kPickUp);
     item.transform().SetParent(&Hand(), true);
     const std::int32_t n = carryCount;
     carryCount = n + 1;

@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Input.h"
+#include "framework/GameSounds.h"
 #include "goods/MachineLevels.h"
 #include "goods/Settings.h"
 #include "staff/AITargetTransform.h"
@@ -110,6 +111,8 @@ GameObject* MixedMachine::ProductItem() {
   made->transform().SetPosition(made->transform().position() + glm::vec3(0.0f, rise, 0.0f));
   productStack.emplace_back(made);
   ++GameStats::Current().goodsMade;
+  if (static_cast<std::int64_t>(productStack.size()) == maxProductNum)
+    GameSounds::Play(GameSounds::kFull);
   return made;
 }
 
@@ -143,6 +146,7 @@ bool MixedMachine::TakeRaw(CarryItemCtrl& carrier) {
     GameObject* good = carrier.GiveItem(input.type);
     if (good == nullptr) continue;
     PlaceOnInput(input, *good);
+    if (carrier.isPlayer) GameSounds::Play(GameSounds::kPlace);
     return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "framework/GameSounds.h"
 #include "goods/MachineLevels.h"
 #include "staff/AITargetTransform.h"
 #include "staff/StaffController.h"
@@ -52,6 +53,7 @@ void ProductionMachine::Produce() {
     itemStack.emplace_back(good);
     ++GameStats::Current().goodsMade;
     currentNum = static_cast<std::int32_t>(itemStack.size());
+    if (currentNum == currentMaxNum) GameSounds::Play(GameSounds::kFull);
   }
 }
 

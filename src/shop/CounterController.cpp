@@ -6,6 +6,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "framework/EventCenter.h"
+#include "framework/GameSounds.h"
 #include "player/Joystick.h"
 #include "shop/CustomerController.h"
 #include "state/GameStats.h"
@@ -100,6 +101,7 @@ void CounterController::FinishOrder() {
     head->CustomerLeave();
   }
   EventCenter::GetInstance().EventTrigger(EventTypes::isHappyPanel);
+  GameSounds::Play(GameSounds::kSale);
   CarryItemCtrl* goods = head->carryItem.Get();
   if (MoneyArea* pile = moneyArea.Get(); pile != nullptr && goods != nullptr)
     pile->SetAllPrice(goods->GetItemList());

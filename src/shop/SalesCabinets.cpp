@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "framework/EventCenter.h"
+#include "framework/GameSounds.h"
 #include "goods/CarryItemCtrl.h"
 #include "shop/CustomerController.h"
 #include "staff/AITargetTransform.h"
@@ -86,6 +87,7 @@ bool SalesCabinets::Stock(CarryItemCtrl& carrier) {
     good->transform().SetPositionAndRotation(slot->transform().position(),
                                              slot->transform().rotation());
     ++currentNum;
+    if (carrier.isPlayer) GameSounds::Play(GameSounds::kPlace);
     return true;
   }
   return false;

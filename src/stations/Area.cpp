@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Widgets.h"
+#include "framework/GameSounds.h"
 #include "player/Joystick.h"
 #include "shop/MoneyFollowPlayer.h"
 #include "state/GameManager.h"
@@ -123,6 +124,7 @@ void Area::ProcessSpendUnlock() {
   StageNode* node = stageNode.Get();
   if (node == nullptr || RemainingPrice() > 0) return;
   node->AreaUnlock();
+  GameSounds::Play(GameSounds::kPurchase);
   isSpend = false;
   SetSlide();
   if (StageManager* manager = StageManager::instance.Get()) manager->UpdateTableList();
@@ -246,6 +248,7 @@ void Area::AdsUnlockArea() {
   StageNode* node = stageNode.Get();
   if (node == nullptr) return;
   node->AreaUnlock();
+  GameSounds::Play(GameSounds::kPurchase);
   isSpend = false;
   if (StageManager* manager = StageManager::instance.Get()) manager->UpdateTableList();
   animBool = false;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
+#include "framework/GameSounds.h"
 #include "player/PlayerController.h"
 #include "state/GameManager.h"
 #include "state/GameStats.h"
@@ -248,6 +249,8 @@ void UIManager::OffLineLevelUp(bool paid) {
     GameStats::Current().moneySpent -= std::int64_t{moneyBefore} - game->playerMoney;
     game->playerMoney = moneyBefore;
     ChangeMoney();
+  } else {
+    GameSounds::Play(GameSounds::kUpgrade);
   }
   InitializeLevelUp();
 }
@@ -265,6 +268,7 @@ void UIManager::RaisePlayerLevel(Step step) {
   std::int32_t& level =
       step == Step::Speed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
   level = SaturatingAdd(level, 1);
+  GameSounds::Play(GameSounds::kUpgrade);
   game->SaveGameData();
   // The character runs and carries by the new level at once.
   if (PlayerController* player = PlayerController::instance.Get()) player->UpdatePlayerLevel();
@@ -291,6 +295,7 @@ void UIManager::LevelUp(StageNode* stage, Step step, bool paid) {
   } else {
     stage->CapticalLevelUp();
   }
+  GameSounds::Play(GameSounds::kUpgrade);
   InitializeLevelUp();
   if (game != nullptr) game->SaveGameData();
 }

@@ -151,17 +151,30 @@ TEST_F(InputBridge_InAScene, LosingFocusPausesAndLetsGoOfEverythingHeld) {
   EXPECT_TRUE(router.quitRequested());
 }
 
-TEST_F(InputBridge_InAScene, FunctionKeysAskForFullscreenAndToggleMute) {
+// M and Esc belong to the game's settings panel: the router passes them on untouched.
+// A hidden window (another workspace, a locked screen) draws nothing and must not play on.
+TEST_F(InputBridge_InAScene, HidingTheWindowPausesAndShowingItResumes) {
+  auto* probe = scene.CreateObject("probe")->AddComponent<PauseProbe>();
+  EventRouter router(scene, bridge);
+  router.Handle(Window(SDL_WINDOWEVENT_HIDDEN), {1.0f, 1.0f}, {1280, 720});
+  EXPECT_TRUE(router.paused());
+  router.Handle(Window(SDL_WINDOWEVENT_SHOWN), {1.0f, 1.0f}, {1280, 720});
+  EXPECT_FALSE(router.paused());
+  EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+}
+
+TEST_F(InputBridge_InAScene, F11AsksForFullscreenWhileMAndEscapeReachTheGame) {
   EventRouter router(scene, bridge);
   const bool wasMuted = Audio::muted();
   router.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11), {1, 1}, {1280, 720});
   EXPECT_TRUE(router.TakeFullscreenToggle());
   EXPECT_FALSE(router.TakeFullscreenToggle());
   router.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_M), {1, 1}, {1280, 720});
-  EXPECT_NE(Audio::muted(), wasMuted);
-  router.Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_M), {1, 1}, {1280, 720});
-  router.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_M), {1, 1}, {1280, 720});
-  EXPECT_EQ(Audio::muted(), wasMuted);
+  router.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), {1, 1}, {1280, 720});
+  EXPECT_EQ(Audio::muted(), wasMuted) << "the router itself must not mute";
+  test::TickFrames(scene, 1);
+  EXPECT_TRUE(Input::GetKey(Key::M));
+  EXPECT_TRUE(Input::GetKey(Key::Escape));
 }
 
 }  // namespace

@@ -136,6 +136,48 @@ TEST(Screenshot, ASmallSceneRendersShapesShadowsAndReadableText) {
       << "yellow capsule";
 }
 
+// The graphics settings: a half-size 3D pass still shows the whole scene (stretched, with its
+// depth) under a full-size interface, and shadows off draws no darker ground under the shapes.
+TEST(Screenshot, RenderScaleAndShadowsOffChangeTheSceneButNotTheInterface) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  auto offscreen = OffscreenRenderer::Create(640, 360, 1);
+  ASSERT_NE(offscreen, nullptr);
+  world.scene.Tick(1.0f / 60.0f);
+  const auto draw = [&](float scale, bool shadows) {
+    offscreen->renderer().meshSettings().shadows = shadows;
+    offscreen->Render(world.scene, scale);
+    return offscreen->Read();
+  };
+  const RgbaImage full = draw(1.0f, true);
+  const RgbaImage half = draw(0.5f, true);
+  const RgbaImage unshadowed = draw(1.0f, false);
+  // The scaled scene is there (not a cleared or black frame) and close to the full one.
+  long long sceneDiff = 0;
+  long long sceneSum = 0;
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      sceneDiff += std::abs(full.At(x, y).g - half.At(x, y).g);
+      sceneSum += full.At(x, y).g;
+    }
+  EXPECT_LT(sceneDiff, sceneSum / 8) << "the half-size scene does not look like the scene";
+  EXPECT_GT(DistinctColours(half, 0, 0, 640, 280), 300u);
+  // The label is drawn at full size in both: the same pixels.
+  int labelDiff = 0;
+  for (int y = 360 - 65; y < 360 - 15; ++y)
+    for (int x = 200; x < 440; ++x) labelDiff += full.At(x, y) != half.At(x, y);
+  EXPECT_LT(labelDiff, 50) << "the interface must not be scaled with the scene";
+  // Shadows lie on the floor beside the shapes: without them that ground is lighter.
+  long long darkerWith = 0;
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int with = full.At(x, y).r + full.At(x, y).g + full.At(x, y).b;
+      const int without = unshadowed.At(x, y).r + unshadowed.At(x, y).g + unshadowed.At(x, y).b;
+      darkerWith += with < without - 30;
+    }
+  EXPECT_GT(darkerWith, 500) << "switching shadows off changed nothing";
+}
+
 TEST(Screenshot, TextTheFontLacksAndASceneWithoutCameraStillRender) {
   SKIP_WITHOUT_DISPLAY();
   SmallScene world;
@@ -205,6 +247,56 @@ TEST(Window, RunsTicksAndQuitsWithTheAudioDeviceRestoredAfterwards) {
   EXPECT_TRUE(sawDeviceBackend);
   EXPECT_NE(dynamic_cast<NullAudioBackend*>(&Audio::Backend()), nullptr);
   EXPECT_EQ(Screen::width(), 480);
+}
+
+// What the game asks of the window: a quit or a restart ends the run after that frame (the
+// scene hears the quit once), and the power saver holds it to 30 frames a second.
+TEST(Window, TheGamesRequestsEndTheRunOrSlowItDown) {
+  SKIP_WITHOUT_DISPLAY();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Case {
+    const char* name;
+    WindowRequests asked;
+    int afterFrames;  // asked from this frame on
+    bool restart;
+  };
+  WindowRequests quit;
+  quit.quit = true;
+  WindowRequests restart;
+  restart.restart = true;
+  for (const Case& c : {Case{"quit", quit, 3, false}, Case{"restart", restart, 4, true}}) {
+    SCOPED_TRACE(c.name);
+    SmallScene world;
+    auto* counter = world.scene.CreateObject("counter")->AddComponent<Counter>();
+    WindowOptions options;
+    options.width = 320;
+    options.height = 180;
+    options.vsync = false;
+    options.maxFrames = 50;
+    int frames = 0;
+    options.perFrame = [&](Scene&) { ++frames; };
+    options.requests = [&] { return frames >= c.afterFrames ? c.asked : WindowRequests{}; };
+    WindowReport report;
+    EXPECT_EQ(RunWindowed(world.scene, options, &report), 0);
+    EXPECT_EQ(report.frames, static_cast<std::size_t>(c.afterFrames));
+    EXPECT_EQ(report.restart, c.restart);
+    EXPECT_EQ(counter->quits, 1);
+    EXPECT_GT(report.medianMs, 0.0);
+  }
+
+  SmallScene world;
+  WindowOptions options;
+  options.width = 320;
+  options.height = 180;
+  options.vsync = false;
+  options.maxSeconds = 1.0;
+  WindowRequests saver;
+  saver.powerSaver = true;
+  options.requests = [&] { return saver; };
+  WindowReport report;
+  EXPECT_EQ(RunWindowed(world.scene, options, &report), 0);
+  EXPECT_LE(report.frames, 32u) << "the power saver let more than 30 frames a second through";
+  EXPECT_GE(report.frames, 5u);
 }
 
 }  // namespace

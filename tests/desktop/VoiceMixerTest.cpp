@@ -61,5 +61,50 @@ TEST(VoiceMixer, ABurstOfPlaysReusesTheOldestVoiceAndClampsTheSum) {
   EXPECT_GT(Peak(out), 0.9f);
 }
 
+// Largest jump between two neighbouring output frames (mono): what a click looks like.
+float LargestStep(const std::vector<float>& buffer) {
+  float largest = 0.0f;
+  for (std::size_t i = 1; i < buffer.size(); ++i)
+    largest = std::max(largest, std::abs(buffer[i] - buffer[i - 1]));
+  return largest;
+}
+
+TEST(VoiceMixer, MusicFadesInLoopsRoundAndFadesOutWithoutAClick) {
+  VoiceMixer mixer(kRate);
+  const SynthClip music = SynthesiseMusic("music", kRate);
+  ASSERT_TRUE(mixer.SetMusic("music", 1.0f));
+  // Past one whole loop and a bit: the loop must go round, not stop.
+  const auto loop = static_cast<int>(music.samples.size());
+  std::vector<float> out(static_cast<std::size_t>(loop + kRate), 0.0f);
+  mixer.Mix(out.data(), static_cast<int>(out.size()), 1);
+  EXPECT_TRUE(mixer.musicPlaying());
+  // Faded in: the first frames are quieter than the music itself.
+  const int fade = static_cast<int>(VoiceMixer::kMusicFadeSeconds * kRate);
+  EXPECT_LT(std::abs(out[1]), 0.01f);
+  // After the fade the output is the loop, also across the seam.
+  for (int f : {fade + 10, loop - 1, loop, loop + 100})
+    EXPECT_FLOAT_EQ(out[static_cast<std::size_t>(f)],
+                    music.samples[static_cast<std::size_t>(f % loop)])
+        << "frame " << f;
+  // Switching off fades; nothing is left playing afterwards, and no step is a click.
+  mixer.SetMusic("", 1.0f);
+  std::vector<float> tail(static_cast<std::size_t>(kRate / 2), 0.0f);
+  mixer.Mix(tail.data(), static_cast<int>(tail.size()), 1);
+  EXPECT_FALSE(mixer.musicPlaying());
+  EXPECT_EQ(tail.back(), 0.0f);
+  std::vector<float> joined(out.end() - 2000, out.end());
+  joined.insert(joined.end(), tail.begin(), tail.end());
+  EXPECT_LT(LargestStep(joined), 0.05f);
+}
+
+TEST(VoiceMixer, UnknownMusicFadesTheLoopOutAndSaysSo) {
+  VoiceMixer mixer(kRate);
+  EXPECT_FALSE(mixer.SetMusic("no such loop", 1.0f));
+  std::vector<float> out(1000, 0.0f);
+  mixer.Mix(out.data(), 1000, 1);
+  EXPECT_FALSE(mixer.musicPlaying());
+  EXPECT_EQ(Peak(out), 0.0f);
+}
+
 }  // namespace
 }  // namespace sweetshop::desktop

@@ -5,6 +5,10 @@
 // backend with Audio::SetBackend; headless runs and tests keep the null one, which counts
 // plays so a test can assert that a sound was played. Clips are names ("money", "pop"); the
 // backend maps names to sounds (an unknown name is the backend's to ignore). Main thread only.
+//
+// Two switches: sound (Play, the short effects) and music (one looping clip, PlayMusic). A
+// switched-off music keeps its clip, so switching it on again resumes the same loop; a
+// backend installed later hears the music that is asked for now.
 
 #include "engine/core/Component.h"
 
@@ -21,6 +25,9 @@ class AudioBackend {
   virtual ~AudioBackend() = default;
   // Starts one play of `clip` at `volume` (0..1, already multiplied by the master volume).
   virtual void Play(std::string_view clip, float volume) = 0;
+  // Loops `clip` at `volume` from now on, in place of any earlier loop; an empty clip is
+  // silence. The backend fades between loops, so a switch cannot click.
+  virtual void SetMusic(std::string_view /*clip*/, float /*volume*/) {}
 };
 
 // Plays nothing; remembers what it was asked to play.
@@ -31,7 +38,11 @@ class NullAudioBackend final : public AudioBackend {
     float volume = 0.0f;
   };
   void Play(std::string_view clip, float volume) override;
+  void SetMusic(std::string_view clip, float volume) override;
 
+  // The loop sounding now ("" for silence) and how often a loop was started.
+  const std::string& music() const { return music_; }
+  int musicStarts() const { return musicStarts_; }
   int playCount() const { return static_cast<int>(plays_.size()); }
   int PlayCountOf(std::string_view clip) const;
   const std::vector<PlayRecord>& plays() const { return plays_; }
@@ -39,6 +50,8 @@ class NullAudioBackend final : public AudioBackend {
 
  private:
   std::vector<PlayRecord> plays_;
+  std::string music_;
+  int musicStarts_ = 0;
 };
 
 namespace Audio {
@@ -57,6 +70,12 @@ bool muted();
 
 // Plays `clip` at `volume` x master volume. An empty clip name is ignored.
 void Play(std::string_view clip, float volume = 1.0f);
+
+// The music loop: `clip` at `volume` x master volume while music is on; an empty clip stops
+// it. Asking for the loop that already sounds changes nothing.
+void PlayMusic(std::string_view clip, float volume = 1.0f);
+void SetMusicOn(bool on);
+bool musicOn();
 
 }  // namespace Audio
 

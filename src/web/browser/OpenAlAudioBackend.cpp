@@ -55,9 +55,8 @@ void OpenAlAudioBackend::Fill(ALuint buffer) {
   std::fill(mix_.begin(), mix_.end(), 0.0f);
   mixer_->Mix(mix_.data(), kFrames, 2);
   // The mixer clamps to -1..1, so every sample fits 16 bits.
-  std::transform(mix_.begin(), mix_.end(), samples_.begin(), [](float s) {
-    return static_cast<short>(std::lround(s * 32767.0f));
-  });
+  std::transform(mix_.begin(), mix_.end(), samples_.begin(),
+                 [](float s) { return static_cast<short>(std::lround(s * 32767.0f)); });
   alBufferData(buffer, AL_FORMAT_STEREO16, samples_.data(),
                static_cast<ALsizei>(samples_.size() * sizeof(short)), kRate);
 }

@@ -20,6 +20,8 @@ class Audio_NullBackend : public ::testing::Test {
   void TearDown() override {
     Audio::SetMuted(false);
     Audio::SetMasterVolume(1.0f);
+    Audio::PlayMusic("");
+    Audio::SetMusicOn(true);
     Audio::SetBackend(nullptr);
   }
   NullAudioBackend& backend = Audio::UseNullBackend();
@@ -84,6 +86,25 @@ TEST_F(Audio_NullBackend, PlayOnAwakePlaysOnceWhenTheObjectFirstBecomesActive) {
   chime->SetActive(false);
   chime->SetActive(true);
   EXPECT_EQ(backend.PlayCountOf("chime"), 1);
+}
+
+// The music switch is separate from the effects' mute, and a backend installed later (the
+// audio device opens after the level has started) hears the loop that was asked for.
+TEST_F(Audio_NullBackend, MusicFollowsItsSwitchAndReachesABackendInstalledLater) {
+  Audio::PlayMusic("music", 0.5f);
+  EXPECT_EQ(backend.music(), "music");
+  Audio::SetMuted(true);
+  EXPECT_EQ(backend.music(), "music") << "muting the effects leaves the music alone";
+  Audio::SetMusicOn(false);
+  EXPECT_EQ(backend.music(), "");
+  NullAudioBackend& later = Audio::UseNullBackend();
+  EXPECT_EQ(later.music(), "");
+  Audio::SetMusicOn(true);
+  EXPECT_EQ(later.music(), "music");
+  NullAudioBackend& again = Audio::UseNullBackend();
+  EXPECT_EQ(again.music(), "music");
+  Audio::PlayMusic("music", 0.5f);  // asking again does not restart the loop
+  EXPECT_EQ(again.musicStarts(), 1);
 }
 
 }  // namespace
