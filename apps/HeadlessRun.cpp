@@ -72,6 +72,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures) 
   summary["goodsMade"] = stats.goodsMade;
   summary["goodsSold"] = stats.goodsSold;
   summary["saveWrites"] = stats.saveWrites;
+  summary["prefsWrites"] = stats.PrefsWrites();
   nlohmann::ordered_json staff = nlohmann::ordered_json::array();
   const auto rounded = [](double seconds) { return std::round(seconds * 1000.0) / 1000.0; };
   for (const StaffRecord& record : stats.staff) {

@@ -6,7 +6,7 @@
 // from the system). With `options.summary` it writes a JSON summary of the run:
 //   gameSeconds, frames, wallSeconds, seed, money, moneyEarned, moneySpent,
 //   stationsBought [{stageType, level, gameSeconds}], stationsLeft [stageType...],
-//   customersServed, goodsMade, goodsSold, saveWrites,
+//   customersServed, goodsMade, goodsSold, saveWrites, prefsWrites,
 //   staff [{name, hired, deliveries, lastDelivery, longestIdle}] (game seconds; lastDelivery
 //   -1 before the first), errorsLogged, warningsLogged, liveObjectsMax, autopilot {tasks,
 //   tasksFailed, padsBought, upgradesBought, taps}

@@ -265,7 +265,7 @@ void UIManager::RaisePlayerLevel(Step step) {
   std::int32_t& level =
       step == Step::Speed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
   level = SaturatingAdd(level, 1);
-  game->SaveGameData();
+  game->SaveGameData(Flush::ContentAndName);
   // The character runs and carries by the new level at once.
   if (PlayerController* player = PlayerController::instance.Get()) player->UpdatePlayerLevel();
   InitializeLevelUp();
