@@ -1,8 +1,12 @@
 // One GameManager::SaveGameData of the real level 1 with every station bought and raised to its
-// highest speed and capacity levels: the write every payment frame of a purchase pad makes.
-// The data directory is a fresh folder under $TMPDIR (else /tmp), on whatever disk that is;
-// the median is the figure to read, as a save that falls due for the periodic flush to the
-// device costs a disk round trip.
+// highest speed and capacity levels, three ways:
+//   Payment            the write every payment frame of a purchase pad makes (Flush::Deferred);
+//   FlushedEveryWrite  the same write waiting for the disk's flush, as every save once did
+//                      (Flush::Content);
+//   Purchase           a durable write, as a completed purchase makes (Flush::ContentAndName).
+// The data directory is a fresh folder under $TMPDIR (else /tmp), on whatever disk that is.
+// Read the median: a payment's save that falls due for the periodic flush (one every two
+// seconds of wall time) pays a disk round trip.
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -90,7 +94,7 @@ std::size_t WriteCompleteShop() {
   return nodes;
 }
 
-void BM_SaveGameData_Level1CompleteShop(benchmark::State& state) {
+void BM_SaveGameData(benchmark::State& state, Flush flush) {
   Log::SetConsoleEnabled(false);
   RegisterGameComponents();
   const ScratchDataDir data;
@@ -110,7 +114,7 @@ void BM_SaveGameData_Level1CompleteShop(benchmark::State& state) {
   for (auto _ : state) {
     game->playerMoney -= step;
     step = -step;
-    benchmark::DoNotOptimize(game->SaveGameData());
+    benchmark::DoNotOptimize(game->SaveGameData(flush));
   }
   const std::string text = ReadFileText(SaveData::FilePath()).value_or("");
   state.counters["stations"] = static_cast<double>(nodes);
@@ -118,10 +122,19 @@ void BM_SaveGameData_Level1CompleteShop(benchmark::State& state) {
       static_cast<double>(scene->FindObjectsOfType<StageNode>().size());
   state.counters["file_bytes"] = static_cast<double>(text.size());
   state.counters["errors"] = static_cast<double>(Log::Count(LogLevel::Error));
+  state.counters["device_flushes"] = static_cast<double>(DeviceFlushCount());
   scene.reset();
   Log::SetConsoleEnabled(true);
 }
-BENCHMARK(BM_SaveGameData_Level1CompleteShop)
+BENCHMARK_CAPTURE(BM_SaveGameData, Level1CompleteShop_Payment, Flush::Deferred)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_SaveGameData, Level1CompleteShop_FlushedEveryWrite, Flush::Content)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_SaveGameData, Level1CompleteShop_Purchase, Flush::ContentAndName)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
