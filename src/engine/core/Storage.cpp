@@ -737,6 +737,8 @@ int ScopedWriteFailure::remaining() const {
 }
 
 ScopedFlushClock::ScopedFlushClock() : previous_(State().manualClock) {
+  // Writes waiting by the other clock could never fall due by this one.
+  FlushDeferredWrites();
   State().manualClock = previous_.value_or(0.0);
 }
 

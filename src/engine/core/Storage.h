@@ -216,7 +216,8 @@ class ScopedWriteFailure {
 };
 
 // Test hook: while alive, the clock that deferred flushes go by stands still and moves only by
-// Advance, so that how long a test takes never decides what it sees. Not for game code.
+// Advance, so that how long a test takes never decides what it sees. Deferred writes already
+// waiting are flushed when it starts. Not for game code.
 class ScopedFlushClock {
  public:
   ScopedFlushClock();

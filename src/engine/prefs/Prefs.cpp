@@ -71,10 +71,9 @@ std::optional<std::int32_t> Int32Of(const nlohmann::json& value) {
   return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
+// Files written by every store, for Prefs::fileWrites.
 std::uint64_t writesMade = 0;
+
 }  // namespace
 
 Prefs::Prefs(fs::path file) : file_(std::move(file)) {

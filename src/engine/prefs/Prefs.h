@@ -127,7 +127,7 @@ class Prefs {
 
   std::filesystem::path file_;
   Values values_;
-  // The file does not hold what memory holds (a write failed).
+  // The file does not hold what memory holds (a write waits for the frame's end, or failed).
   bool unsaved_ = false;
   bool writeBlocked_ = false;
   // A write waits for the end of the frame (WriteWhenBatchEnds).

@@ -141,7 +141,6 @@ TEST_F(Storage_OnDisk, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) 
 
 TEST_F(Storage_OnDisk, ADeferredWriteIsInPlaceAtOnceAndReachesTheDiskWithinTwoSeconds) {
   ScopedFlushClock clock;
-  FlushDeferredWrites();  // nothing of an earlier test waits
   const fs::path file = root_ / "SaveData.json";
   const std::uint64_t flushes = DeviceFlushCount();
   for (const char* bytes : {"a", "bb"}) {
@@ -162,8 +161,7 @@ TEST_F(Storage_OnDisk, ADeferredWriteIsInPlaceAtOnceAndReachesTheDiskWithinTwoSe
 }
 
 TEST_F(Storage_OnDisk, ADurableWriteFlushesTheDeferredWritesBeforeItAndRemovedFilesAreSkipped) {
-  const ScopedFlushClock clock;
-  FlushDeferredWrites();
+  const ScopedFlushClock clock;  // nothing of an earlier test waits
   const fs::path prefs = root_ / "prefs.json";
   const fs::path gone = root_ / "gone.json";
   ASSERT_TRUE(AtomicWriteFile(prefs, "{}", Flush::Deferred).ok);
