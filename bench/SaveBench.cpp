@@ -4,6 +4,7 @@
 //   FlushedEveryWrite  the same write waiting for the disk's flush, as every save once did
 //                      (Flush::Content);
 //   Purchase           a durable write, as a completed purchase makes (Flush::ContentAndName).
+// and the parts of a save on their own, to show where its time goes (SaveGameDataPart_*).
 // The data directory is a fresh folder under $TMPDIR (else /tmp), on whatever disk that is.
 // Read the median: a payment's save that falls due for the periodic flush (one every two
 // seconds of wall time) pays a disk round trip.
@@ -126,6 +127,48 @@ void BM_SaveGameData(benchmark::State& state, Flush flush) {
   scene.reset();
   Log::SetConsoleEnabled(true);
 }
+enum class Part : std::uint8_t { FindNodes, ReadFile, Serialise, ReplaceFile };
+
+// One part of a save, on the same complete shop.
+void BM_SaveGameDataPart(benchmark::State& state, Part part) {
+  Log::SetConsoleEnabled(false);
+  RegisterGameComponents();
+  const ScratchDataDir data;
+  auto scene = std::make_unique<Scene>();
+  if (!data.ok() || WriteCompleteShop() == 0 || !StartLevel(*scene)) {
+    state.SkipWithError("level 1 could not be loaded with a complete shop");
+    return;
+  }
+  const SaveData record = SaveData::ReadSaveData();
+  const std::string text = SaveData::ToJson(record);
+  const std::filesystem::path file = SaveData::FilePath();
+  for (auto _ : state) {
+    switch (part) {
+      case Part::FindNodes:
+        benchmark::DoNotOptimize(scene->FindObjectsOfType<StageNode>());
+        break;
+      case Part::ReadFile:
+        benchmark::DoNotOptimize(SaveData::ReadSaveData());
+        break;
+      case Part::Serialise:
+        benchmark::DoNotOptimize(SaveData::ToJson(record));
+        break;
+      case Part::ReplaceFile:
+        benchmark::DoNotOptimize(AtomicWriteFile(file, text, Flush::Deferred));
+        break;
+    }
+  }
+  scene.reset();
+  Log::SetConsoleEnabled(true);
+}
+
+BENCHMARK_CAPTURE(BM_SaveGameDataPart, FindNodes, Part::FindNodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveGameDataPart, ReadAndParseFile, Part::ReadFile)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveGameDataPart, Serialise, Part::Serialise)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveGameDataPart, ReplaceFileDeferred, Part::ReplaceFile)
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(BM_SaveGameData, Level1CompleteShop_Payment, Flush::Deferred)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
