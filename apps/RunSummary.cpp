@@ -96,6 +96,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunFigures& figures,
   summary["goodsMade"] = stats.goodsMade;
   summary["goodsSold"] = stats.goodsSold;
   summary["saveWrites"] = stats.saveWrites;
+  summary["prefsWrites"] = stats.PrefsWrites();
   nlohmann::ordered_json staff = nlohmann::ordered_json::array();
   for (const StaffRecord& record : stats.staff) {
     nlohmann::ordered_json entry;

@@ -6,7 +6,7 @@
 //   stationsBought [{stageType, level, gameSeconds}], stationsLeft [stageType...],
 //   level (the level played at the end), levels [{level, entered, completed (null while a
 //   station is left), purchases [{stageType, level, gameSeconds}]}],
-//   customersServed, goodsMade, goodsSold, saveWrites,
+//   customersServed, goodsMade, goodsSold, saveWrites, prefsWrites,
 //   staff [{name, hired, deliveries, lastDelivery, longestIdle}], errorsLogged,
 //   warningsLogged, liveObjectsMax, autopilot {tasks, tasksFailed, padsBought,
 //   upgradesBought, taps, roadsTaken} (with --autoplay),

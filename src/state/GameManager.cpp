@@ -27,6 +27,18 @@ void GameManager::Awake() {
   EventCenter::GetInstance().Clear();
 }
 
+void GameManager::OnApplicationPause(bool pause) {
+  if (pause) MakeWritesDurable();
+}
+
+void GameManager::OnApplicationQuit() {
+  MakeWritesDurable();
+}
+
+void GameManager::OnDestroy() {
+  MakeWritesDurable();
+}
+
 void GameManager::Start() {
   // Before anything reads the stores: a transfer the last run left cut short.
   SettleTransfer();
@@ -128,14 +140,14 @@ SaveData GameManager::GameSaveData() {
   return data;
 }
 
-bool GameManager::SaveGameData() {
-  return SaveData::WriteSaveData(GameSaveData());
+bool GameManager::SaveGameData(Flush flush) {
+  return SaveData::WriteSaveData(GameSaveData(), flush);
 }
 
 bool GameManager::SaveGameData(const std::function<void(SaveData&)>& alsoChange) {
   SaveData data = GameSaveData();
   alsoChange(data);
-  return SaveData::WriteSaveData(data);
+  return SaveData::WriteSaveData(data, Flush::ContentAndName);
 }
 
 void GameManager::MoneyChanged() {

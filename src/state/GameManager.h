@@ -27,6 +27,12 @@
 // what it owns and writes it whole before returning (see SaveData.h). A save keeps the
 // current level's offline-earnings members (`offlineTime`, `offlineMoneyLevel`).
 //
+// Durability. Each write replaces the file whole, so a kill at any moment leaves the newest
+// file or the one before. What a power cut may take is set per write: a payment (AddMoney,
+// UseMoney) does not wait for the disk and reaches it within kDeferredFlushSeconds; a
+// purchase (a station, a step, the player's levels), a collection or the offline offer, the
+// start of a level, pausing, quitting and leaving the level wait for it.
+//
 // Offline earnings: "lastStartTime" holds the local date and time of the last start as
 // "MM/dd/yyyy HH:mm:ss"; a text that cannot be read counts as now (warning). Money owed per
 // level, with L its offlineMoneyLevel and whole minutes only:
@@ -85,16 +91,22 @@ class GameManager : public Component {
 
   void Awake() override;
   void Start() override;
+  // Pausing, quitting and leaving the level (the manager goes with its scene) wait until every
+  // write so far is on the disk.
+  void OnApplicationPause(bool pause) override;
+  void OnApplicationQuit() override;
+  void OnDestroy() override;
 
   // Loads the save file into the station nodes and the manager.
   void ReadGameData();
   // Keeps the file's levelCount at least currentLevel (and creates the file on a first start).
   void RefreshLevelCount();
   // Writes money, player levels and every active station node into the file. False when the
-  // write failed (logged).
-  bool SaveGameData();
+  // write failed (logged). Deferred by default, as for a payment: the file is replaced at once
+  // and reaches the disk within seconds; a purchase asks for Flush::ContentAndName.
+  bool SaveGameData(Flush flush = Flush::Deferred);
   // The same, with `alsoChange` applied to the record before the one write, for a change that
-  // must land together with the money (an upgrade and its price).
+  // must land together with the money (an upgrade and its price); durable.
   bool SaveGameData(const std::function<void(SaveData&)>& alsoChange);
   void AddMoney(std::int32_t val);
   // AddMoney together with `alongside`, changes of the preferences store (a pile set to 0), as

@@ -2,6 +2,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Scene.h"
+#include "engine/prefs/Prefs.h"
 
 #include <algorithm>
 
@@ -33,6 +34,11 @@ GameStats& GameStats::Current() {
 
 void GameStats::Reset() {
   Current() = GameStats{};
+  Current().prefsWritesAtStart = Prefs::fileWrites();
+}
+
+std::int64_t GameStats::PrefsWrites() const {
+  return static_cast<std::int64_t>(Prefs::fileWrites() - prefsWritesAtStart);
 }
 
 void GameStats::StationBought(StageType type, std::int32_t newLevel) {

@@ -21,6 +21,8 @@
 //   goodsMade        goods produced by machines and mixing machines.
 //   goodsSold        goods paid for at a checkout counter (the served customer's goods).
 //   saveWrites       times the save file was replaced.
+//   prefsWrites      times the preferences file was replaced (PrefsWrites(): the writes of
+//                    every store since Reset).
 //   staff            per hired worker and the cleaner robot (by its station): when it was
 //                    hired, how many deliveries it made (goods handed to a cabinet or a mixing
 //                    machine's input; tables cleared for the robot), when it made the last one
@@ -79,6 +81,11 @@ struct GameStats {
   std::int64_t goodsSold = 0;
   std::int64_t saveWrites = 0;
   std::vector<StaffRecord> staff;  // in hiring order
+  // Prefs::fileWrites() when the run started.
+  std::uint64_t prefsWritesAtStart = 0;
+
+  // Preference file writes since the run started.
+  std::int64_t PrefsWrites() const;
 
   // The process's record.
   static GameStats& Current();

@@ -1,11 +1,13 @@
 #include "state/SaveData.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -19,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 // A save file kept as found for the rest of the run: one that could not be read, or a broken
 // one that could not be moved aside. It is never written over; the run's record lives here
@@ -42,29 +43,41 @@ bool IsHeld(const fs::path& path) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
-OrderedJson NodeJson(const SaveNode& node) {
-  OrderedJson out = OrderedJson::object();
-  out["stageType"] = static_cast<std::int32_t>(node.stageType);
-  out["level"] = node.level;
-  out["speedLevel"] = node.speedLevel;
-  out["capacityLevel"] = node.capacityLevel;
-  out["spentMoney"] = node.spentMoney;
-  return out;
+// The file's text is written directly rather than through a JSON tree: every member is an
+// integer or a fixed name, and a save is made every frame a pad takes money.
+void AppendLevel(std::string& out, std::string_view name, const GameLevel& level) {
+  auto to = std::back_inserter(out);
+  fmt::format_to(to, "\"{}\":{{\"levelId\":{},\"saveNodes\":", name, level.levelId);
+  if (!level.saveNodes) {
+    out += "null";
+  } else {
+    out += '[';
+    for (std::size_t i = 0; i < level.saveNodes->size(); ++i) {
+      const SaveNode& node = (*level.saveNodes)[i];
+      if (i > 0) out += ',';
+      fmt::format_to(to,
+                     "{{\"stageType\":{},\"level\":{},\"speedLevel\":{},\"capacityLevel\":{},"
+                     "\"spentMoney\":{}}}",
+                     static_cast<std::int32_t>(node.stageType), node.level, node.speedLevel,
+                     node.capacityLevel, node.spentMoney);
+    }
+    out += ']';
+  }
+  fmt::format_to(to, ",\"offlineTime\":{},\"offlineMoneyLevel\":{}}}", level.offlineTime,
+                 level.offlineMoneyLevel);
 }
 
-OrderedJson LevelJson(const GameLevel& level) {
-  OrderedJson out = OrderedJson::object();
-  out["levelId"] = level.levelId;
-  if (level.saveNodes) {
-    OrderedJson nodes = OrderedJson::array();
-    for (const SaveNode& node : *level.saveNodes) nodes.push_back(NodeJson(node));
-    out["saveNodes"] = std::move(nodes);
-  } else {
-    out["saveNodes"] = nullptr;
-  }
-  out["offlineTime"] = level.offlineTime;
-  out["offlineMoneyLevel"] = level.offlineMoneyLevel;
-  return out;
+// The last record this run wrote, with its bytes. A read that finds exactly those bytes in the
+// file is that record, so it is not parsed again; any other content is read as usual.
+struct LastWrite {
+  fs::path path;
+  std::string bytes;
+  SaveData record;
+};
+
+std::optional<LastWrite>& Written() {
+  static std::optional<LastWrite> written;
+  return written;
 }
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -273,16 +286,24 @@ fs::path SaveData::FilePath() {
 }
 
 std::string SaveData::ToJson(const SaveData& data) {
-  OrderedJson out = OrderedJson::object();
-  out["playerMoney"] = data.playerMoney;
-  out["currentLevel"] = data.currentLevel;
-  out["playerMoveSpeedLevel"] = data.playerMoveSpeedLevel;
-  out["playerCapacityLevel"] = data.playerCapacityLevel;
-  out["levelCount"] = data.levelCount;
-  out["level1"] = LevelJson(data.level1);
-  out["level2"] = LevelJson(data.level2);
-  out["level3"] = LevelJson(data.level3);
-  return out.dump();  // compact: no spaces, no line breaks
+  // About seventy bytes a station; compact: no spaces, no line breaks.
+  std::string out;
+  std::size_t nodes = 0;
+  for (const GameLevel* level : {&data.level1, &data.level2, &data.level3})
+    nodes += level->saveNodes ? level->saveNodes->size() : 0;
+  out.reserve(400 + 80 * nodes);
+  fmt::format_to(std::back_inserter(out),
+                 "{{\"playerMoney\":{},\"currentLevel\":{},\"playerMoveSpeedLevel\":{},"
+                 "\"playerCapacityLevel\":{},\"levelCount\":{},",
+                 data.playerMoney, data.currentLevel, data.playerMoveSpeedLevel,
+                 data.playerCapacityLevel, data.levelCount);
+  AppendLevel(out, "level1", data.level1);
+  out += ',';
+  AppendLevel(out, "level2", data.level2);
+  out += ',';
+  AppendLevel(out, "level3", data.level3);
+  out += '}';
+  return out;
 }
 
 std::optional<SaveData> SaveData::FromJson(std::string_view text, std::string* problem,
@@ -376,6 +397,11 @@ SaveData SaveData::ReadSaveData(Source* source) {
     from = SetAside(path);
     return SaveData{};
   }
+  if (const std::optional<LastWrite>& last = Written();
+      last && last->path == path && last->bytes == *text) {
+    from = Source::File;
+    return last->record;
+  }
   std::string problem;
   std::vector<std::string> doubts;
   if (std::optional<SaveData> data = FromJson(*text, &problem, &doubts)) {
@@ -406,7 +432,13 @@ bool SaveData::WriteSaveData(const SaveData& data, Flush flush) {
   if (std::optional<std::string> blocked = SaveWriteBlockedByTransfer()) {
     result.error = std::move(*blocked);
   } else {
-    result = AtomicWriteFile(path, ToJson(data), flush);
+    std::string bytes = ToJson(data);
+    result = AtomicWriteFile(path, bytes, flush);
+    if (result.ok) {
+      Written() = LastWrite{path, std::move(bytes), data};
+    } else {
+      Written().reset();
+    }
   }
   if (result.ok) ++GameStats::Current().saveWrites;
   if (!result.ok) {

@@ -102,8 +102,8 @@ class SaveData {
   // Replaces the file with `data`. Never throws; failures are logged (see above). True when
   // the file (or, while saving is off, the run's record) now holds `data`. Refused, as a
   // failed write, while a money transfer's record must first leave the preferences store
-  // (state/Transfer.h).
-  static bool WriteSaveData(const SaveData& data, Flush flush = Flush::Content);
+  // (state/Transfer.h). Durable unless `flush` says otherwise (Flush::Deferred for a payment).
+  static bool WriteSaveData(const SaveData& data, Flush flush = Flush::ContentAndName);
 
   // True once a read has found the file unreadable, or broken and unmovable: nothing of this
   // run's progress reaches the disk (see above).

@@ -178,8 +178,9 @@ bool Transfer(std::string_view what, const std::vector<Prefs::Change>& changes,
 
   // 2. The save file.
   if (SaveData::WriteSaveData(after, Flush::ContentAndName)) {
-    // 3. The record is done with.
-    NoteRecordWrite(prefs.Commit({{std::string(kTransferKey), std::nullopt}}, Flush::Content,
+    // 3. The record is done with. This write may wait for the disk: a power cut that takes it
+    // leaves the record beside a save file that has the move, and the move stands.
+    NoteRecordWrite(prefs.Commit({{std::string(kTransferKey), std::nullopt}}, Flush::Deferred,
                                  Prefs::OnFailure::Keep));
     return true;
   }

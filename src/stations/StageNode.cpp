@@ -118,20 +118,21 @@ void StageNode::AreaUnlock() {
   // The station's panel row unlocks now, not at the next step bought there.
   if (UIManager* panel = UIManager::instance.Get()) panel->InitializeLevelUp();
   // Every purchase is written at once, the first one too: left to the next money change, a
-  // first station bought with the last coin was lost when the game stopped.
-  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData();
+  // first station bought with the last coin was lost when the game stopped. And it waits for
+  // the disk: a power cut must not take a purchase back.
+  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData(Flush::ContentAndName);
 }
 
 void StageNode::SpeedLevelUp() {
   currentSpeedLevel = SaturatingAdd(currentSpeedLevel, 1);
   if (INodeBase* component = child()) component->SpeedLevelUp(currentSpeedLevel);
-  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData();
+  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData(Flush::ContentAndName);
 }
 
 void StageNode::CapticalLevelUp() {
   currentCapacityLevel = SaturatingAdd(currentCapacityLevel, 1);
   if (INodeBase* component = child()) component->CapticalLevelUp(currentCapacityLevel);
-  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData();
+  if (GameManager* game = GameManager::instance.Get()) game->SaveGameData(Flush::ContentAndName);
 }
 
 void StageNode::RefreshArea() {

@@ -269,7 +269,7 @@ void UIManager::RaisePlayerLevel(Step step) {
       step == Step::Speed ? game->playerMoveSpeedLevel : game->playerCapacityLevel;
   level = SaturatingAdd(level, 1);
   GameSounds::Play(GameSounds::kUpgrade);
-  game->SaveGameData();
+  game->SaveGameData(Flush::ContentAndName);
   // The character runs and carries by the new level at once.
   if (PlayerController* player = PlayerController::instance.Get()) player->UpdatePlayerLevel();
   InitializeLevelUp();

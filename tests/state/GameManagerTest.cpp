@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <ostream>
+#include <vector>
 
 #include "engine/core/Storage.h"
 #include "engine/prefs/Prefs.h"
@@ -334,6 +337,136 @@ TEST_F(GameManager_InAShop, PlayingAnotherLevelKeepsTheFirstLevelsList) {
   EXPECT_EQ(afterLevel2.level1, afterLevel1.level1);
   EXPECT_EQ(afterLevel2.level2.levelId, 2);
   EXPECT_EQ(afterLevel2.currentLevel, 2);
+}
+
+// Where the game waits for the disk. A payment is written at once but reaches the device
+// within seconds; a purchase, a collection, pausing, quitting and leaving the level wait for
+// it. The flush clock stands still unless a test moves it, so a slow machine sees the same.
+class GameManager_Durability : public GameManager_InAShop {
+ protected:
+  void SetUp() override {
+    GameManager_InAShop::SetUp();
+    counter_ = Node(StageType::Counter_01, StageType::Counter_01, {300}, {40});
+    AddGameManager(1);
+    AddPlayer();
+    Tick();
+    game_->playerMoney = 1000;
+    Tick();
+    StandOn(*counter_.unlock.area);
+  }
+
+  NodeParts Node(StageType type, StageType pre, std::vector<std::int32_t> prices,
+                 std::vector<std::int32_t> speedPrices) {
+    NodeSpec spec(type, pre, std::move(prices));
+    spec.speedPrices = std::move(speedPrices);
+    return AddNode(spec);
+  }
+
+  // One frame at the pad, which must pay and write the save file without a flush.
+  ::testing::AssertionResult PayingFrameDoesNotWaitForTheDisk() {
+    const std::int32_t money = game_->playerMoney;
+    const std::uint64_t flushes = DeviceFlushCount();
+    Tick();
+    if (counter_.node->currentLevel != 0) return ::testing::AssertionFailure() << "bought already";
+    if (game_->playerMoney >= money) return ::testing::AssertionFailure() << "nothing was paid";
+    if (SaveData::ReadSaveData().playerMoney != game_->playerMoney)
+      return ::testing::AssertionFailure() << "the payment is not in the save file";
+    if (DeviceFlushCount() != flushes)
+      return ::testing::AssertionFailure()
+             << "the payment waited for the disk (" << DeviceFlushCount() - flushes << " flushes)";
+    return ::testing::AssertionSuccess();
+  }
+
+  ScopedFlushClock clock_;
+  NodeParts counter_;
+};
+
+TEST_F(GameManager_Durability, PaymentFramesDoNotWaitForTheDiskAndTheFrameThatBuysDoes) {
+  for (int frame = 0; frame < 60; ++frame)
+    ASSERT_TRUE(PayingFrameDoesNotWaitForTheDisk()) << "paying frame " << frame;
+  for (int frame = 0; frame < 120 && counter_.node->currentLevel == 0; ++frame) {
+    const std::uint64_t flushes = DeviceFlushCount();
+    Tick();
+    if (counter_.node->currentLevel == 0) continue;
+    EXPECT_GT(DeviceFlushCount(), flushes) << "the completed purchase must survive a power cut";
+  }
+  EXPECT_EQ(counter_.node->currentLevel, 1);
+  EXPECT_EQ(game_->playerMoney, 700);
+}
+
+TEST_F(GameManager_Durability, PaymentsReachTheDiskWithinTwoSecondsAndAtMostEveryTwoSeconds) {
+  // Paying frames half a second apart on the wall clock.
+  std::vector<double> flushedAt;
+  for (int frame = 0; frame < 16; ++frame) {
+    const std::uint64_t flushes = DeviceFlushCount();
+    Tick();
+    if (DeviceFlushCount() != flushes) flushedAt.push_back(frame * 0.5);
+    clock_.Advance(0.5);
+  }
+  ASSERT_EQ(counter_.node->currentLevel, 0);
+  ASSERT_FALSE(flushedAt.empty()) << "payments never reached the disk";
+  EXPECT_LE(flushedAt.front(), 2.0);
+  for (std::size_t i = 1; i < flushedAt.size(); ++i) {
+    EXPECT_GE(flushedAt[i] - flushedAt[i - 1], 2.0)
+        << "flushes at " << flushedAt[i - 1] << " s and " << flushedAt[i] << " s";
+    EXPECT_LE(flushedAt[i] - flushedAt[i - 1], 2.5);
+  }
+
+  // A payment with nothing written after it still goes out once its two seconds are up.
+  counter_.unlock.area->OnTriggerExit(*player_);
+  clock_.Advance(2.0);
+  Tick();  // what the loop left waiting goes out
+  StandOn(*counter_.unlock.area);
+  ASSERT_TRUE(PayingFrameDoesNotWaitForTheDisk());
+  counter_.unlock.area->OnTriggerExit(*player_);
+  const std::uint64_t flushes = DeviceFlushCount();
+  clock_.Advance(1.9);
+  Tick();
+  EXPECT_EQ(DeviceFlushCount(), flushes) << "flushed before its two seconds were up";
+  clock_.Advance(0.1);
+  Tick();
+  EXPECT_GT(DeviceFlushCount(), flushes) << "the last payment never reached the disk";
+}
+
+struct DurablePoint {
+  const char* name;
+  std::function<void(GameManager&, StageNode&, Scene&)> reach;
+};
+void PrintTo(const DurablePoint& point, std::ostream* out) {
+  *out << point.name;
+}
+
+class GameManager_DurablePoint : public GameManager_Durability,
+                                 public ::testing::WithParamInterface<DurablePoint> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, GameManager_DurablePoint,
+    ::testing::Values(
+        DurablePoint{"CollectingAPile",
+                     [](GameManager& game, StageNode&, Scene&) {
+                       game.AddMoney(25, {{"Counter_01 (GameObject)", Prefs::Value(0)}},
+                                     "collecting the money pile 'Counter_01/MoneyArea'");
+                     }},
+        DurablePoint{"BuyingASpeedStep",
+                     [](GameManager&, StageNode& node, Scene&) { node.SpeedLevelUp(); }},
+        DurablePoint{"Pausing", [](GameManager&, StageNode&,
+                                   Scene& scene) { scene.SendApplicationPause(true); }},
+        DurablePoint{"Quitting",
+                     [](GameManager&, StageNode&, Scene& scene) { scene.SendApplicationQuit(); }},
+        DurablePoint{"LeavingTheLevel",
+                     [](GameManager& game, StageNode&, Scene& scene) {
+                       scene.Destroy(&game.gameObject());
+                       scene.Tick(1.0f / 60.0f);
+                     }}),
+    [](const ::testing::TestParamInfo<DurablePoint>& point) { return point.param.name; });
+
+TEST_P(GameManager_DurablePoint, FlushesThePaymentsThatWereWaiting) {
+  for (int frame = 0; frame < 5; ++frame)
+    ASSERT_TRUE(PayingFrameDoesNotWaitForTheDisk()) << "paying frame " << frame;
+  counter_.unlock.area->OnTriggerExit(*player_);
+  const std::uint64_t flushes = DeviceFlushCount();
+  GetParam().reach(*game_, *counter_.node, scene_);
+  EXPECT_GT(DeviceFlushCount(), flushes);
 }
 
 TEST_F(GameManager_InAShop, TheCreationStepEmptiesTheEventCenter) {

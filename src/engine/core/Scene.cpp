@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Storage.h"
 
 #include <algorithm>
 #include <cassert>
@@ -493,6 +494,8 @@ void Scene::AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system)
 
 void Scene::Tick(float realDeltaSeconds) {
   gCurrentScene = this;
+  // The frame's gathered writes go out when it ends, after everything that could add to them.
+  const WriteBatch writes;
   // 1. time (a NaN from a broken timer would poison game time for good; it counts as 0)
   float real = std::isnan(realDeltaSeconds)
                    ? 0.0f

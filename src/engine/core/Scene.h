@@ -14,7 +14,8 @@
 //   5. timers    invocations, timer calls and routine wake-ups that are due, in due order.
 //   6. late      LateUpdate (camera follow, billboards).
 //   7. end       destruction of what was destroyed this frame, then queued end-of-frame work
-//                (scene switches), then the systems' EndFrame (input edges are cleared).
+//                (scene switches), then the systems' EndFrame (input edges are cleared), then
+//                the frame's gathered writes (the frame is one WriteBatch, see Storage.h).
 // Everything runs on one thread.
 //
 // Loading another scene destroys every top-level object that was not marked to survive

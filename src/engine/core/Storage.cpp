@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -34,6 +35,18 @@ struct StorageState {
   std::function<void(const fs::path&, std::uint64_t)> replaceObserver;
   fs::path injectedReadFailure;
   int injectedReadError = 0;
+  std::uint64_t deviceFlushes = 0;
+  // Seconds on the test's clock while a ScopedFlushClock lives.
+  std::optional<double> manualClock;
+  // Files replaced by deferred writes since the last flush, and when the first of them was.
+  std::vector<fs::path> deferred;
+  double oldestDeferred = 0.0;
+  struct BatchedWrite {
+    const void* owner = nullptr;
+    std::function<void()> write;
+  };
+  std::vector<BatchedWrite> batched;
+  int batchDepth = 0;
 };
 
 StorageState& State() {
@@ -96,12 +109,43 @@ const FaultPlan& Faults() {
   return plan;
 }
 
-// Flushes the folder's entries (a rename) to disk.
-void FlushFolder(const fs::path& directory) {
+// fsync, counted.
+int FlushToDevice(int fd) {
+  ++State().deviceFlushes;
+  return ::fsync(fd);
+}
+
+// Flushes the folder's entries (a rename) to disk; the errno of a failure, else 0.
+int FlushFolder(const fs::path& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return errno;
+  const int result = FlushToDevice(fd) == 0 ? 0 : errno;
   ::close(fd);
+  return result;
+}
+
+// Seconds on the clock deferred flushes go by (see kDeferredFlushSeconds).
+double FlushClockSeconds() {
+  if (const std::optional<double>& manual = State().manualClock) return *manual;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void NoteDeferredWrite(const fs::path& file) {
+  StorageState& state = State();
+  if (std::find(state.deferred.begin(), state.deferred.end(), file) != state.deferred.end()) return;
+  if (state.deferred.empty()) state.oldestDeferred = FlushClockSeconds();
+  state.deferred.push_back(file);
+}
+
+// The writes handed to the batch, run now; writes handed in meanwhile run in the same pass.
+void RunBatchedWrites() {
+  StorageState& state = State();
+  for (std::size_t i = 0; i < state.batched.size(); ++i) {
+    std::function<void()> write = std::move(state.batched[i].write);
+    state.batched[i].owner = nullptr;
+    if (write) write();
+  }
+  state.batched.clear();
 }
 
 std::string ErrnoText(int error) {
@@ -277,13 +321,13 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   }
   if (!WriteAll(temporary.fd(), bytes)) return fail(ErrnoText(errno));
   if (injectedFailure) return fail(ErrnoText(EIO));
-  if (::fsync(temporary.fd()) != 0) return fail(ErrnoText(errno));
+  // Waiting for the device costs far more than the rest of the write; a deferred write leaves
+  // it to the next flush (see Flush::Deferred).
+  if (flush != Flush::Deferred && FlushToDevice(temporary.fd()) != 0) return fail(ErrnoText(errno));
   if (!temporary.Close()) return fail(ErrnoText(errno));
-  // The content is on disk before the rename, so a crash leaves the old file or the new one.
-  // The folder is not synced after it: that would only make the rename itself durable at once
-  // (after a power cut the last save might read as the one before), at the price of a second
-  // disk flush per save, and the game saves on every money change. Flush::ContentAndName asks
-  // for it where the order of two files' writes must survive a power cut.
+  // A durable write must not reach the disk ahead of the writes it follows: after a power cut
+  // the files would hold a later state beside an earlier one.
+  if (flush == Flush::ContentAndName) FlushDeferredWrites();
   const bool crashHere = faults.crashAt == replace;
   if (crashHere && !faults.crashAfterRename) ::raise(SIGKILL);
   if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
@@ -292,12 +336,105 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   // The new content is in place whatever this flush reports; a failure only leaves its name less
   // durable, and the caller could not undo the rename anyway.
   if (flush == Flush::ContentAndName) FlushFolder(directory);
+  if (flush == Flush::Deferred) NoteDeferredWrite(file);
   if (state.replaceObserver) state.replaceObserver(file, replace);
+  if (flush == Flush::Deferred) FlushDeferredWritesIfDue();
   return {true, {}};
 }
 
 void SetReplaceObserver(std::function<void(const fs::path&, std::uint64_t)> observer) {
   State().replaceObserver = std::move(observer);
+}
+
+std::uint64_t DeviceFlushCount() {
+  return State().deviceFlushes;
+}
+
+bool FlushDeferredWrites() {
+  StorageState& state = State();
+  bool ok = true;
+  std::vector<fs::path> folders;
+  for (const fs::path& file : state.deferred) {
+    // O_NONBLOCK: should something other than a file have been put there since, opening it
+    // cannot wait.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      // Removed since: there is nothing of it to keep.
+      if (errno != ENOENT) {
+        ok = false;
+        Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
+      }
+    } else {
+      if (FlushToDevice(fd) != 0) {
+        ok = false;
+        Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
+      }
+      ::close(fd);
+    }
+    fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  state.deferred.clear();
+  for (const fs::path& folder : folders) {
+    if (const int error = FlushFolder(folder); error != 0 && error != ENOENT) {
+      ok = false;
+      Log::Error("storage: cannot flush the folder {} to the disk: {}", folder.string(),
+                 ErrnoText(error));
+    }
+  }
+  return ok;
+}
+
+void FlushDeferredWritesIfDue() {
+  const StorageState& state = State();
+  // The margin keeps a clock that lands exactly on the interval from missing it by a rounding.
+  constexpr double kMargin = 1e-9;
+  if (!state.deferred.empty() &&
+      FlushClockSeconds() - state.oldestDeferred >= kDeferredFlushSeconds - kMargin)
+    FlushDeferredWrites();
+}
+
+std::size_t DeferredWriteCount() {
+  return State().deferred.size();
+}
+
+WriteBatch::WriteBatch() {
+  ++State().batchDepth;
+}
+
+WriteBatch::~WriteBatch() {
+  if (--State().batchDepth > 0) return;
+  RunBatchedWrites();
+  FlushDeferredWritesIfDue();
+}
+
+void WriteWhenBatchEnds(const void* owner, std::function<void()> write) {
+  StorageState& state = State();
+  if (state.batchDepth == 0) {
+    write();
+    return;
+  }
+  for (const StorageState::BatchedWrite& waiting : state.batched)
+    if (waiting.owner == owner) return;
+  state.batched.push_back({owner, std::move(write)});
+}
+
+bool DropBatchedWrite(const void* owner) {
+  StorageState& state = State();
+  // Marked, not erased: the batch may be running its writes right now.
+  for (StorageState::BatchedWrite& waiting : state.batched) {
+    if (waiting.owner != owner || owner == nullptr) continue;
+    waiting.owner = nullptr;
+    waiting.write = nullptr;
+    return true;
+  }
+  return false;
+}
+
+bool MakeWritesDurable() {
+  RunBatchedWrites();
+  return FlushDeferredWrites();
 }
 
 namespace {
@@ -609,6 +746,20 @@ ScopedWriteFailure::~ScopedWriteFailure() {
 
 int ScopedWriteFailure::remaining() const {
   return State().injectedWriteFailures;
+}
+
+ScopedFlushClock::ScopedFlushClock() : previous_(State().manualClock) {
+  // Writes waiting by the other clock could never fall due by this one.
+  FlushDeferredWrites();
+  State().manualClock = previous_.value_or(0.0);
+}
+
+ScopedFlushClock::~ScopedFlushClock() {
+  State().manualClock = previous_;
+}
+
+void ScopedFlushClock::Advance(double seconds) {
+  *State().manualClock += seconds;
 }
 
 ScopedReadFailure::ScopedReadFailure(fs::path file, int error)

@@ -38,21 +38,41 @@ struct WriteResult {
   std::string error;
 };
 
-// How far AtomicWriteFile makes a write last before it returns.
+// How far AtomicWriteFile makes a write last before it returns. Whichever it is, the rename
+// replaces the file whole: a kill or a crash of the game at any moment leaves the old content
+// or the new.
 enum class Flush : std::uint8_t {
+  // Nothing waits for the device: every reader sees the new content at once, and it reaches
+  // the device with the next flush of deferred writes, at most kDeferredFlushSeconds after the
+  // oldest write waiting (see FlushDeferredWritesIfDue), or sooner at a Flush::ContentAndName
+  // write or FlushDeferredWrites. After a power cut the file may read as a write of those last
+  // seconds or the one before them; that it reads whole relies on the file system writing a
+  // replacing file's data before the rename that puts it in place (ext4 in its default
+  // data=ordered mode, btrfs, ...). For writes whose loss a power cut may cost, such as a
+  // payment.
+  Deferred,
   // The content is on disk before the rename: a crash or a power cut leaves the old content or
   // the new, never a torn file; after a power cut the last writes may read as the ones before.
   Content,
-  // The folder too, after the rename: the new content survives a power cut once the call
-  // returns. For a write that a later write of another file relies on.
+  // Durable: every deferred write before it is flushed first, then this content, then its
+  // folder after the rename, so the new content survives a power cut once the call returns and
+  // so does the order of the writes before it. For a write a power cut must not lose, or that
+  // a later write of another file relies on.
   ContentAndName,
 };
 
+// The longest a deferred write waits for the device, in seconds of wall-clock time: what a
+// power cut may cost. Wall time, since that is what a power cut takes from a player; a game run
+// faster than real time (headless) would otherwise flush many times per real second. Two
+// seconds keep the disk's wait (about half a millisecond a flush) off all but one frame in 120.
+inline constexpr double kDeferredFlushSeconds = 2.0;
+
 // Replaces the whole content of `file` with `bytes`: writes a temporary file beside it
-// (".<name>.tmp-<pid>-<counter>"), flushes it to disk and renames it over `file` (then, with
-// Flush::ContentAndName, flushes the directory). The parent directory must exist. On failure
-// the temporary file is removed and `file` keeps its old content byte for byte. Does not log:
-// the caller knows what the file is and reports in its own words.
+// (".<name>.tmp-<pid>-<counter>"), flushes it to disk unless the write is deferred, and renames
+// it over `file` (see Flush for what each choice waits for). The parent directory must exist.
+// On failure the temporary file is removed and `file` keeps its old content byte for byte.
+// Does not log: the caller knows what the file is and reports in its own words (a deferred
+// flush this call falls due for logs its own failures, see FlushDeferredWrites).
 //
 // Each call is one replace, counted from 1 in the process. Two environment variables, read at
 // the first call, stop or fail one of them, for crash tests of the whole game:
@@ -68,6 +88,45 @@ WriteResult AtomicWriteFile(const std::filesystem::path& file, std::string_view 
 // function removes it. For tools that watch the data directory (the crash test's books trace),
 // not for game code.
 void SetReplaceObserver(std::function<void(const std::filesystem::path&, std::uint64_t)> observer);
+
+// Flushes to the device (fsync of a file or a folder) this layer has asked for since the process
+// started. For tests and benches that check where the game waits for the disk.
+std::uint64_t DeviceFlushCount();
+
+// Flushes every deferred write to the device now: each file's content, then its folder. A file
+// replaced or removed since is flushed as it is now, or skipped. True when nothing failed;
+// a failure is logged ("storage: ...") and not retried, as the kernel reports it once.
+bool FlushDeferredWrites();
+// FlushDeferredWrites once the oldest deferred write has waited kDeferredFlushSeconds. Every
+// deferred write and the end of every write batch (each frame) ask.
+void FlushDeferredWritesIfDue();
+// Files with a deferred write not yet flushed.
+std::size_t DeferredWriteCount();
+
+// The writes of a frame, gathered. While a WriteBatch lives (Scene::Tick holds one around each
+// frame), a store that gathers its changes (the preferences) hands its write to
+// WriteWhenBatchEnds instead of writing at once. When the outermost batch ends, each write
+// handed in runs once, in the order they came, and then deferred writes that are due are
+// flushed. Batches nest; main thread only.
+class WriteBatch {
+ public:
+  WriteBatch();
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+};
+
+// Runs `write` when the open batch ends, or at once when no batch is open. One write per
+// `owner` waits at a time: a second one handed in before the first has run is dropped, as the
+// first writes everything the owner holds by then.
+void WriteWhenBatchEnds(const void* owner, std::function<void()> write);
+// Drops the write `owner` handed in, if it has not run yet (an owner going away first); true
+// when there was one.
+bool DropBatchedWrite(const void* owner);
+// Runs every write waiting for the batch's end now, then flushes every deferred write: all
+// that was written so far survives a power cut once this returns. For the moments that must
+// not lose anything: pausing, quitting, leaving a level. True when nothing failed.
+bool MakeWritesDurable();
 
 enum class ReadStatus : std::uint8_t {
   Ok,
@@ -154,6 +213,22 @@ class ScopedWriteFailure {
  private:
   int previous_;
   int previousSkip_;
+};
+
+// Test hook: while alive, the clock that deferred flushes go by stands still and moves only by
+// Advance, so that how long a test takes never decides what it sees. Deferred writes already
+// waiting are flushed when it starts. Not for game code.
+class ScopedFlushClock {
+ public:
+  ScopedFlushClock();
+  ~ScopedFlushClock();
+  ScopedFlushClock(const ScopedFlushClock&) = delete;
+  ScopedFlushClock& operator=(const ScopedFlushClock&) = delete;
+
+  void Advance(double seconds);
+
+ private:
+  std::optional<double> previous_;
 };
 
 // Test hook: while alive, ReadFileText of exactly `file` fails as an unreadable file does, with

@@ -71,10 +71,35 @@ std::optional<std::int32_t> Int32Of(const nlohmann::json& value) {
   return std::nullopt;
 }
 
+// Files written by every store, for Prefs::fileWrites.
+std::uint64_t writesMade = 0;
+
 }  // namespace
 
 Prefs::Prefs(fs::path file) : file_(std::move(file)) {
   Load();
+}
+
+Prefs::~Prefs() {
+  // Only a store that goes away in the middle of a frame has a write waiting.
+  if (writeWaiting_) {
+    DropBatchedWrite(this);
+    if (unsaved_) Save();
+  }
+}
+
+std::uint64_t Prefs::fileWrites() {
+  return writesMade;
+}
+
+void Prefs::SaveSoon() {
+  unsaved_ = true;
+  if (writeWaiting_) return;
+  writeWaiting_ = true;
+  WriteWhenBatchEnds(this, [this] {
+    writeWaiting_ = false;
+    if (unsaved_) Save();
+  });
 }
 
 Prefs& Prefs::Instance() {
@@ -206,23 +231,20 @@ void Prefs::Store(std::string_view key, Value value) {
   } else {
     values_.emplace(std::string(key), std::move(value));
   }
-  unsaved_ = true;
-  Save();
+  SaveSoon();
 }
 
 void Prefs::DeleteKey(std::string_view key) {
   auto found = values_.find(key);
   if (found == values_.end() && !unsaved_) return;
   if (found != values_.end()) values_.erase(found);
-  unsaved_ = true;
-  Save();
+  SaveSoon();
 }
 
 void Prefs::DeleteAll() {
   if (values_.empty() && !unsaved_) return;
   values_.clear();
-  unsaved_ = true;
-  Save();
+  SaveSoon();
 }
 
 Prefs::SetAsideResult Prefs::SetAsideKeys(const std::function<bool(std::string_view)>& select,
@@ -246,8 +268,7 @@ Prefs::SetAsideResult Prefs::SetAsideKeys(const std::function<bool(std::string_v
     Log::Error("prefs: cannot keep {} preferences entries aside ({}); they were {}", taken.size(),
                error, FileText(taken, /*oneLine=*/true));
   }
-  unsaved_ = true;
-  Save();
+  SaveSoon();
   return result;
 }
 
@@ -297,6 +318,10 @@ bool Prefs::Commit(const std::vector<Change>& changes, Flush flush, OnFailure on
 }
 
 void Prefs::Reload() {
+  if (writeWaiting_) {
+    DropBatchedWrite(this);
+    writeWaiting_ = false;
+  }
   values_.clear();
   unsaved_ = false;
   writeBlocked_ = false;
@@ -307,6 +332,7 @@ bool Prefs::Save(Flush flush) {
   if (writeBlocked_) return false;
   WriteResult result = AtomicWriteFile(file_, FileText(values_), flush);
   SWEETSHOP_GUARD_V(result.ok, false, Error, "prefs: cannot save preferences: {}", result.error);
+  ++writesMade;
   unsaved_ = false;
   return true;
 }

@@ -2,10 +2,13 @@
 // The preferences store ("PlayerPrefs"): named 32-bit ints and UTF-8 strings, kept in one JSON
 // object in "prefs.json" in the data directory, e.g. {"LoadingScene":1,"lastStartTime":"..."}.
 //
-// Write-through: every change that alters the store replaces the file at once (atomically,
-// through AtomicWriteFile), so a crash never loses an acknowledged change. The game changes a
-// key whenever a money pile changes, at most a few times per second, and the file is small.
-// A failed write is logged, the change stays in memory and the next change (or Save) tries
+// Writing: every change that alters the store replaces the whole file (atomically, through
+// AtomicWriteFile, deferred: see Flush::Deferred). Outside a frame the file is replaced at
+// once; the changes of one frame (a WriteBatch) go out together in one write at its end, so a
+// kill loses at most the changes of the frame it cuts short. Reads answer from memory and see
+// every change at once. A Commit writes at once, whatever the frame. The game changes a key
+// whenever a money pile changes, at most a few times per second, and the file is small. A
+// failed write is logged, the change stays in memory and the next change (or Save) tries
 // again.
 //
 // Loading: a missing file is an empty store. A file that cannot be read or parsed, or that is
@@ -40,7 +43,8 @@ class Prefs {
   // Opens (and loads) the store kept in `file`; the file's directory must exist for changes
   // to be saved.
   explicit Prefs(std::filesystem::path file);
-  ~Prefs() = default;
+  // A frame's changes not yet written are written now.
+  ~Prefs();
   Prefs(const Prefs&) = delete;
   Prefs& operator=(const Prefs&) = delete;
 
@@ -95,7 +99,9 @@ class Prefs {
 
   // Writes the whole store now. False when the write failed (logged each time) or when a broken
   // file that could not be moved aside blocks writing (logged once, when it was found).
-  bool Save(Flush flush = Flush::Content);
+  bool Save(Flush flush = Flush::Deferred);
+  // Files written by every store of the process so far (for run summaries).
+  static std::uint64_t fileWrites();
   // True when the file holds what memory holds.
   bool saved() const { return !unsaved_; }
   // Forgets memory and loads the file again, as the next start would; a change whose write
@@ -112,15 +118,20 @@ class Prefs {
   // `problem` names the file and what is wrong with it.
   void SetBroken(std::string_view problem);
   void Store(std::string_view key, Value value);
+  // Marks memory as ahead of the file and writes it at the end of the frame (at once outside
+  // one).
+  void SaveSoon();
   using Values = std::map<std::string, Value, std::less<>>;
   // The file's text for a set of entries; `oneLine` without indents and final line break.
   static std::string FileText(const Values& values, bool oneLine = false);
 
   std::filesystem::path file_;
   Values values_;
-  // The file does not hold what memory holds (a write failed).
+  // The file does not hold what memory holds (a write waits for the frame's end, or failed).
   bool unsaved_ = false;
   bool writeBlocked_ = false;
+  // A write waits for the end of the frame (WriteWhenBatchEnds).
+  bool writeWaiting_ = false;
 };
 
 }  // namespace sweetshop

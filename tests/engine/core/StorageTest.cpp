@@ -139,6 +139,64 @@ TEST_F(Storage_OnDisk, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) 
   EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
 }
 
+TEST_F(Storage_OnDisk, ADeferredWriteIsInPlaceAtOnceAndReachesTheDiskWithinTwoSeconds) {
+  ScopedFlushClock clock;
+  const fs::path file = root_ / "SaveData.json";
+  const std::uint64_t flushes = DeviceFlushCount();
+  for (const char* bytes : {"a", "bb"}) {
+    ASSERT_TRUE(AtomicWriteFile(file, bytes, Flush::Deferred).ok);
+    EXPECT_EQ(ReadBytes(file), bytes) << "a reader sees the new content at once";
+  }
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"SaveData.json"});
+  EXPECT_EQ(DeviceFlushCount(), flushes) << "nothing waits for the disk";
+  EXPECT_EQ(DeferredWriteCount(), 1u) << "two writes of one file wait as one";
+
+  clock.Advance(1.9);
+  FlushDeferredWritesIfDue();
+  EXPECT_EQ(DeviceFlushCount(), flushes) << "flushed before the oldest write waited 2 s";
+  clock.Advance(0.1);
+  FlushDeferredWritesIfDue();
+  EXPECT_GE(DeviceFlushCount(), flushes + 2) << "the file and its folder";
+  EXPECT_EQ(DeferredWriteCount(), 0u);
+}
+
+TEST_F(Storage_OnDisk, ADurableWriteFlushesTheDeferredWritesBeforeItAndRemovedFilesAreSkipped) {
+  const ScopedFlushClock clock;  // nothing of an earlier test waits
+  const fs::path prefs = root_ / "prefs.json";
+  const fs::path gone = root_ / "gone.json";
+  ASSERT_TRUE(AtomicWriteFile(prefs, "{}", Flush::Deferred).ok);
+  ASSERT_TRUE(AtomicWriteFile(gone, "{}", Flush::Deferred).ok);
+  fs::remove(gone);
+  CaptureSink log;
+  ASSERT_TRUE(AtomicWriteFile(root_ / "SaveData.json", "{}", Flush::ContentAndName).ok);
+  EXPECT_EQ(DeferredWriteCount(), 0u);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0) << "a file removed since has nothing left to flush";
+}
+
+TEST(Storage_WriteBatch, GathersOneWritePerOwnerUntilTheOutermostBatchEnds) {
+  std::vector<std::string> ran;
+  const int first = 0;
+  const int second = 0;
+  const int dropped = 0;
+  WriteWhenBatchEnds(&first, [&] { ran.push_back("at once"); });
+  EXPECT_EQ(ran, std::vector<std::string>{"at once"}) << "no batch is open";
+  ran.clear();
+  {
+    const WriteBatch frame;
+    WriteWhenBatchEnds(&second, [&] { ran.push_back("second"); });
+    {
+      const WriteBatch inner;
+      WriteWhenBatchEnds(&first, [&] { ran.push_back("first"); });
+      WriteWhenBatchEnds(&second, [&] { ran.push_back("second again"); });
+      WriteWhenBatchEnds(&dropped, [&] { ran.push_back("dropped"); });
+    }
+    EXPECT_TRUE(ran.empty()) << "an inner batch does not end the frame";
+    EXPECT_TRUE(DropBatchedWrite(&dropped));
+    EXPECT_FALSE(DropBatchedWrite(&dropped));
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"second", "first"}));
+}
+
 TEST_F(Storage_OnDisk, InjectedWriteFailureLeavesTheOldFileByteForByte) {
   const fs::path file = root_ / "SaveData.json";
   WriteBytes(file, oldBytes_);

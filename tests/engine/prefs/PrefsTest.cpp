@@ -9,9 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Storage.h"
 #include "support/BoundedChild.h"
 #include "support/TempDataDir.h"
@@ -368,6 +370,53 @@ TEST_F(Prefs_OnDisk, ACommitMakesAllItsChangesInOneWriteOrNoneWhenItFails) {
   EXPECT_EQ(reopened.GetInt("pile", -1), 0);
   EXPECT_FALSE(reopened.HasKey("name"));
   EXPECT_EQ(reopened.Get("record"), std::optional<Prefs::Value>(std::string("r")));
+}
+
+// Makes `change` to its store in its first Update.
+class PrefsWriter : public Component {
+ public:
+  Prefs* prefs = nullptr;
+  std::function<void(Prefs&)> change;
+  void Update() override {
+    if (prefs != nullptr && change) std::exchange(change, nullptr)(*prefs);
+  }
+};
+
+TEST_F(Prefs_OnDisk, ChangesMadeInOneFrameGoOutAsOneWriteAtItsEnd) {
+  Prefs prefs(file_);
+  prefs.SetInt("gone", 1);
+  Scene scene;
+  auto* writer = scene.CreateObject("Writer")->AddComponent<PrefsWriter>();
+  writer->prefs = &prefs;
+  std::optional<std::int32_t> readBack;
+  std::optional<std::string> fileDuringFrame;
+  writer->change = [&](Prefs& p) {
+    p.SetInt("pile", 2);
+    p.SetInt("pile", 3);
+    p.SetString("name", "a");
+    p.DeleteKey("gone");
+    readBack = p.GetInt("pile");
+    fileDuringFrame = ReadFileText(file_);
+  };
+  std::vector<fs::path> replaced;
+  SetReplaceObserver([&](const fs::path& file, std::uint64_t) { replaced.push_back(file); });
+  scene.Tick(1.0f / 60.0f);
+  SetReplaceObserver({});
+
+  EXPECT_EQ(readBack, 3) << "a read after a write sees the value at once";
+  EXPECT_EQ(fileDuringFrame, R"({
+  "gone": 1
+}
+)") << "written during the frame";
+  EXPECT_EQ(replaced, std::vector<fs::path>{file_}) << "one write for the frame";
+  Prefs reopened(file_);
+  EXPECT_EQ(reopened.GetInt("pile"), 3);
+  EXPECT_EQ(reopened.GetString("name"), "a");
+  EXPECT_FALSE(reopened.HasKey("gone"));
+
+  // Outside a frame every change is written at once.
+  prefs.SetInt("pile", 4);
+  EXPECT_EQ(Prefs(file_).GetInt("pile"), 4);
 }
 
 TEST_F(Prefs_OnDisk, TextThatIsNotUtf8IsRefused) {
