@@ -37,6 +37,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, int executionOrder
   c.info_ = info;
   c.hooks_ = hooks;
   if (hooks & kHookTrigger) ++triggerListeners_;
+  if (hooks & kHookTriggerStay) ++triggerStayListeners_;
   components_.push_back(std::move(component));
   scene_->RegisterComponent(c);
   if (activeInHierarchy_ && scene_->batchDepth_ > 0) {

@@ -383,14 +383,24 @@ void NavigationWorld::Impl::Publish(AgentSlot& s, float dt) {
   if (position != s.written) WriteTransform(s, position);
   const glm::vec2 flat(ag->vel[0], ag->vel[2]);
   const float turnRate = Sanitized(a.angularSpeed, 0.0f, 1e6f, 0.0f);
-  if (glm::length(flat) <= kTurnSpeed || turnRate <= 0.0f) return;
+  const float speed = glm::length(flat);
+  if (speed <= kTurnSpeed || turnRate <= 0.0f) return;
+  // Still facing the way it goes: the usual case of an agent walking a straight stretch.
+  if (s.faced && glm::dot(flat, s.facedTravel) > 0.0f &&
+      std::abs(flat.x * s.facedTravel.y - flat.y * s.facedTravel.x) <=
+          kFacingTolerance * speed * glm::length(s.facedTravel) &&
+      t.rotation() == s.facing)
+    return;
   const glm::vec3 forward = t.forward();
   const float current = std::atan2(forward.x, forward.z);
   const float wanted = std::atan2(flat.x, flat.y);
-  float delta = std::remainder(wanted - current, 2.0f * glm::pi<float>());
+  const float needed = std::remainder(wanted - current, 2.0f * glm::pi<float>());
   const float maxTurn = glm::radians(turnRate) * dt;
-  delta = std::clamp(delta, -maxTurn, maxTurn);
+  const float delta = std::clamp(needed, -maxTurn, maxTurn);
   t.SetRotation(glm::angleAxis(current + delta, glm::vec3(0.0f, 1.0f, 0.0f)));
+  s.faced = delta == needed;
+  s.facing = t.rotation();
+  s.facedTravel = flat;
 }
 
 void NavigationWorld::Impl::FrameUpdate(float dt) {

@@ -40,6 +40,9 @@ inline constexpr float kMaxCoordinate = 4096.0f;   // metres from the origin
 inline constexpr float kArrivalTolerance = 0.05f;  // metres past stoppingDistance counted as there
 inline constexpr float kRestSpeed = 0.1f;          // metres per second; slower is at rest
 inline constexpr float kTurnSpeed = 0.1f;          // slower than this, an agent keeps its facing
+// An agent that has turned to face its direction of travel keeps its rotation untouched while
+// that direction stays within this angle (radians, as its sine) and nothing else turned it.
+inline constexpr float kFacingTolerance = 1e-4f;
 inline constexpr float kTeleportDistance =
     1e-3f;                                   // metres a transform may drift before it is a move
 inline constexpr float kBrakeFactor = 0.9f;  // braking is planned a little softer than possible
@@ -107,7 +110,12 @@ struct AgentSlot {
   glm::vec3 destination{0.0f};  // as requested
   glm::vec3 pathEnd{0.0f};      // where the path ends on the mesh
   glm::vec3 written{0.0f};      // the position last written to the transform
-  glm::vec3 held{0.0f};         // where a stopped agent stays
+  // Set when the rotation last written (`facing`) looks along `facedTravel`, the flat
+  // velocity it was turned toward; cleared by any turn that fell short.
+  bool faced = false;
+  glm::quat facing{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec2 facedTravel{0.0f};
+  glm::vec3 held{0.0f};  // where a stopped agent stays
   dtPolyRef heldRef = 0;
   float heldRemaining = 0.0f;
   float closestLeft = 0.0f;  // in Approach: the nearest it has been to the end

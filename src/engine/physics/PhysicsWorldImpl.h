@@ -104,6 +104,10 @@ struct PhysicsWorld::Impl {
     float appliedAngularDrag = 0.0f;
     bool appliedGravity = true;
     ShapeKey key;
+    // A static's shape bounds at its pose, as Bullet computes them: a move needs them for the
+    // place it leaves, and keeping them spares computing them again.
+    btVector3 boundsLo{0.0f, 0.0f, 0.0f};
+    btVector3 boundsHi{0.0f, 0.0f, 0.0f};
     glm::mat4 lastWorld{0.0f};  // the Transform's world matrix when last synced
     // Transform::CurrentChangeStamp() when lastWorld was taken: a transform whose chain has no
     // newer stamp has not moved, and its matrix need not be built.
@@ -208,6 +212,8 @@ struct PhysicsWorld::Impl {
   inline bool PairLive(const Pair& p) const;
   // Phase 4: this step's overlaps, measured during the step (MeasurePair), in order.
   void CollectOverlaps();
+  // Whether either object of the pair has a component that takes "Stay".
+  inline bool HearsStay(const Pair& p) const;
   // Compares this step's overlaps with the last step's and queues the reports.
   void Diff();
   static inline void Call(Component& listener, TriggerEvent type, Collider& other);

@@ -227,6 +227,7 @@ void PhysicsWorld::Impl::Build(std::uint32_t slot) {
     }
   } else {
     world.addCollisionObject(&object, group, mask);
+    object.getCollisionShape()->getAabb(pose, r.boundsLo, r.boundsHi);
     object.forceActivationState(ACTIVE_TAG);
     r.staticState = ACTIVE_TAG;
     r.awakeSteps = 1;
@@ -357,14 +358,18 @@ void PhysicsWorld::Impl::FollowMove(Record& r, const Transform& t, const glm::ma
 // A static collider: its bounds follow at once, and sleepers at its old or new place wake.
 void PhysicsWorld::Impl::MoveStatic(Record& r, const btTransform& pose) {
   btCollisionObject& object = *r.object3d;
-  btVector3 oldLo, oldHi;
-  object.getCollisionShape()->getAabb(object.getWorldTransform(), oldLo, oldHi);
-  object.setWorldTransform(pose);
-  object.setInterpolationWorldTransform(pose);
-  world.updateSingleAabb(&object);
   btVector3 lo, hi;
   object.getCollisionShape()->getAabb(pose, lo, hi);
-  if (!r.isTrigger) WakeIn(oldLo, oldHi, lo, hi);
+  object.setWorldTransform(pose);
+  object.setInterpolationWorldTransform(pose);
+  // What btCollisionWorld::updateSingleAabb does for a static, without measuring the shape again.
+  const btVector3 contactThreshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                   gContactBreakingThreshold);
+  broadphase.setAabb(object.getBroadphaseHandle(), lo - contactThreshold, hi + contactThreshold,
+                     &dispatcher);
+  if (!r.isTrigger) WakeIn(r.boundsLo, r.boundsHi, lo, hi);
+  r.boundsLo = lo;
+  r.boundsHi = hi;
   r.awakeSteps = 1;
 }
 

@@ -80,6 +80,11 @@ void PhysicsWorld::Impl::CollectOverlaps() {
   currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
 }
 
+bool PhysicsWorld::Impl::HearsStay(const Pair& p) const {
+  return records[p.a()].object->hasTriggerStayListener() ||
+         records[p.b()].object->hasTriggerStayListener();
+}
+
 void PhysicsWorld::Impl::Diff() {
   exits.clear();
   contacts.clear();
@@ -91,10 +96,10 @@ void PhysicsWorld::Impl::Diff() {
       ++i;
     } else if (i == pairs.size() || currentPairs[j] < pairs[i]) {
       contacts.push_back({TriggerEvent::Enter, currentPairs[j]});
-      contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      if (HearsStay(currentPairs[j])) contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
       ++j;
     } else {
-      contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      if (HearsStay(currentPairs[j])) contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
       ++i;
       ++j;
     }
@@ -118,12 +123,17 @@ void PhysicsWorld::Impl::Call(Component& listener, TriggerEvent type, Collider& 
 
 void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
                                  std::uint32_t otherSlot) {
-  if (!PairLive(e.pair) || !records[listenerSlot].object->hasTriggerListener()) return;
-  const auto components = records[listenerSlot].object->components();
+  const GameObject& object = *records[listenerSlot].object;
+  const bool stay = e.type == TriggerEvent::Stay;
+  if (!PairLive(e.pair) || !(stay ? object.hasTriggerStayListener() : object.hasTriggerListener()))
+    return;
+  // "Stay" comes every step of an overlap: only the components that take it hear it.
+  const std::uint8_t hook = stay ? kHookTriggerStay : kHookTrigger;
+  const auto components = object.components();
   Component* first = nullptr;
   int count = 0;
   for (const auto& component : components) {
-    if (component->hooks() & kHookTrigger) {
+    if (component->hooks() & hook) {
       if (count++ == 0) first = component.get();
     }
   }
@@ -134,7 +144,7 @@ void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
   }
   listeners.clear();
   for (const auto& component : components)
-    if (component->hooks() & kHookTrigger) listeners.emplace_back(component.get());
+    if (component->hooks() & hook) listeners.emplace_back(component.get());
   for (const Ref<Component>& ref : listeners) {
     // Any earlier call may have ended the pair, or removed or disabled this listener.
     if (!PairLive(e.pair)) return;
