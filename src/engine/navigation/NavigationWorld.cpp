@@ -36,6 +36,7 @@ NavigationWorld::Impl::Impl(Scene& s) : scene(s), builder(MakeConfig()) {
   straightFlags.resize(kMaxStraightPoints);
   straightRefs.resize(kMaxStraightPoints);
   slots.reserve(kMaxAgents);
+  footprints.reserve(kMaxAgents);
   freeSlots.reserve(kMaxAgents);
   filter.setIncludeFlags(1);
 

@@ -110,10 +110,12 @@ struct AgentSlot {
   glm::vec3 destination{0.0f};  // as requested
   glm::vec3 pathEnd{0.0f};      // where the path ends on the mesh
   glm::vec3 written{0.0f};      // the position last written to the transform
-  // Set when the rotation last written (`facing`) looks along `facedTravel`, the flat
-  // velocity it was turned toward; cleared by any turn that fell short.
+  // Transform::CurrentChangeStamp() after the last Publish: a transform whose chain has no
+  // newer stamp has been moved and turned by nothing else since.
+  std::uint64_t publishedStamp = 0;
+  // Set while the transform faces along `facedTravel`, the flat velocity it was last turned
+  // toward; cleared by a turn that fell short and by anything else turning it.
   bool faced = false;
-  glm::quat facing{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec2 facedTravel{0.0f};
   glm::vec3 held{0.0f};  // where a stopped agent stays
   dtPolyRef heldRef = 0;
@@ -252,6 +254,8 @@ struct NavigationWorld::Impl {
   void ParkResting();
   void Step(float dt);
   void Publish(AgentSlot& s, float dt);
+  // Turns the agent toward its direction of travel, at most its angular speed.
+  void Face(AgentSlot& s, Transform& t, const glm::vec2& travel, float dt);
   void FrameUpdate(float dt);
 
   Scene& scene;
@@ -269,6 +273,14 @@ struct NavigationWorld::Impl {
   std::vector<AgentSlot> slots;
   std::vector<int> freeSlots;
   std::vector<dtCrowdAgent*> parked;
+  // Where each agent on the mesh stands (x, z) and its radius, in slot order, gathered once per
+  // ParkResting for its test of every agent at rest against all the others.
+  struct Footprint {
+    float x;
+    float z;
+    float radius;
+  };
+  std::vector<Footprint> footprints;
   std::uint32_t crowdUpdates = 0;
   std::vector<dtPolyRef> path;
   std::vector<float> straight;

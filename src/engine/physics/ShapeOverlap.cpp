@@ -76,6 +76,20 @@ Quick RoundAgainstBox(const btVector3& p0, const btVector3& p1, btScalar radius,
     if (std::min(a[i], b[i]) > h[i] + radius || std::max(a[i], b[i]) < -h[i] - radius)
       return Quick::Apart;
   }
+  // A core along one of the box's axes (a sphere, or an upright capsule in a box turned about
+  // the vertical, the usual character in a station's volume): the nearest points of core and
+  // box are found axis by axis, exactly.
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
+    if (a[u] != b[u] || a[v] != b[v]) continue;
+    const btScalar along = std::max(
+        {btScalar(0), std::min(a[axis], b[axis]) - h[axis], -h[axis] - std::max(a[axis], b[axis])});
+    const btScalar acrossU = std::max(btScalar(0), std::abs(a[u]) - h[u]);
+    const btScalar acrossV = std::max(btScalar(0), std::abs(a[v]) - h[v]);
+    const btScalar gap2 = along * along + acrossU * acrossU + acrossV * acrossV;
+    return gap2 <= radius * radius ? Quick::Meet : Quick::Apart;
+  }
   return Quick::Unsure;
 }
 
