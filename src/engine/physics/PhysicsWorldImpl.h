@@ -15,6 +15,8 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +35,23 @@ struct ShapeKey {
   float height = 2.0f;
   glm::vec3 scale{1.0f};  // the object's lossy scale, signed
   bool operator==(const ShapeKey&) const = default;
+};
+
+// A collider's shape fields as game code last left them, bit for bit: while they read the same,
+// the shape needs no second look (FieldsOf's cleaning-up is only needed when they differ).
+struct ColliderBits {
+  ColliderShape shape = ColliderShape::Box;
+  bool isTrigger = false;
+  std::array<std::uint32_t, 8> values{};  // center, size, radius, height
+  static ColliderBits Of(const Collider& c) {
+    return {c.shape,
+            c.isTrigger,
+            {std::bit_cast<std::uint32_t>(c.center.x), std::bit_cast<std::uint32_t>(c.center.y),
+             std::bit_cast<std::uint32_t>(c.center.z), std::bit_cast<std::uint32_t>(c.size.x),
+             std::bit_cast<std::uint32_t>(c.size.y), std::bit_cast<std::uint32_t>(c.size.z),
+             std::bit_cast<std::uint32_t>(c.radius), std::bit_cast<std::uint32_t>(c.height)}};
+  }
+  bool operator==(const ColliderBits&) const = default;
 };
 
 enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
@@ -104,6 +123,7 @@ struct PhysicsWorld::Impl {
     float appliedAngularDrag = 0.0f;
     bool appliedGravity = true;
     ShapeKey key;
+    physics_detail::ColliderBits bits;  // the fields `key` was last found to match
     // A static's shape bounds at its pose, as Bullet computes them: a move needs them for the
     // place it leaves, and keeping them spares computing them again.
     btVector3 boundsLo{0.0f, 0.0f, 0.0f};
@@ -188,7 +208,7 @@ struct PhysicsWorld::Impl {
   // Phase 1: every record follows its Transform and its fields (see PhysicsWorld.h).
   void Sync(bool applyForces);
   // The sync of one record, step by step (each explained where it is defined).
-  static inline bool ShapeOrKindEdited(const Record& r, const Transform& t, bool moved,
+  static inline bool ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                        const Rigidbody* rb);
   static inline bool BodyFieldsEdited(const Record& r, const Rigidbody& rb);
   inline void FollowMove(Record& r, const Transform& t, const glm::mat4& world4);

@@ -154,6 +154,7 @@ void PhysicsWorld::Impl::Build(std::uint32_t slot) {
   r.kind = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
   r.isTrigger = c.isTrigger;
   r.key = FieldsOf(c, t.lossyScale());
+  r.bits = ColliderBits::Of(c);
   RememberPlacement(r, world4);
   MarkMoved(r, steps);
   r.shape = BuildShape(r.key);
@@ -303,7 +304,7 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
     if (!r.inUse) continue;
     const Transform& t = r.object->transform();
     bool moved = false;
-    glm::mat4 world4 = r.lastWorld;
+    glm::mat4 world4;  // set where it matters: when `moved`
     if (MayHaveMoved(r, t)) {
       world4 = t.localToWorldMatrix();
       moved = world4 != r.lastWorld;
@@ -323,11 +324,15 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
 }
 
 // Game code changed the shape's fields, the scale, isTrigger or what the body makes it.
-bool PhysicsWorld::Impl::ShapeOrKindEdited(const Record& r, const Transform& t, bool moved,
+bool PhysicsWorld::Impl::ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                            const Rigidbody* rb) {
   const Collider& c = *r.collider;
+  const ColliderBits bits = ColliderBits::Of(c);
+  if (!moved && bits == r.bits) return WantedKind(rb) != r.kind;
   const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
-  return key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind;
+  if (key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind) return true;
+  r.bits = bits;  // the same shape in other bits (another NaN, a zero's sign): no rebuild
+  return false;
 }
 
 // Game code changed a Rigidbody field that Bullet holds a copy of.
