@@ -43,15 +43,16 @@ struct ColliderBits {
   ColliderShape shape = ColliderShape::Box;
   bool isTrigger = false;
   std::array<std::uint32_t, 8> values{};  // center, size, radius, height
-  static ColliderBits Of(const Collider& c) {
-    return {c.shape,
-            c.isTrigger,
-            {std::bit_cast<std::uint32_t>(c.center.x), std::bit_cast<std::uint32_t>(c.center.y),
-             std::bit_cast<std::uint32_t>(c.center.z), std::bit_cast<std::uint32_t>(c.size.x),
-             std::bit_cast<std::uint32_t>(c.size.y), std::bit_cast<std::uint32_t>(c.size.z),
-             std::bit_cast<std::uint32_t>(c.radius), std::bit_cast<std::uint32_t>(c.height)}};
+  static std::array<std::uint32_t, 8> ValuesOf(const Collider& c) {
+    return {std::bit_cast<std::uint32_t>(c.center.x), std::bit_cast<std::uint32_t>(c.center.y),
+            std::bit_cast<std::uint32_t>(c.center.z), std::bit_cast<std::uint32_t>(c.size.x),
+            std::bit_cast<std::uint32_t>(c.size.y),   std::bit_cast<std::uint32_t>(c.size.z),
+            std::bit_cast<std::uint32_t>(c.radius),   std::bit_cast<std::uint32_t>(c.height)};
   }
-  bool operator==(const ColliderBits&) const = default;
+  static ColliderBits Of(const Collider& c) { return {c.shape, c.isTrigger, ValuesOf(c)}; }
+  bool Match(const Collider& c) const {
+    return c.shape == shape && c.isTrigger == isTrigger && ValuesOf(c) == values;
+  }
 };
 
 enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
@@ -109,6 +110,9 @@ struct PhysicsWorld::Impl {
     bool inUse = false;
     BodyKind kind = BodyKind::Static;
     bool isTrigger = false;
+    // Reportable() as of the last sync: it holds through the step that follows, in which no
+    // game code runs, so the pairs measured in the step need not look again.
+    bool reportable = false;
     // A static or kinematic collider is awake only for the steps after it was added or moved
     // (a kinematic one a step longer, in which Bullet sees it stand still); asleep, Bullet
     // skips its bounds and its pairs with other sleepers.
@@ -228,7 +232,11 @@ struct PhysicsWorld::Impl {
   inline void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
   static void MeasureTriggerPair(void* self, const btCollisionObject& a,
                                  const btCollisionObject& b);
-  inline bool Reportable(const Record& r) const;
+  // The record's collider takes part in trigger reports now.
+  static bool Reportable(const Record& r) {
+    return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&
+           r.object->activeInHierarchy() && r.collider->enabled();
+  }
   inline bool PairLive(const Pair& p) const;
   // Phase 4: this step's overlaps, measured during the step (MeasurePair), in order.
   void CollectOverlaps();

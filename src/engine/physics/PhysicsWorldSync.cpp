@@ -320,6 +320,7 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
     if (moved && !rebuilt) FollowMove(r, t, world4);
     if (r.kind != BodyKind::Dynamic) SetAwake(r);
     if (applyForces && rb) ApplyPending(r, *rb);
+    r.reportable = Reportable(r);
   }
 }
 
@@ -327,11 +328,10 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
 bool PhysicsWorld::Impl::ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                            const Rigidbody* rb) {
   const Collider& c = *r.collider;
-  const ColliderBits bits = ColliderBits::Of(c);
-  if (!moved && bits == r.bits) return WantedKind(rb) != r.kind;
+  if (!moved && r.bits.Match(c)) return WantedKind(rb) != r.kind;
   const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
   if (key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind) return true;
-  r.bits = bits;  // the same shape in other bits (another NaN, a zero's sign): no rebuild
+  r.bits = ColliderBits::Of(c);  // the same shape in other bits (another NaN, -0): no rebuild
   return false;
 }
 

@@ -39,7 +39,7 @@ void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisi
   const Record* rb = RecordOfSlot(b.getUserIndex());
   if (!ra || !rb || (!ra->isTrigger && !rb->isTrigger)) return;
   if (ra->object3d.get() != &a || rb->object3d.get() != &b) return;
-  if (!Reportable(*ra) || !Reportable(*rb)) return;
+  if (!ra->reportable || !rb->reportable) return;
   if (ra > rb) std::swap(ra, rb);
   const auto slotA = static_cast<std::uint64_t>(ra - records.data());
   const auto slotB = static_cast<std::uint64_t>(rb - records.data());
@@ -64,11 +64,6 @@ void PhysicsWorld::Impl::MeasureTriggerPair(void* self, const btCollisionObject&
 
 // ---- diff and report, after the step --------------------------------------------------------
 
-bool PhysicsWorld::Impl::Reportable(const Record& r) const {
-  return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&
-         r.object->activeInHierarchy() && r.collider->enabled();
-}
-
 bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
   const Record& a = records[p.a()];
   const Record& b = records[p.b()];
@@ -76,7 +71,9 @@ bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
 }
 
 void PhysicsWorld::Impl::CollectOverlaps() {
-  std::sort(currentPairs.begin(), currentPairs.end());
+  // Within one step a slot holds one collider, so the key alone orders this step's pairs.
+  std::sort(currentPairs.begin(), currentPairs.end(),
+            [](const Pair& x, const Pair& y) { return x.key < y.key; });
   currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
 }
 
@@ -123,10 +120,11 @@ void PhysicsWorld::Impl::Call(Component& listener, TriggerEvent type, Collider& 
 
 void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
                                  std::uint32_t otherSlot) {
+  // An earlier call may have removed either record: the pair is checked before anything else.
+  if (!PairLive(e.pair)) return;
   const GameObject& object = *records[listenerSlot].object;
   const bool stay = e.type == TriggerEvent::Stay;
-  if (!PairLive(e.pair) || !(stay ? object.hasTriggerStayListener() : object.hasTriggerListener()))
-    return;
+  if (!(stay ? object.hasTriggerStayListener() : object.hasTriggerListener())) return;
   // "Stay" comes every step of an overlap: only the components that take it hear it.
   const std::uint8_t hook = stay ? kHookTriggerStay : kHookTrigger;
   const auto components = object.components();
