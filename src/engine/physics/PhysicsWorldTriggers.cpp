@@ -46,7 +46,11 @@ void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisi
   const Pair pair{slotA << 32 | slotB, ra->serial, rb->serial};
   bool meet;
   if (ra->measureThrough < steps && rb->measureThrough < steps) {
-    meet = std::binary_search(pairs.begin(), pairs.end(), pair);
+    // Keys are unique among one step's pairs: the search needs no more than the key.
+    const auto last =
+        std::lower_bound(pairs.begin(), pairs.end(), pair.key,
+                         [](const Pair& p, std::uint64_t key) { return p.key < key; });
+    meet = last != pairs.end() && *last == pair;
   } else if (ra->exactBox && rb->exactBox) {
     meet = BoxesMeet(ra->exactBox->getHalfExtentsWithMargin(), ra->object3d->getWorldTransform(),
                      rb->exactBox->getHalfExtentsWithMargin(), rb->object3d->getWorldTransform());
