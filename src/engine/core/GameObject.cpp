@@ -12,8 +12,10 @@ GameObject::~GameObject() = default;
 
 std::string GameObject::Path() const {
   std::string path = name_;
-  for (const Transform* t = transform_.parent(); t; t = t->parent())
-    path = t->gameObject().name() + "/" + path;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) {
+    path.insert(0, 1, '/');
+    path.insert(0, t->gameObject().name());
+  }
   return path;
 }
 

@@ -157,7 +157,7 @@ struct PhysicsWorld::Impl {
   };
 
   struct Event {
-    TriggerEvent type;
+    TriggerEvent type = TriggerEvent::Enter;
     Pair pair;
   };
 
