@@ -386,16 +386,21 @@ void NavigationWorld::Impl::Step(float dt) {
 
 void NavigationWorld::Impl::Publish(AgentSlot& s, float dt) {
   const dtCrowdAgent* ag = crowd->getAgent(s.crowd);
-  Transform& t = Owner(s).transform();
+  NavMeshAgent& agent = Owner(s);
+  Transform& t = agent.transform();
   if (t.HierarchyChangeStamp() > s.publishedStamp) s.faced = false;  // turned by game code
   const glm::vec3 position = ToGlm(ag->npos);
-  if (position != s.written) WriteTransform(s, position);
-  Face(s, t, glm::vec2(ag->vel[0], ag->vel[2]), dt);
+  if (position != s.written) {  // WriteTransform, with the owner at hand
+    t.SetPosition(position);
+    s.written = position;
+  }
+  Face(s, agent, t, glm::vec2(ag->vel[0], ag->vel[2]), dt);
   s.publishedStamp = Transform::CurrentChangeStamp();
 }
 
-void NavigationWorld::Impl::Face(AgentSlot& s, Transform& t, const glm::vec2& travel, float dt) {
-  const float turnRate = Sanitized(Owner(s).angularSpeed, 0.0f, 1e6f, 0.0f);
+void NavigationWorld::Impl::Face(AgentSlot& s, const NavMeshAgent& agent, Transform& t,
+                                 const glm::vec2& travel, float dt) {
+  const float turnRate = Sanitized(agent.angularSpeed, 0.0f, 1e6f, 0.0f);
   const float speed = glm::length(travel);
   if (speed <= kTurnSpeed || turnRate <= 0.0f) return;
   // Still facing the way it goes, the usual case of an agent walking a straight stretch: the

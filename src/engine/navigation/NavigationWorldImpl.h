@@ -255,7 +255,8 @@ struct NavigationWorld::Impl {
   void Step(float dt);
   void Publish(AgentSlot& s, float dt);
   // Turns the agent toward its direction of travel, at most its angular speed.
-  void Face(AgentSlot& s, Transform& t, const glm::vec2& travel, float dt);
+  void Face(AgentSlot& s, const NavMeshAgent& agent, Transform& t, const glm::vec2& travel,
+            float dt);
   void FrameUpdate(float dt);
 
   Scene& scene;
