@@ -85,8 +85,8 @@ const std::vector<Layer>& Layers() {
          Join({engine, {"samples/"}}),
          "the samples include only the engine and themselves"},
         {{"bench", "bench/support"},
-         Join({game, {"desktop/", "samples/", "support/"}}),
-         "bench includes everything but pilot"},
+         Join({game, {"desktop/", "pilot/", "samples/", "support/"}}),
+         "bench includes every library"},
     };
   }();
   return layers;

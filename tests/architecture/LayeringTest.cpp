@@ -89,9 +89,9 @@ TEST(Layering, AWrongIncludeIsReportedWithItsFileLineAndTheRuleItBreaks) {
       {"apps/samples/SampleShop.cpp", "#include \"shop/MoneyArea.h\"",
        "apps/samples/SampleShop.cpp:3: #include \"shop/MoneyArea.h\" breaks \"the samples "
        "include only the engine and themselves\""},
-      {"bench/FrameBench.cpp", "#include \"pilot/PilotRoute.h\"",
-       "bench/FrameBench.cpp:3: #include \"pilot/PilotRoute.h\" breaks \"bench includes "
-       "everything but pilot\""},
+      {"bench/FrameBench.cpp", "#include \"apps/HeadlessRun.h\"",
+       "bench/FrameBench.cpp:3: #include \"apps/HeadlessRun.h\" breaks \"bench includes "
+       "every library\""},
       {"src/engine/physics/Rigidbody.h", "#include <btBulletDynamicsCommon.h>",
        "src/engine/physics/Rigidbody.h:3: #include <btBulletDynamicsCommon.h> breaks \"Bullet "
        "only in src/engine/physics (*.cpp, *Internal.h, *Impl.h) and bench/*RawBench.cpp\""},
@@ -145,6 +145,7 @@ TEST(Layering, IncludesThatKeepTheRulesPass) {
       {"bench/PhysicsRawBench.cpp", "#include <btBulletDynamicsCommon.h>", ""},
       {"bench/NavigationRawBench.cpp", "#include <DetourCrowd.h>", ""},
       {"bench/RenderBench.cpp", "#include \"desktop/GlContext.h\"", ""},
+      {"bench/LateGameBench.cpp", "#include \"pilot/Autopilot.h\"", ""},
       {"src/desktop/Renderer.cpp", "#include <SDL.h>", ""},
       {"src/engine/core/Scene.h", "// #include \"engine/physics/Physics.h\"", ""},
   };

@@ -46,8 +46,9 @@ struct ComponentInfo;
 enum ComponentHook : std::uint8_t {
   kHookUpdate = 1,
   kHookLateUpdate = 2,
-  kHookTrigger = 4,
-  kAllHooks = kHookUpdate | kHookLateUpdate | kHookTrigger,
+  kHookTrigger = 4,      // any of OnTriggerEnter, OnTriggerStay, OnTriggerExit
+  kHookTriggerStay = 8,  // OnTriggerStay, which most trigger listeners leave alone
+  kAllHooks = kHookUpdate | kHookLateUpdate | kHookTrigger | kHookTriggerStay,
 };
 
 class Component : public Object {
@@ -147,6 +148,8 @@ constexpr std::uint8_t HooksOf() {
                 !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
                 !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
     hooks |= kHookTrigger;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook>)
+    hooks |= kHookTriggerStay;
   return hooks;
 }
 

@@ -12,8 +12,10 @@ GameObject::~GameObject() = default;
 
 std::string GameObject::Path() const {
   std::string path = name_;
-  for (const Transform* t = transform_.parent(); t; t = t->parent())
-    path = t->gameObject().name() + "/" + path;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) {
+    path.insert(0, 1, '/');
+    path.insert(0, t->gameObject().name());
+  }
   return path;
 }
 
@@ -37,6 +39,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, int executionOrder
   c.info_ = info;
   c.hooks_ = hooks;
   if (hooks & kHookTrigger) ++triggerListeners_;
+  if (hooks & kHookTriggerStay) ++triggerStayListeners_;
   components_.push_back(std::move(component));
   scene_->RegisterComponent(c);
   if (activeInHierarchy_ && scene_->batchDepth_ > 0) {

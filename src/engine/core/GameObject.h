@@ -59,6 +59,7 @@ class GameObject final : public Object {
   std::span<const std::unique_ptr<Component>> components() const { return components_; }
   // Whether a component here overrides a trigger hook (the physics world skips the others).
   bool hasTriggerListener() const { return triggerListeners_ > 0; }
+  bool hasTriggerStayListener() const { return triggerStayListeners_ > 0; }
 
   template <typename T>
   T* GetComponent() const {
@@ -133,8 +134,9 @@ class GameObject final : public Object {
   bool isTemplate_ = false;
   bool destroying_ = false;
   bool survivesSceneLoad_ = false;
-  std::size_t storageIndex_ = 0;        // in Scene::objects_
-  std::uint32_t triggerListeners_ = 0;  // components with kHookTrigger
+  std::size_t storageIndex_ = 0;            // in Scene::objects_
+  std::uint32_t triggerListeners_ = 0;      // components with kHookTrigger
+  std::uint32_t triggerStayListeners_ = 0;  // components with kHookTriggerStay
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -370,6 +370,7 @@ void Scene::DeleteComponent(Component& c) {
     std::replace(newBehaviours_.begin(), newBehaviours_.end(), &c,
                  static_cast<Component*>(nullptr));
   if (c.hooks_ & kHookTrigger) --c.gameObject_->triggerListeners_;
+  if (c.hooks_ & kHookTriggerStay) --c.gameObject_->triggerStayListeners_;
   ++deletedSlots_;
   auto& list = c.gameObject_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });

@@ -7,6 +7,8 @@
 #include <DetourAlloc.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace sweetshop {
@@ -32,10 +34,11 @@ bool SameShape(const NavSource& a, const NavSource& b) {
 
 NavigationWorld::Impl::Impl(Scene& s) : scene(s), builder(MakeConfig()) {
   path.resize(kMaxPathPolys);
-  straight.resize(kMaxStraightPoints * 3);
+  straight.resize(static_cast<std::size_t>(kMaxStraightPoints) * 3);
   straightFlags.resize(kMaxStraightPoints);
   straightRefs.resize(kMaxStraightPoints);
   slots.reserve(kMaxAgents);
+  footprints.reserve(kMaxAgents);
   freeSlots.reserve(kMaxAgents);
   filter.setIncludeFlags(1);
 
@@ -71,7 +74,7 @@ NavBuildConfig NavigationWorld::Impl::MakeConfig() {
   c.agentRadius = kAgentRadius;
   c.agentHeight = kAgentHeight;
   c.agentMaxClimb = kAgentMaxClimb;
-  c.tileCells = static_cast<int>(kTileSize / c.cellSize + 0.5f);
+  c.tileCells = static_cast<int>(std::lround(kTileSize / c.cellSize));
   return c;
 }
 

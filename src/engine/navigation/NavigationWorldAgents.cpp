@@ -315,18 +315,27 @@ void NavigationWorld::Impl::Steer(AgentSlot& s, float dt) {
 // agent is held in place after the update anyway, so it always sits out.
 void NavigationWorld::Impl::ParkResting() {
   parked.clear();
+  footprints.clear();
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
+    const dtCrowdAgent* ag = CrowdAgent(s);
+    footprints.push_back({ag->npos[0], ag->npos[2], ag->params.radius});
+  }
+  std::size_t self = 0;  // s's footprint
+  for (AgentSlot& s : slots) {
+    if (!s.used || s.crowd < 0) continue;
+    const Footprint& mine = footprints[self++];
     dtCrowdAgent* ag = CrowdAgent(s);
     if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
     if (!s.stopped) {
       if (s.phase != Phase::Idle || ag->targetState != DT_CROWDAGENT_TARGET_NONE) continue;
       bool touching = false;
-      for (const AgentSlot& other : slots) {
-        if (&other == &s || !other.used || other.crowd < 0) continue;
-        const dtCrowdAgent* nei = crowd->getAgent(other.crowd);
-        const float reach = ag->params.radius + nei->params.radius + kTouchMargin;
-        if (dtVdist2DSqr(ag->npos, nei->npos) < reach * reach) {
+      for (const Footprint& other : footprints) {
+        if (&other == &mine) continue;
+        const float reach = mine.radius + other.radius + kTouchMargin;
+        const float dx = other.x - mine.x;
+        const float dz = other.z - mine.z;
+        if (dx * dx + dz * dz < reach * reach) {
           touching = true;
           break;
         }
@@ -376,21 +385,40 @@ void NavigationWorld::Impl::Step(float dt) {
 }
 
 void NavigationWorld::Impl::Publish(AgentSlot& s, float dt) {
-  NavMeshAgent& a = Owner(s);
   const dtCrowdAgent* ag = crowd->getAgent(s.crowd);
+  NavMeshAgent& agent = Owner(s);
+  Transform& t = agent.transform();
+  if (t.HierarchyChangeStamp() > s.publishedStamp) s.faced = false;  // turned by game code
   const glm::vec3 position = ToGlm(ag->npos);
-  Transform& t = a.transform();
-  if (position != s.written) WriteTransform(s, position);
-  const glm::vec2 flat(ag->vel[0], ag->vel[2]);
-  const float turnRate = Sanitized(a.angularSpeed, 0.0f, 1e6f, 0.0f);
-  if (glm::length(flat) <= kTurnSpeed || turnRate <= 0.0f) return;
+  if (position != s.written) {  // WriteTransform, with the owner at hand
+    t.SetPosition(position);
+    s.written = position;
+  }
+  Face(s, agent, t, glm::vec2(ag->vel[0], ag->vel[2]), dt);
+  s.publishedStamp = Transform::CurrentChangeStamp();
+}
+
+void NavigationWorld::Impl::Face(AgentSlot& s, const NavMeshAgent& agent, Transform& t,
+                                 const glm::vec2& travel, float dt) {
+  const float turnRate = Sanitized(agent.angularSpeed, 0.0f, 1e6f, 0.0f);
+  const float speed = glm::length(travel);
+  if (speed <= kTurnSpeed || turnRate <= 0.0f) return;
+  // Still facing the way it goes, the usual case of an agent walking a straight stretch: the
+  // rotation stays as it is, without reading it back from the transform.
+  const glm::vec2& faced = s.facedTravel;
+  if (s.faced && glm::dot(travel, faced) > 0.0f &&
+      std::abs(travel.x * faced.y - travel.y * faced.x) <=
+          kFacingTolerance * speed * glm::length(faced))
+    return;
   const glm::vec3 forward = t.forward();
   const float current = std::atan2(forward.x, forward.z);
-  const float wanted = std::atan2(flat.x, flat.y);
-  float delta = std::remainder(wanted - current, 2.0f * glm::pi<float>());
+  const float wanted = std::atan2(travel.x, travel.y);
+  const float needed = std::remainder(wanted - current, 2.0f * glm::pi<float>());
   const float maxTurn = glm::radians(turnRate) * dt;
-  delta = std::clamp(delta, -maxTurn, maxTurn);
+  const float delta = std::clamp(needed, -maxTurn, maxTurn);
   t.SetRotation(glm::angleAxis(current + delta, glm::vec3(0.0f, 1.0f, 0.0f)));
+  s.faced = delta == needed;
+  s.facedTravel = travel;
 }
 
 void NavigationWorld::Impl::FrameUpdate(float dt) {

@@ -40,6 +40,9 @@ inline constexpr float kMaxCoordinate = 4096.0f;   // metres from the origin
 inline constexpr float kArrivalTolerance = 0.05f;  // metres past stoppingDistance counted as there
 inline constexpr float kRestSpeed = 0.1f;          // metres per second; slower is at rest
 inline constexpr float kTurnSpeed = 0.1f;          // slower than this, an agent keeps its facing
+// An agent that has turned to face its direction of travel keeps its rotation untouched while
+// that direction stays within this angle (radians, as its sine) and nothing else turned it.
+inline constexpr float kFacingTolerance = 1e-4f;
 inline constexpr float kTeleportDistance =
     1e-3f;                                   // metres a transform may drift before it is a move
 inline constexpr float kBrakeFactor = 0.9f;  // braking is planned a little softer than possible
@@ -107,7 +110,14 @@ struct AgentSlot {
   glm::vec3 destination{0.0f};  // as requested
   glm::vec3 pathEnd{0.0f};      // where the path ends on the mesh
   glm::vec3 written{0.0f};      // the position last written to the transform
-  glm::vec3 held{0.0f};         // where a stopped agent stays
+  // Transform::CurrentChangeStamp() after the last Publish: a transform whose chain has no
+  // newer stamp has been moved and turned by nothing else since.
+  std::uint64_t publishedStamp = 0;
+  // Set while the transform faces along `facedTravel`, the flat velocity it was last turned
+  // toward; cleared by a turn that fell short and by anything else turning it.
+  bool faced = false;
+  glm::vec2 facedTravel{0.0f};
+  glm::vec3 held{0.0f};  // where a stopped agent stays
   dtPolyRef heldRef = 0;
   float heldRemaining = 0.0f;
   float closestLeft = 0.0f;  // in Approach: the nearest it has been to the end
@@ -244,6 +254,9 @@ struct NavigationWorld::Impl {
   void ParkResting();
   void Step(float dt);
   void Publish(AgentSlot& s, float dt);
+  // Turns the agent toward its direction of travel, at most its angular speed.
+  void Face(AgentSlot& s, const NavMeshAgent& agent, Transform& t, const glm::vec2& travel,
+            float dt);
   void FrameUpdate(float dt);
 
   Scene& scene;
@@ -261,6 +274,14 @@ struct NavigationWorld::Impl {
   std::vector<AgentSlot> slots;
   std::vector<int> freeSlots;
   std::vector<dtCrowdAgent*> parked;
+  // Where each agent on the mesh stands (x, z) and its radius, in slot order, gathered once per
+  // ParkResting for its test of every agent at rest against all the others.
+  struct Footprint {
+    float x;
+    float z;
+    float radius;
+  };
+  std::vector<Footprint> footprints;
   std::uint32_t crowdUpdates = 0;
   std::vector<dtPolyRef> path;
   std::vector<float> straight;

@@ -15,6 +15,8 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +35,24 @@ struct ShapeKey {
   float height = 2.0f;
   glm::vec3 scale{1.0f};  // the object's lossy scale, signed
   bool operator==(const ShapeKey&) const = default;
+};
+
+// A collider's shape fields as game code last left them, bit for bit: while they read the same,
+// the shape needs no second look (FieldsOf's cleaning-up is only needed when they differ).
+struct ColliderBits {
+  ColliderShape shape = ColliderShape::Box;
+  bool isTrigger = false;
+  std::array<std::uint32_t, 8> values{};  // center, size, radius, height
+  static std::array<std::uint32_t, 8> ValuesOf(const Collider& c) {
+    return {std::bit_cast<std::uint32_t>(c.center.x), std::bit_cast<std::uint32_t>(c.center.y),
+            std::bit_cast<std::uint32_t>(c.center.z), std::bit_cast<std::uint32_t>(c.size.x),
+            std::bit_cast<std::uint32_t>(c.size.y),   std::bit_cast<std::uint32_t>(c.size.z),
+            std::bit_cast<std::uint32_t>(c.radius),   std::bit_cast<std::uint32_t>(c.height)};
+  }
+  static ColliderBits Of(const Collider& c) { return {c.shape, c.isTrigger, ValuesOf(c)}; }
+  bool Match(const Collider& c) const {
+    return c.shape == shape && c.isTrigger == isTrigger && ValuesOf(c) == values;
+  }
 };
 
 enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
@@ -90,6 +110,9 @@ struct PhysicsWorld::Impl {
     bool inUse = false;
     BodyKind kind = BodyKind::Static;
     bool isTrigger = false;
+    // Reportable() as of the last sync: it holds through the step that follows, in which no
+    // game code runs, so the pairs measured in the step need not look again.
+    bool reportable = false;
     // A static or kinematic collider is awake only for the steps after it was added or moved
     // (a kinematic one a step longer, in which Bullet sees it stand still); asleep, Bullet
     // skips its bounds and its pairs with other sleepers.
@@ -104,6 +127,11 @@ struct PhysicsWorld::Impl {
     float appliedAngularDrag = 0.0f;
     bool appliedGravity = true;
     ShapeKey key;
+    physics_detail::ColliderBits bits;  // the fields `key` was last found to match
+    // A static's shape bounds at its pose, as Bullet computes them: a move needs them for the
+    // place it leaves, and keeping them spares computing them again.
+    btVector3 boundsLo{0.0f, 0.0f, 0.0f};
+    btVector3 boundsHi{0.0f, 0.0f, 0.0f};
     glm::mat4 lastWorld{0.0f};  // the Transform's world matrix when last synced
     // Transform::CurrentChangeStamp() when lastWorld was taken: a transform whose chain has no
     // newer stamp has not moved, and its matrix need not be built.
@@ -129,7 +157,7 @@ struct PhysicsWorld::Impl {
   };
 
   struct Event {
-    TriggerEvent type;
+    TriggerEvent type = TriggerEvent::Enter;
     Pair pair;
   };
 
@@ -184,7 +212,7 @@ struct PhysicsWorld::Impl {
   // Phase 1: every record follows its Transform and its fields (see PhysicsWorld.h).
   void Sync(bool applyForces);
   // The sync of one record, step by step (each explained where it is defined).
-  static inline bool ShapeOrKindEdited(const Record& r, const Transform& t, bool moved,
+  static inline bool ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                        const Rigidbody* rb);
   static inline bool BodyFieldsEdited(const Record& r, const Rigidbody& rb);
   inline void FollowMove(Record& r, const Transform& t, const glm::mat4& world4);
@@ -204,10 +232,16 @@ struct PhysicsWorld::Impl {
   inline void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
   static void MeasureTriggerPair(void* self, const btCollisionObject& a,
                                  const btCollisionObject& b);
-  inline bool Reportable(const Record& r) const;
+  // The record's collider takes part in trigger reports now.
+  static bool Reportable(const Record& r) {
+    return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&
+           r.object->activeInHierarchy() && r.collider->enabled();
+  }
   inline bool PairLive(const Pair& p) const;
   // Phase 4: this step's overlaps, measured during the step (MeasurePair), in order.
   void CollectOverlaps();
+  // Whether either object of the pair has a component that takes "Stay".
+  inline bool HearsStay(const Pair& p) const;
   // Compares this step's overlaps with the last step's and queues the reports.
   void Diff();
   static inline void Call(Component& listener, TriggerEvent type, Collider& other);

@@ -154,6 +154,7 @@ void PhysicsWorld::Impl::Build(std::uint32_t slot) {
   r.kind = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
   r.isTrigger = c.isTrigger;
   r.key = FieldsOf(c, t.lossyScale());
+  r.bits = ColliderBits::Of(c);
   RememberPlacement(r, world4);
   MarkMoved(r, steps);
   r.shape = BuildShape(r.key);
@@ -227,6 +228,7 @@ void PhysicsWorld::Impl::Build(std::uint32_t slot) {
     }
   } else {
     world.addCollisionObject(&object, group, mask);
+    object.getCollisionShape()->getAabb(pose, r.boundsLo, r.boundsHi);
     object.forceActivationState(ACTIVE_TAG);
     r.staticState = ACTIVE_TAG;
     r.awakeSteps = 1;
@@ -302,7 +304,7 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
     if (!r.inUse) continue;
     const Transform& t = r.object->transform();
     bool moved = false;
-    glm::mat4 world4 = r.lastWorld;
+    glm::mat4 world4;  // set where it matters: when `moved`
     if (MayHaveMoved(r, t)) {
       world4 = t.localToWorldMatrix();
       moved = world4 != r.lastWorld;
@@ -318,15 +320,19 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
     if (moved && !rebuilt) FollowMove(r, t, world4);
     if (r.kind != BodyKind::Dynamic) SetAwake(r);
     if (applyForces && rb) ApplyPending(r, *rb);
+    r.reportable = Reportable(r);
   }
 }
 
 // Game code changed the shape's fields, the scale, isTrigger or what the body makes it.
-bool PhysicsWorld::Impl::ShapeOrKindEdited(const Record& r, const Transform& t, bool moved,
+bool PhysicsWorld::Impl::ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                            const Rigidbody* rb) {
   const Collider& c = *r.collider;
+  if (!moved && r.bits.Match(c)) return WantedKind(rb) != r.kind;
   const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
-  return key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind;
+  if (key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind) return true;
+  r.bits = ColliderBits::Of(c);  // the same shape in other bits (another NaN, -0): no rebuild
+  return false;
 }
 
 // Game code changed a Rigidbody field that Bullet holds a copy of.
@@ -357,14 +363,18 @@ void PhysicsWorld::Impl::FollowMove(Record& r, const Transform& t, const glm::ma
 // A static collider: its bounds follow at once, and sleepers at its old or new place wake.
 void PhysicsWorld::Impl::MoveStatic(Record& r, const btTransform& pose) {
   btCollisionObject& object = *r.object3d;
-  btVector3 oldLo, oldHi;
-  object.getCollisionShape()->getAabb(object.getWorldTransform(), oldLo, oldHi);
-  object.setWorldTransform(pose);
-  object.setInterpolationWorldTransform(pose);
-  world.updateSingleAabb(&object);
   btVector3 lo, hi;
   object.getCollisionShape()->getAabb(pose, lo, hi);
-  if (!r.isTrigger) WakeIn(oldLo, oldHi, lo, hi);
+  object.setWorldTransform(pose);
+  object.setInterpolationWorldTransform(pose);
+  // What btCollisionWorld::updateSingleAabb does for a static, without measuring the shape again.
+  const btVector3 contactThreshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                   gContactBreakingThreshold);
+  broadphase.setAabb(object.getBroadphaseHandle(), lo - contactThreshold, hi + contactThreshold,
+                     &dispatcher);
+  if (!r.isTrigger) WakeIn(r.boundsLo, r.boundsHi, lo, hi);
+  r.boundsLo = lo;
+  r.boundsHi = hi;
   r.awakeSteps = 1;
 }
 

@@ -39,14 +39,18 @@ void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisi
   const Record* rb = RecordOfSlot(b.getUserIndex());
   if (!ra || !rb || (!ra->isTrigger && !rb->isTrigger)) return;
   if (ra->object3d.get() != &a || rb->object3d.get() != &b) return;
-  if (!Reportable(*ra) || !Reportable(*rb)) return;
+  if (!ra->reportable || !rb->reportable) return;
   if (ra > rb) std::swap(ra, rb);
   const auto slotA = static_cast<std::uint64_t>(ra - records.data());
   const auto slotB = static_cast<std::uint64_t>(rb - records.data());
   const Pair pair{slotA << 32 | slotB, ra->serial, rb->serial};
   bool meet;
   if (ra->measureThrough < steps && rb->measureThrough < steps) {
-    meet = std::binary_search(pairs.begin(), pairs.end(), pair);
+    // Keys are unique among one step's pairs: the search needs no more than the key.
+    const auto last =
+        std::lower_bound(pairs.begin(), pairs.end(), pair.key,
+                         [](const Pair& p, std::uint64_t key) { return p.key < key; });
+    meet = last != pairs.end() && *last == pair;
   } else if (ra->exactBox && rb->exactBox) {
     meet = BoxesMeet(ra->exactBox->getHalfExtentsWithMargin(), ra->object3d->getWorldTransform(),
                      rb->exactBox->getHalfExtentsWithMargin(), rb->object3d->getWorldTransform());
@@ -64,11 +68,6 @@ void PhysicsWorld::Impl::MeasureTriggerPair(void* self, const btCollisionObject&
 
 // ---- diff and report, after the step --------------------------------------------------------
 
-bool PhysicsWorld::Impl::Reportable(const Record& r) const {
-  return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&
-         r.object->activeInHierarchy() && r.collider->enabled();
-}
-
 bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
   const Record& a = records[p.a()];
   const Record& b = records[p.b()];
@@ -76,8 +75,15 @@ bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
 }
 
 void PhysicsWorld::Impl::CollectOverlaps() {
-  std::sort(currentPairs.begin(), currentPairs.end());
+  // Within one step a slot holds one collider, so the key alone orders this step's pairs.
+  std::sort(currentPairs.begin(), currentPairs.end(),
+            [](const Pair& x, const Pair& y) { return x.key < y.key; });
   currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
+}
+
+bool PhysicsWorld::Impl::HearsStay(const Pair& p) const {
+  return records[p.a()].object->hasTriggerStayListener() ||
+         records[p.b()].object->hasTriggerStayListener();
 }
 
 void PhysicsWorld::Impl::Diff() {
@@ -91,10 +97,10 @@ void PhysicsWorld::Impl::Diff() {
       ++i;
     } else if (i == pairs.size() || currentPairs[j] < pairs[i]) {
       contacts.push_back({TriggerEvent::Enter, currentPairs[j]});
-      contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      if (HearsStay(currentPairs[j])) contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
       ++j;
     } else {
-      contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      if (HearsStay(currentPairs[j])) contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
       ++i;
       ++j;
     }
@@ -118,12 +124,18 @@ void PhysicsWorld::Impl::Call(Component& listener, TriggerEvent type, Collider& 
 
 void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
                                  std::uint32_t otherSlot) {
-  if (!PairLive(e.pair) || !records[listenerSlot].object->hasTriggerListener()) return;
-  const auto components = records[listenerSlot].object->components();
+  // An earlier call may have removed either record: the pair is checked before anything else.
+  if (!PairLive(e.pair)) return;
+  const GameObject& object = *records[listenerSlot].object;
+  const bool stay = e.type == TriggerEvent::Stay;
+  if (!(stay ? object.hasTriggerStayListener() : object.hasTriggerListener())) return;
+  // "Stay" comes every step of an overlap: only the components that take it hear it.
+  const std::uint8_t hook = stay ? kHookTriggerStay : kHookTrigger;
+  const auto components = object.components();
   Component* first = nullptr;
   int count = 0;
   for (const auto& component : components) {
-    if (component->hooks() & kHookTrigger) {
+    if (component->hooks() & hook) {
       if (count++ == 0) first = component.get();
     }
   }
@@ -134,7 +146,7 @@ void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
   }
   listeners.clear();
   for (const auto& component : components)
-    if (component->hooks() & kHookTrigger) listeners.emplace_back(component.get());
+    if (component->hooks() & hook) listeners.emplace_back(component.get());
   for (const Ref<Component>& ref : listeners) {
     // Any earlier call may have ended the pair, or removed or disabled this listener.
     if (!PairLive(e.pair)) return;

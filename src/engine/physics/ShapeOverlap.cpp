@@ -76,6 +76,20 @@ Quick RoundAgainstBox(const btVector3& p0, const btVector3& p1, btScalar radius,
     if (std::min(a[i], b[i]) > h[i] + radius || std::max(a[i], b[i]) < -h[i] - radius)
       return Quick::Apart;
   }
+  // A core along one of the box's axes (a sphere, or an upright capsule in a box turned about
+  // the vertical, the usual character in a station's volume): the nearest points of core and
+  // box are found axis by axis, exactly.
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
+    if (a[u] != b[u] || a[v] != b[v]) continue;
+    const btScalar along = std::max(
+        {btScalar(0), std::min(a[axis], b[axis]) - h[axis], -h[axis] - std::max(a[axis], b[axis])});
+    const btScalar acrossU = std::max(btScalar(0), std::abs(a[u]) - h[u]);
+    const btScalar acrossV = std::max(btScalar(0), std::abs(a[v]) - h[v]);
+    const btScalar gap2 = along * along + acrossU * acrossU + acrossV * acrossV;
+    return gap2 <= radius * radius ? Quick::Meet : Quick::Apart;
+  }
   return Quick::Unsure;
 }
 
@@ -99,15 +113,55 @@ bool RoundCore(const btConvexShape& shape, const btTransform& place, btVector3& 
   return false;
 }
 
+// Squared distance from `p` to the segment from `a` to `b`.
+btScalar PointSegmentDistance2(const btVector3& p, const btVector3& a, const btVector3& b) {
+  const btVector3 d = b - a;
+  const btScalar length2 = d.length2();
+  const btScalar t =
+      length2 > 0 ? std::clamp((p - a).dot(d) / length2, btScalar(0), btScalar(1)) : btScalar(0);
+  return (a + d * t - p).length2();
+}
+
+// Two round shapes meet where their cores come within the sum of their radii. The distance is
+// plain when one core is a point, or when both run along the same axis (two upright capsules);
+// other pairs need the distance query.
+Quick RoundAgainstRound(const btVector3& p0, const btVector3& p1, btScalar r, const btVector3& q0,
+                        const btVector3& q1, btScalar s) {
+  const btScalar reach2 = (r + s) * (r + s);
+  if (q0 == q1) return PointSegmentDistance2(q0, p0, p1) <= reach2 ? Quick::Meet : Quick::Apart;
+  if (p0 == p1) return PointSegmentDistance2(p0, q0, q1) <= reach2 ? Quick::Meet : Quick::Apart;
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
+    if (p0[u] != p1[u] || p0[v] != p1[v] || q0[u] != q1[u] || q0[v] != q1[v]) continue;
+    const btScalar along =
+        std::max({btScalar(0), std::min(q0[axis], q1[axis]) - std::max(p0[axis], p1[axis]),
+                  std::min(p0[axis], p1[axis]) - std::max(q0[axis], q1[axis])});
+    const btScalar acrossU = q0[u] - p0[u];
+    const btScalar acrossV = q0[v] - p0[v];
+    const btScalar gap2 = along * along + acrossU * acrossU + acrossV * acrossV;
+    return gap2 <= reach2 ? Quick::Meet : Quick::Apart;
+  }
+  return Quick::Unsure;
+}
+
 Quick QuickTest(const btConvexShape& round, const btTransform& placeRound,
                 const btConvexShape& other, const btTransform& placeOther) {
-  if (other.getShapeType() != BOX_SHAPE_PROXYTYPE || other.getMargin() != 0.0f)
-    return Quick::Unsure;
   btVector3 p0;
   btVector3 p1;
   btScalar radius = 0;
-  if (!RoundCore(round, placeRound, p0, p1, radius)) return Quick::Unsure;
-  return RoundAgainstBox(p0, p1, radius, static_cast<const btBoxShape&>(other), placeOther);
+  if (other.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    if (other.getMargin() != 0.0f || !RoundCore(round, placeRound, p0, p1, radius))
+      return Quick::Unsure;
+    return RoundAgainstBox(p0, p1, radius, static_cast<const btBoxShape&>(other), placeOther);
+  }
+  btVector3 q0;
+  btVector3 q1;
+  btScalar otherRadius = 0;
+  if (!RoundCore(round, placeRound, p0, p1, radius) ||
+      !RoundCore(other, placeOther, q0, q1, otherRadius))
+    return Quick::Unsure;
+  return RoundAgainstRound(p0, p1, radius, q0, q1, otherRadius);
 }
 
 }  // namespace

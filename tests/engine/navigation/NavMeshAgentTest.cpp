@@ -527,6 +527,32 @@ TEST_F(NavMeshAgent_InALevel,
   EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(1.0f, 0.0f, 0.0f)), 1e-4f);
 }
 
+TEST_F(NavMeshAgent_InALevel,
+       AnAgentWalkingStraightKeepsItsRotationAndTurnsBackWhenGameCodeTurnsIt) {
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Customer", {-8.0f, 0.0f, 0.0f});
+  agent->angularSpeed = 360.0f;
+  ASSERT_TRUE(agent->SetDestination({8.0f, 0.0f, 0.0f}));
+  test::TickSeconds(scene, 1.5f);  // turned to +x and walking at full speed
+  ASSERT_LT(glm::distance(agent->transform().forward(), glm::vec3(1.0f, 0.0f, 0.0f)), 1e-3f);
+  // A straight walk leaves the rotation as it is, to the bit: nothing for the physics sync to
+  // take for a turn of the agent's collider.
+  const glm::quat facing = agent->transform().rotation();
+  int turned = 0;
+  for (int i = 0; i < 60; ++i) {
+    scene.Tick(kFrame);
+    if (agent->transform().rotation() != facing) ++turned;
+  }
+  EXPECT_EQ(turned, 0) << "frames of 60 whose rotation changed on a straight walk";
+  ASSERT_TRUE(agent->hasPath());
+
+  // Game code turns it away under way: it turns back toward its way at its angular speed.
+  agent->transform().SetEulerAngles({0.0f, 0.0f, 0.0f});  // facing +z
+  test::TickSeconds(scene, 0.5f);
+  ASSERT_TRUE(agent->hasPath());
+  EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(1.0f, 0.0f, 0.0f)), 1e-3f);
+}
+
 TEST_F(NavMeshAgent_InALevel, WarpPlacesOnTheMeshAndDropsThePathWhileAMovedTransformKeepsIt) {
   AddFloor();
   AddWall("Crate", 5.0f, 5.0f, 2.0f, 2.0f);

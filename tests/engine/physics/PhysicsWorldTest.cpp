@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -628,6 +630,94 @@ TEST_F(PhysicsWorld_Triggers, AStillKinematicBodyStaysUntilItIsMovedOut) {
   Step();
   EXPECT_EQ(Take(), (Journal{"Shelf.Exit(Good)@100", "Good.Exit(Shelf)@100"}));
 }
+
+// Listeners that take only some of the calls: "Stay" comes every step, so the world hands it
+// only to the components that override it, and the rest still hear their Enter and Exit.
+class EnterExitOnly : public Component {
+ public:
+  Journal* journal = nullptr;
+  void OnTriggerEnter(Collider& other) override { Hear("Enter", other); }
+  void OnTriggerExit(Collider& other) override { Hear("Exit", other); }
+
+ private:
+  void Hear(const char* event, Collider& other) {
+    journal->push_back(fmt::format("{}.{}({})@{}", gameObject().name(), event,
+                                   other.gameObject().name(),
+                                   scene().FindSystem<PhysicsWorld>()->stepCount()));
+  }
+};
+class StayOnly : public Component {
+ public:
+  Journal* journal = nullptr;
+  void OnTriggerStay(Collider& other) override {
+    journal->push_back(fmt::format("{}.Stay({})@{}", gameObject().name(), other.gameObject().name(),
+                                   scene().FindSystem<PhysicsWorld>()->stepCount()));
+  }
+};
+
+struct ListenerCase {
+  std::string name;
+  bool stayOnVolume;  // a StayOnly on the trigger volume's object
+  bool stayOnWalker;  // and on the object walking through it
+  bool volumeFirst;   // the volume's collider takes the lower slot
+  friend void PrintTo(const ListenerCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PhysicsWorld_PartialListeners : public PhysicsWorld_Triggers,
+                                      public ::testing::WithParamInterface<ListenerCase> {
+ protected:
+  GameObject* Plain(const std::string& name, const glm::vec3& at, bool trigger, bool stays) {
+    GameObject* object = scene.CreateObject(name, nullptr, false);
+    object->transform().SetLocalPosition(at);
+    Collider* c = object->AddComponent<Collider>();
+    c->isTrigger = trigger;
+    c->size = trigger ? glm::vec3(2.0f) : glm::vec3(0.5f);
+    object->AddComponent<EnterExitOnly>()->journal = &journal;
+    if (stays) object->AddComponent<StayOnly>()->journal = &journal;
+    object->SetActive(true);
+    return object;
+  }
+};
+
+TEST_P(PhysicsWorld_PartialListeners, EachHearsItsOwnCallsOncePerPairAndStep) {
+  const ListenerCase& c = GetParam();
+  // Built in either order, so that either object may hold the lower slot of the pair.
+  GameObject* walker = nullptr;
+  if (!c.volumeFirst) walker = Plain("Walker", {5, 0, 0}, false, c.stayOnWalker);
+  Plain("Volume", {0, 0, 0}, true, c.stayOnVolume);
+  if (c.volumeFirst) walker = Plain("Walker", {5, 0, 0}, false, c.stayOnWalker);
+  Step(2);
+  const std::uint64_t in = scene.System<PhysicsWorld>().stepCount();
+  walker->transform().SetPosition({0.5f, 0, 0});
+  Step(3);
+  walker->transform().SetPosition({5, 0, 0});
+  Step(2);
+
+  Journal expected;
+  expected.push_back(fmt::format("Volume.Enter(Walker)@{}", in));
+  expected.push_back(fmt::format("Walker.Enter(Volume)@{}", in));
+  for (std::uint64_t step = in; step < in + 3; ++step) {
+    if (c.stayOnVolume) expected.push_back(fmt::format("Volume.Stay(Walker)@{}", step));
+    if (c.stayOnWalker) expected.push_back(fmt::format("Walker.Stay(Volume)@{}", step));
+  }
+  expected.push_back(fmt::format("Volume.Exit(Walker)@{}", in + 3));
+  expected.push_back(fmt::format("Walker.Exit(Volume)@{}", in + 3));
+  // Within a step the two objects hear in the pair's slot order: compared as sets of calls.
+  Journal heard = Take();
+  std::sort(heard.begin(), heard.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(heard, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PhysicsWorld_PartialListeners,
+    ::testing::Values(ListenerCase{"StayOnNeither", false, false, true},
+                      ListenerCase{"StayOnTheVolume", true, false, true},
+                      ListenerCase{"StayOnTheWalker", false, true, true},
+                      ListenerCase{"StayOnTheWalkerBuiltFirst", false, true, false},
+                      ListenerCase{"StayOnTheVolumeBuiltSecond", true, false, false},
+                      ListenerCase{"StayOnBoth", true, true, true}),
+    CaseName<ListenerCase>);
 
 }  // namespace
 }  // namespace sweetshop

@@ -177,5 +177,78 @@ TEST(ConvexShapesMeet, RoundShapesAgainstBoxesAtTheirBoundaries) {
   }
 }
 
+// Two round shapes (customers' capsules against a pile's sphere or each other) are settled by
+// their cores' distance when one core is a point or both stand upright: those answers must be
+// the query's own, upright or turned.
+TEST(ConvexShapesMeet, RoundShapesAgainstEachOtherAgreeWithTheDistanceQuery) {
+  RandomPlacements random(1225);
+  auto reference = [](const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
+                      const btTransform& tb) {
+    btGjkEpaSolver2::sResults result;
+    if (!btGjkEpaSolver2::Distance(&a, ta, &b, tb, btVector3(1, 0, 0), result)) return true;
+    return result.distance <= a.getMargin() + b.getMargin();
+  };
+  constexpr float kHair = 1e-3f;
+  int compared = 0;
+  int meeting = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // Every third a sphere against a capsule; the others two capsules, upright (turned about
+    // the vertical only, as characters are) in two cases of three.
+    const bool sphere = i % 3 == 0;
+    const bool upright = i % 3 != 2;
+    const float radius = random.Size() * 0.5f;
+    const float otherRadius = random.Size() * 0.5f;
+    const float core = random.Size();
+    const float otherCore = random.Size();
+    const btVector3 up(0, 1, 0);
+    const btTransform at =
+        Place({0, 0, 0}, upright ? Turn(up, 360.0f * random.Size() / 2.0f) : random.Turn());
+    const btTransform otherAt = Place(
+        random.Offset() * 0.5f, upright ? Turn(up, 360.0f * random.Size() / 2.0f) : random.Turn());
+    auto make = [&](float r) -> std::unique_ptr<btConvexShape> {
+      if (sphere) return std::make_unique<btSphereShape>(r);
+      return std::make_unique<btCapsuleShape>(r, core);
+    };
+    btCapsuleShape other(otherRadius, otherCore);
+    const bool wide = reference(*make(radius + kHair), at, other, otherAt);
+    if (wide != reference(*make(radius - kHair), at, other, otherAt)) continue;  // on the boundary
+    ++compared;
+    meeting += wide ? 1 : 0;
+    const auto round = make(radius);
+    ASSERT_EQ(ConvexShapesMeet(*round, at, other, otherAt), wide) << "placement " << i;
+    ASSERT_EQ(ConvexShapesMeet(other, otherAt, *round, at), wide) << "placement " << i;
+  }
+  EXPECT_GT(compared, 3900);
+  EXPECT_GT(meeting, 800);
+  EXPECT_LT(meeting, compared - 800);
+}
+
+TEST(ConvexShapesMeet, UprightCapsulesAtTheirBoundaries) {
+  btCapsuleShape capsule(0.3f, 1.4f);  // 2 m tall: a core of 1.4 m between its two ends
+  btSphereShape sphere(0.2f);
+  struct Case {
+    const char* name;
+    const btConvexShape& shape;
+    btVector3 at;
+    bool meet;
+  };
+  const std::vector<Case> cases = {
+      {"side by side, touching", capsule, {0.599f, 0, 0}, true},
+      {"side by side, a hair apart", capsule, {0.601f, 0, 0}, false},
+      {"one standing on the other", capsule, {0, 1.999f, 0}, true},
+      {"one above the other, apart", capsule, {0, 2.001f, 0}, false},
+      {"off to the side and above: the rounded ends decide", capsule, {0.42f, 1.82f, 0}, true},
+      {"off to the side and above, apart", capsule, {0.43f, 1.85f, 0}, false},
+      {"a sphere at the side", sphere, {0.499f, 0.5f, 0}, true},
+      {"a sphere above the head", sphere, {0, 1.201f, 0}, false},
+  };
+  const btTransform here = Place({0, 0, 0}, Turn({0, 1, 0}, 30));
+  for (const Case& c : cases) {
+    const btTransform there = Place(c.at, Turn({0, 1, 0}, 75));
+    EXPECT_EQ(ConvexShapesMeet(capsule, here, c.shape, there), c.meet) << c.name;
+    EXPECT_EQ(ConvexShapesMeet(c.shape, there, capsule, here), c.meet) << c.name << " (swapped)";
+  }
+}
+
 }  // namespace
 }  // namespace sweetshop
