@@ -50,7 +50,7 @@ class CameraFollow : public Component {
   float followSpan = 11.0f;   // metres across the area's short side at the target
   float followWidth = 20.0f;  // the most metres across the area at the target
   float followMargin = 0.5f;  // metres the view may reach past the floor's rectangle
-  float followInset = 0.06f;  // share of the area's short side kept free around the target
+  float followInset = 0.1f;   // share of the area's short side kept free around the target
 
   template <typename V>
   void Describe(V& v) {
