@@ -70,6 +70,9 @@ Projected ProjectFloor(const std::array<glm::vec3, 4>& corners, glm::vec3 positi
   return out;
 }
 
+// How tall a target is kept in sight, metres: the baker with the goods stacked on their hands.
+constexpr float kHeadroom = 2.0f;
+
 // The unit world direction of the ray through `pixel`.
 glm::vec3 PixelRay(glm::vec2 pixel, glm::vec2 screen, const glm::quat& rotation, float tanHalf) {
   const glm::vec2 ndc(2.0f * pixel.x / screen.x - 1.0f, 1.0f - 2.0f * pixel.y / screen.y);
@@ -141,22 +144,21 @@ glm::vec3 CameraFollow::FollowPosition(glm::vec2 screen, const Rect& area, glm::
   const Rect inner{view.min + keep, view.size - 2.0f * keep};
   const glm::quat toCamera = glm::inverse(rotation);
   const glm::vec3 spot(target.x, 0.0f, target.z);
-  // The target's pixel seen from the aim `at`, or nothing when it is behind the camera.
-  const auto pixelAt = [&](glm::vec2 at, glm::vec2& pixel) {
-    const glm::vec3 local = toCamera * (spot - (glm::vec3(at.x, 0.0f, at.y) + back));
-    if (!(local.z > 0.01f)) return false;
-    pixel =
-        glm::vec2((0.5f + 0.5f * local.x / (local.z * tanHalf * screen.x / screen.y)) * screen.x,
-                  (0.5f - 0.5f * local.y / (local.z * tanHalf)) * screen.y);
-    return true;
-  };
-  // Along `axis` of the screen (0 across, 1 up and down), or both for -1.
+  // The target's feet and head, seen from the aim `at`, along `axis` of the screen (0 across,
+  // 1 up and down, -1 both). Seen from the side a standing baker leans out of the picture.
   const auto shows = [&](glm::vec2 at, int axis) {
-    glm::vec2 pixel;
-    if (!pixelAt(at, pixel)) return false;
-    const bool across = pixel.x >= inner.min.x && pixel.x <= inner.max().x;
-    const bool upDown = pixel.y >= inner.min.y && pixel.y <= inner.max().y;
-    return axis == 0 ? across : axis == 1 ? upDown : across && upDown;
+    const glm::vec3 eye = glm::vec3(at.x, 0.0f, at.y) + back;
+    for (const glm::vec3 point : {spot, spot + glm::vec3(0.0f, kHeadroom, 0.0f)}) {
+      const glm::vec3 local = toCamera * (point - eye);
+      if (!(local.z > 0.01f)) return false;
+      const glm::vec2 pixel(
+          (0.5f + 0.5f * local.x / (local.z * tanHalf * screen.x / screen.y)) * screen.x,
+          (0.5f - 0.5f * local.y / (local.z * tanHalf)) * screen.y);
+      const bool across = pixel.x >= inner.min.x && pixel.x <= inner.max().x;
+      const bool upDown = pixel.y >= inner.min.y && pixel.y <= inner.max().y;
+      if (!(axis == 0 ? across : axis == 1 ? upDown : across && upDown)) return false;
+    }
+    return true;
   };
   for (int axis = 0; axis < 3 && !shows(aim, -1); ++axis) {
     const glm::vec2 to =

@@ -21,8 +21,8 @@
 // outside frameMin..frameMax; along an axis where the view is wider than that, the view is
 // centred on the floor instead. A view's near edge is narrower than its far edge, so at the
 // near corners the clamp can hide the target: then the aim moves back toward the target, across
-// first, just far enough that it shows inside the area less `followInset` of its short side all
-// round.
+// first, just far enough that its feet and a head 2 m above show inside the area less
+// `followInset` of its short side all round.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -50,7 +50,7 @@ class CameraFollow : public Component {
   float followSpan = 11.0f;   // metres across the area's short side at the target
   float followWidth = 20.0f;  // the most metres across the area at the target
   float followMargin = 0.5f;  // metres the view may reach past the floor's rectangle
-  float followInset = 0.1f;   // share of the area's short side kept free around the target
+  float followInset = 0.06f;  // share of the area's short side kept free around the target
 
   template <typename V>
   void Describe(V& v) {

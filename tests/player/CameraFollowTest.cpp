@@ -164,7 +164,7 @@ TEST(CameraFollow, FollowingKeepsTheViewOverTheFloorAndCentresItWhereTheFloorIsS
     glm::vec3 target;
   };
   const Case cases[] = {
-      {"a far corner of a big floor", {-30.0f, -30.0f}, {30.0f, 30.0f}, {28.0f, 0.0f, 28.0f}},
+      {"near a far corner of a big floor", {-30.0f, -30.0f}, {30.0f, 30.0f}, {27.0f, 0.0f, 27.0f}},
       {"the near edge of a big floor", {-30.0f, -30.0f}, {30.0f, 30.0f}, {0.0f, 0.0f, -29.5f}},
       {"a floor narrower and shallower than the view",
        {2.0f, -6.0f},
