@@ -70,7 +70,111 @@ Projected ProjectFloor(const std::array<glm::vec3, 4>& corners, glm::vec3 positi
   return out;
 }
 
+// How tall a target is kept in sight, metres: the baker with the goods stacked on their hands.
+constexpr float kHeadroom = 2.0f;
+
+// The unit world direction of the ray through `pixel`.
+glm::vec3 PixelRay(glm::vec2 pixel, glm::vec2 screen, const glm::quat& rotation, float tanHalf) {
+  const glm::vec2 ndc(2.0f * pixel.x / screen.x - 1.0f, 1.0f - 2.0f * pixel.y / screen.y);
+  return glm::normalize(rotation *
+                        glm::vec3(ndc.x * tanHalf * screen.x / screen.y, ndc.y * tanHalf, 1.0f));
+}
+
 }  // namespace
+
+glm::vec3 CameraFollow::FollowPosition(glm::vec2 screen, const Rect& area, glm::vec3 target) const {
+  const Camera* camera = camera_.Get();
+  if (camera == nullptr || !(screen.x >= 1.0f && screen.y >= 1.0f)) return Goal();
+  // The part of the screen that counts, never reaching off it.
+  glm::vec2 lo = glm::clamp(area.min, glm::vec2(0.0f), screen);
+  glm::vec2 hi = glm::clamp(area.max(), glm::vec2(0.0f), screen);
+  if (!(hi.x - lo.x >= 1.0f && hi.y - lo.y >= 1.0f)) {
+    lo = glm::vec2(0.0f);
+    hi = screen;
+  }
+  const Rect view{lo, hi - lo};
+
+  const glm::quat rotation = transform().rotation();
+  const float tanHalf =
+      std::tan(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 middle = PixelRay(view.center(), screen, rotation, tanHalf);
+  if (!(middle.y < -0.05f)) return Goal();
+
+  // Metres per pixel at the target's depth, from the span wanted across the short side.
+  float perPixel = std::max(0.5f, followSpan) / std::min(view.size.x, view.size.y);
+  if (followWidth > 0.0f) perPixel = std::min(perPixel, std::max(0.5f, followWidth) / view.size.x);
+  const float depth = perPixel * screen.y / (2.0f * tanHalf);
+  const glm::vec3 back = -middle * (depth / glm::dot(middle, forward));  // camera from its aim
+
+  // What the area's corners see of the floor, relative to the aim; the camera only slides
+  // sideways, so this footprint moves with it unchanged.
+  glm::vec2 seenLo(std::numeric_limits<float>::max());
+  glm::vec2 seenHi(std::numeric_limits<float>::lowest());
+  bool seesFloor = true;
+  for (const glm::vec2 corner : {view.min, glm::vec2(view.max().x, view.min.y),
+                                 glm::vec2(view.min.x, view.max().y), view.max()}) {
+    const glm::vec3 ray = PixelRay(corner, screen, rotation, tanHalf);
+    if (!(ray.y < -1e-3f)) {
+      seesFloor = false;  // a corner above the horizon: nothing to clamp against
+      break;
+    }
+    const glm::vec3 hit = back + ray * (back.y / -ray.y);
+    seenLo = glm::min(seenLo, glm::vec2(hit.x, hit.z));
+    seenHi = glm::max(seenHi, glm::vec2(hit.x, hit.z));
+  }
+
+  const glm::vec2 free(target.x, target.z);
+  glm::vec2 aim = free;
+  const glm::vec2 extent = frameMax - frameMin;
+  if (!seesFloor || !(extent.x > 0.0f && extent.y > 0.0f))
+    return glm::vec3(aim.x, 0.0f, aim.y) + back;
+  const float margin = std::max(0.0f, followMargin);
+  for (int axis = 0; axis < 2; ++axis) {
+    const float low = frameMin[axis] - margin - seenLo[axis];
+    const float high = frameMax[axis] + margin - seenHi[axis];
+    aim[axis] = low <= high ? std::clamp(aim[axis], low, high) : 0.5f * (low + high);
+  }
+
+  // Keeping the target in sight comes first. The aims that show it form a convex set holding
+  // `free` (which shows it in the middle), so one crossing on the way there is enough. Across
+  // first: at a near corner only the sides need to give way, and the street stays out.
+  const float inset = std::clamp(followInset, 0.0f, 0.45f);
+  const float keep = inset * std::min(view.size.x, view.size.y);
+  const Rect inner{view.min + keep, view.size - 2.0f * keep};
+  const glm::quat toCamera = glm::inverse(rotation);
+  const glm::vec3 spot(target.x, 0.0f, target.z);
+  // The target's feet and head, seen from the aim `at`, along `axis` of the screen (0 across,
+  // 1 up and down, -1 both). Seen from the side a standing baker leans out of the picture.
+  const auto shows = [&](glm::vec2 at, int axis) {
+    const glm::vec3 eye = glm::vec3(at.x, 0.0f, at.y) + back;
+    for (const glm::vec3 point : {spot, spot + glm::vec3(0.0f, kHeadroom, 0.0f)}) {
+      const glm::vec3 local = toCamera * (point - eye);
+      if (!(local.z > 0.01f)) return false;
+      const glm::vec2 pixel(
+          (0.5f + 0.5f * local.x / (local.z * tanHalf * screen.x / screen.y)) * screen.x,
+          (0.5f - 0.5f * local.y / (local.z * tanHalf)) * screen.y);
+      const bool across = pixel.x >= inner.min.x && pixel.x <= inner.max().x;
+      const bool upDown = pixel.y >= inner.min.y && pixel.y <= inner.max().y;
+      if (!(axis == 0 ? across : axis == 1 ? upDown : across && upDown)) return false;
+    }
+    return true;
+  };
+  for (int axis = 0; axis < 3 && !shows(aim, -1); ++axis) {
+    const glm::vec2 to =
+        axis < 2 ? glm::vec2(axis == 0 ? free.x : aim.x, axis == 1 ? free.y : aim.y) : free;
+    const int test = axis < 2 ? axis : -1;
+    if (shows(aim, test)) continue;
+    float hidden = 0.0f;
+    float shown = 1.0f;
+    for (int i = 0; i < 24; ++i) {
+      const float mid = 0.5f * (hidden + shown);
+      (shows(aim + (to - aim) * mid, test) ? shown : hidden) = mid;
+    }
+    aim += (to - aim) * shown;
+  }
+  return glm::vec3(aim.x, 0.0f, aim.y) + back;
+}
 
 glm::vec3 CameraFollow::FramedPosition(glm::vec2 screen, const Rect& area) const {
   const Camera* camera = camera_.Get();
@@ -145,6 +249,21 @@ void CameraFollow::LateUpdate() {
     return;
   }
   if (!camTarget) return;
+  if (frameFollow) {
+    const glm::vec2 screen(static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height()));
+    const glm::vec3 goal = FollowPosition(screen, frameArea, camTarget->transform().position());
+    if (!followed_) {
+      // A level opens with the camera already on the player, not flying in.
+      followed_ = true;
+      transform().SetPosition(goal);
+      velocity = glm::vec3(0.0f);
+      return;
+    }
+    transform().SetPosition(
+        SmoothDamp(transform().position(), goal, velocity, smoothness, Time::deltaTime()));
+    return;
+  }
   transform().SetPosition(
       SmoothDamp(transform().position(), Goal(), velocity, smoothness, Time::deltaTime()));
 }

@@ -12,6 +12,17 @@
 // whole screen) as tightly as it fits, centred in it. The picture then shows the shop at every
 // window shape instead of the street around the player. It is recomputed when the screen size
 // or the area changes; the smoothing still applies.
+//
+// Following. With `frameFollow` set (and `frameShop` not) the camera keeps its rotation and
+// field of view and stands where the target's spot on the floor shows in the middle of
+// `frameArea`, close enough that the area's short side spans `followSpan` metres at the
+// target's depth, but never more than `followWidth` metres across. Its aim is then clamped so
+// that no corner of the area looks at the floor (y = 0) more than `followMargin` metres
+// outside frameMin..frameMax; along an axis where the view is wider than that, the view is
+// centred on the floor instead. A view's near edge is narrower than its far edge, so at the
+// near corners the clamp can hide the target: then the aim moves back toward the target, across
+// first, just far enough that its feet and a head 2 m above show inside the area less
+// `followInset` of its short side all round.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -35,6 +46,11 @@ class CameraFollow : public Component {
   glm::vec2 frameMax{0.0f};
   float frameMargin = 0.03f;  // share of the area's size left free around the floor
   Rect frameArea;             // screen pixels; set by the HUD layout
+  bool frameFollow = false;
+  float followSpan = 11.0f;   // metres across the area's short side at the target
+  float followWidth = 20.0f;  // the most metres across the area at the target
+  float followMargin = 0.5f;  // metres the view may reach past the floor's rectangle
+  float followInset = 0.06f;  // share of the area's short side kept free around the target
 
   template <typename V>
   void Describe(V& v) {
@@ -47,15 +63,23 @@ class CameraFollow : public Component {
     v("frameMin", frameMin);
     v("frameMax", frameMax);
     v("frameMargin", frameMargin);
+    v("frameFollow", frameFollow);
+    v("followSpan", followSpan);
+    v("followWidth", followWidth);
+    v("followMargin", followMargin);
+    v("followInset", followInset);
   }
 
   glm::vec3 Goal() const;
-  // Critically damped step of `current` toward `goal` over `dt` seconds with smoothing time
-  // `smoothTime` (at least 0.0001) and no speed limit; `velocity` carries over between calls.
-  // Never passes the goal: a step that would is cut to it and the velocity cleared.
   // Where the camera frames the floor for a screen of `screen` pixels (see Framing above), or
   // its position when there is no camera or no floor rectangle.
   glm::vec3 FramedPosition(glm::vec2 screen, const Rect& area) const;
+  // Where the camera follows `target` for a screen of `screen` pixels (see Following above);
+  // the plain goal when there is no camera or the camera does not look down at the floor.
+  glm::vec3 FollowPosition(glm::vec2 screen, const Rect& area, glm::vec3 target) const;
+  // Critically damped step of `current` toward `goal` over `dt` seconds with smoothing time
+  // `smoothTime` (at least 0.0001) and no speed limit; `velocity` carries over between calls.
+  // Never passes the goal: a step that would is cut to it and the velocity cleared.
   static glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& goal, glm::vec3& velocity,
                               float smoothTime, float dt);
 
@@ -68,6 +92,7 @@ class CameraFollow : public Component {
   glm::vec2 framedScreen_{0.0f};
   Rect framedArea_;
   glm::vec3 framed_{0.0f};
+  bool followed_ = false;  // the first follow is taken at once
 };
 
 }  // namespace sweetshop

@@ -17,6 +17,7 @@
 #include "game/StarterPile.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
+#include "player/CameraFollow.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "shop/CounterController.h"
@@ -38,6 +39,7 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -657,15 +659,23 @@ TEST(Level, EveryPrefabOfTheGameLoads) {
 const glm::ivec2 kWindowShapes[] = {{480, 800},  {500, 700},   {360, 640},   {1080, 2400},
                                     {1280, 720}, {1920, 1080}, {2400, 1080}, {1024, 768}};
 
-TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheWholeFloorIsInSightBelowIt) {
+TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheCameraKeepsThePlayerAndOnlyTheShopInSight) {
   Start();
+  const CameraFollow* follow = Obj("Main Camera")->GetComponent<CameraFollow>();
+  ASSERT_NE(follow, nullptr);
   auto rect = [&](std::string_view path) {
     return Obj(path)->GetComponent<ScreenRect>()->WorldRect();
   };
+  // The middle of the shop, and as far into each corner as the baker can walk.
+  const glm::vec3 kSpots[] = {{0.0f, 0.0f, 0.0f},
+                              {-14.4f, 0.0f, -14.4f},
+                              {14.4f, 0.0f, -14.4f},
+                              {-14.4f, 0.0f, 14.4f},
+                              {14.4f, 0.0f, 14.4f}};
   for (const glm::ivec2 shape : kWindowShapes) {
     const std::string size = std::to_string(shape.x) + "x" + std::to_string(shape.y);
     Input::SetScreenSize(shape.x, shape.y);
-    Tick(2.0f);  // the camera settles on its new framing
+    Tick(0.2f);
     const glm::vec2 screen(shape);
     std::vector<std::pair<const char*, Rect>> parts = {{"money", rect("UI/MoneyLabel")},
                                                        {"upgrade button", rect("UI/OpenButton")}};
@@ -691,20 +701,62 @@ TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheWholeFloorIsInSightBelowI
                   r.max().y <= screen.y)
           << window << " leaves the screen at " << size;
     }
-    // Every corner of the shop's floor, the far ones behind the machines included, shows in
-    // the part of the screen below the HUD.
     const Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);
     float hudBottom = 0.0f;
     for (const auto& part : parts) hudBottom = std::max(hudBottom, part.second.max().y);
-    const Rect play{{0.0f, hudBottom}, {screen.x, screen.y - hudBottom}};
-    for (const glm::vec3 corner : {glm::vec3(-15, 0, -15), glm::vec3(15, 0, -15),
-                                   glm::vec3(-15, 0, 15), glm::vec3(15, 0, 15)}) {
-      const glm::vec3 at = camera->WorldToScreenPoint(corner);
-      EXPECT_GT(at.z, 0.0f) << size;
-      EXPECT_TRUE(play.Contains(glm::vec2(at)))
-          << "floor corner (" << corner.x << ", " << corner.z << ") is at (" << at.x << ", " << at.y
-          << ") at " << size;
+    // The play area the camera keeps the player in lies below the HUD.
+    const Rect play = follow->frameArea;
+    EXPECT_TRUE(play.min.y >= hudBottom && play.max().y <= screen.y && play.min.x >= 0.0f &&
+                play.max().x <= screen.x)
+        << size;
+    const float reach = 15.0f + 0.5f + 0.05f;  // the floor's half-width and the margin
+    for (const glm::vec3 spot : kSpots) {
+      Place(spot);
+      Tick(2.0f);  // the camera settles
+      const glm::vec3 player = Player()->transform().position();
+      const std::string where = "with the player at (" + std::to_string(player.x) + ", " +
+                                std::to_string(player.z) + ") at " + size;
+      const glm::vec3 onScreen = camera->WorldToScreenPoint(player);
+      EXPECT_TRUE(onScreen.z > 0.0f && play.Contains(glm::vec2(onScreen)))
+          << "the player is at (" << onScreen.x << ", " << onScreen.y << ") " << where;
+      // Close up: the floor does not shrink into the middle of the screen.
+      const Ray left = camera->ScreenPointToRay({0.0f, play.center().y});
+      const Ray right = camera->ScreenPointToRay({screen.x, play.center().y});
+      const float wide = right.GetPoint(-right.origin.y / right.direction.y).x -
+                         left.GetPoint(-left.origin.y / left.direction.y).x;
+      EXPECT_LT(wide, 24.0f) << "metres across the middle " << where;
+      // What the play area's corners see of the ground.
+      glm::vec2 lo(1e9f);
+      glm::vec2 hi(-1e9f);
+      for (const glm::vec2 corner : {play.min, glm::vec2(play.max().x, play.min.y),
+                                     glm::vec2(play.min.x, play.max().y), play.max()}) {
+        const Ray ray = camera->ScreenPointToRay(corner);
+        ASSERT_LT(ray.direction.y, 0.0f) << where;
+        const glm::vec3 ground = ray.GetPoint(-ray.origin.y / ray.direction.y);
+        lo = glm::min(lo, glm::vec2(ground.x, ground.z));
+        hi = glm::max(hi, glm::vec2(ground.x, ground.z));
+      }
+      const glm::vec2 at(player.x, player.z);
+      for (int axis = 0; axis < 2; ++axis) {
+        const std::string seen = std::string(axis == 0 ? "across" : "up the screen") +
+                                 " the view sees " + std::to_string(lo[axis]) + " to " +
+                                 std::to_string(hi[axis]) + " " + where;
+        if (hi[axis] - lo[axis] > 2.0f * reach) {
+          EXPECT_NEAR(lo[axis] + hi[axis], 0.0f, 0.1f) << "centred: " << seen;
+          continue;
+        }
+        // The street never shows, nor in the middle of the shop anything past its walls;
+        // elsewhere the view goes past a wall only as far as keeping the player in sight needs.
+        EXPECT_TRUE(axis == 0 || lo[axis] >= -reach) << "the street shows: " << seen;
+        if (spot.x == 0.0f) {
+          EXPECT_TRUE(lo[axis] >= -reach && hi[axis] <= reach) << seen;
+          continue;
+        }
+        EXPECT_TRUE(lo[axis] >= -reach || at[axis] < 0.0f) << "the player's side only: " << seen;
+        EXPECT_TRUE(hi[axis] <= reach || at[axis] > 0.0f) << "the player's side only: " << seen;
+        EXPECT_TRUE(lo[axis] >= -reach - 6.0f && hi[axis] <= reach + 6.0f) << seen;
+      }
     }
   }
   Input::SetScreenSize(1280, 720);

@@ -4,6 +4,8 @@
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Widgets.h"
 #include "player/CarryItemPanel.h"
 #include "support/TestWorld.h"
 
@@ -94,6 +96,123 @@ TEST(CameraFollow, ASmoothingTimeOfZeroFollowsAlmostRigidlyWithoutBlowingUp) {
   EXPECT_NEAR(result.x, 10.0f, 1e-3f);
   EXPECT_LE(result.x, 10.0f) << "never past the goal";
   EXPECT_TRUE(std::isfinite(velocity.x));
+}
+
+// A following camera over a floor, on a screen of `screen` pixels with the whole screen to play.
+struct FollowRig {
+  FollowRig(glm::ivec2 screen, glm::vec2 floorMin, glm::vec2 floorMax) : size(screen) {
+    Input::SetScreenSize(screen.x, screen.y);
+    target = scene.CreateObject("Player");
+    GameObject* object = scene.CreateObject("Main Camera");
+    object->SetTag("MainCamera");
+    camera = object->AddComponent<Camera>();
+    camera->fieldOfView = 42.0f;
+    object->transform().SetEulerAngles({62.0f, 0.0f, 0.0f});
+    follow = object->AddComponent<CameraFollow>();
+    follow->frameFollow = true;
+    follow->camTarget = target;
+    follow->frameMin = floorMin;
+    follow->frameMax = floorMax;
+  }
+  ~FollowRig() { Input::Reset(); }
+  FollowRig(const FollowRig&) = delete;
+  FollowRig& operator=(const FollowRig&) = delete;
+
+  // Puts the target at `at` and the camera where it follows it.
+  void FollowTo(glm::vec3 at) {
+    target->transform().SetPosition(at);
+    camera->transform().SetPosition(
+        follow->FollowPosition(glm::vec2(size), Rect{}, target->transform().position()));
+  }
+  // The ground the screen point looks at.
+  glm::vec3 Ground(glm::vec2 pixel) const {
+    const Ray ray = camera->ScreenPointToRay(pixel);
+    return ray.GetPoint(-ray.origin.y / ray.direction.y);
+  }
+
+  glm::ivec2 size;
+  Scene scene;
+  GameObject* target = nullptr;
+  Camera* camera = nullptr;
+  CameraFollow* follow = nullptr;
+};
+
+TEST(CameraFollow, FollowingShowsTheShortSidesSpanAroundTheTargetButNoMoreThanTheWidestView) {
+  struct Case {
+    glm::ivec2 screen;
+    float across;  // metres across the screen at the target
+  };
+  for (const Case c : {Case{{480, 800}, 11.0f}, Case{{1080, 2400}, 11.0f},
+                       Case{{1024, 768}, 11.0f * 1024.0f / 768.0f},
+                       Case{{1280, 720}, 11.0f * 16 / 9}, Case{{2400, 1080}, 20.0f}}) {
+    FollowRig rig(c.screen, {-100.0f, -100.0f}, {100.0f, 100.0f});
+    rig.FollowTo({3.0f, 0.0f, -2.0f});
+    const glm::vec2 screen(c.screen);
+    const glm::vec3 seen = rig.camera->WorldToScreenPoint({3.0f, 0.0f, -2.0f});
+    EXPECT_NEAR(glm::distance(glm::vec2(seen), screen * 0.5f), 0.0f, 0.5f)
+        << "in the middle at " << c.screen.x << "x" << c.screen.y;
+    const glm::vec3 left = rig.Ground({0.0f, seen.y});
+    const glm::vec3 right = rig.Ground({screen.x, seen.y});
+    EXPECT_NEAR(right.x - left.x, c.across, 0.05f) << c.screen.x << "x" << c.screen.y;
+  }
+}
+
+TEST(CameraFollow, FollowingKeepsTheViewOverTheFloorAndCentresItWhereTheFloorIsSmaller) {
+  struct Case {
+    const char* what;
+    glm::vec2 floorMin, floorMax;
+    glm::vec3 target;
+  };
+  const Case cases[] = {
+      {"near a far corner of a big floor", {-30.0f, -30.0f}, {30.0f, 30.0f}, {27.0f, 0.0f, 27.0f}},
+      {"the near edge of a big floor", {-30.0f, -30.0f}, {30.0f, 30.0f}, {0.0f, 0.0f, -29.5f}},
+      {"a floor narrower and shallower than the view",
+       {2.0f, -6.0f},
+       {8.0f, -2.0f},
+       {7.5f, 0.0f, -5.5f}},
+  };
+  for (const Case& c : cases) {
+    FollowRig rig({1280, 720}, c.floorMin, c.floorMax);
+    rig.FollowTo(c.target);
+    const glm::vec3 seen = rig.camera->WorldToScreenPoint(c.target);
+    EXPECT_TRUE(seen.z > 0.0f && seen.x >= 0.0f && seen.x <= 1280.0f && seen.y >= 0.0f &&
+                seen.y <= 720.0f)
+        << "the target shows: " << c.what;
+    glm::vec2 lo(1e9f);
+    glm::vec2 hi(-1e9f);
+    for (const glm::vec2 corner :
+         {glm::vec2(0, 0), glm::vec2(1280, 0), glm::vec2(0, 720), glm::vec2(1280, 720)}) {
+      const glm::vec3 ground = rig.Ground(corner);
+      lo = glm::min(lo, glm::vec2(ground.x, ground.z));
+      hi = glm::max(hi, glm::vec2(ground.x, ground.z));
+    }
+    const float margin = rig.follow->followMargin + 0.01f;
+    for (int axis = 0; axis < 2; ++axis) {
+      if (hi[axis] - lo[axis] > c.floorMax[axis] - c.floorMin[axis] + 2.0f * margin) {
+        EXPECT_NEAR(lo[axis] + hi[axis], c.floorMin[axis] + c.floorMax[axis], 0.01f)
+            << "centred on axis " << axis << ": " << c.what;
+      } else {
+        EXPECT_GE(lo[axis], c.floorMin[axis] - margin) << "axis " << axis << ": " << c.what;
+        EXPECT_LE(hi[axis], c.floorMax[axis] + margin) << "axis " << axis << ": " << c.what;
+      }
+    }
+  }
+}
+
+TEST(CameraFollow, FollowingOpensOnTheTargetAndThenTrailsItSmoothly) {
+  FollowRig rig({1280, 720}, {-50.0f, -50.0f}, {50.0f, 50.0f});
+  rig.target->transform().SetPosition({5.0f, 0.0f, 5.0f});
+  const glm::vec3 first = rig.follow->FollowPosition({1280, 720}, Rect{}, {5.0f, 0.0f, 5.0f});
+  rig.scene.Tick(1.0f / 60.0f);
+  EXPECT_NEAR(glm::distance(rig.camera->transform().position(), first), 0.0f, kEps)
+      << "no flight in at the start";
+  rig.target->transform().SetPosition({15.0f, 0.0f, 5.0f});
+  rig.scene.Tick(1.0f / 60.0f);
+  const float jump = rig.camera->transform().position().x - first.x;
+  EXPECT_GT(jump, 0.0f);
+  EXPECT_LT(jump, 2.0f) << "one frame covers only a little of a sudden jump";
+  test::TickSeconds(rig.scene, 3.0f);
+  EXPECT_NEAR(rig.camera->transform().position().x - first.x, 10.0f, 0.01f);
 }
 
 TEST(CarryItemPanel, TakesTheMainCamerasRotationNotALookAtItsPosition) {
