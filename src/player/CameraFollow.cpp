@@ -107,13 +107,16 @@ glm::vec3 CameraFollow::FollowPosition(glm::vec2 screen, const Rect& area, glm::
   const float depth = perPixel * screen.y / (2.0f * tanHalf);
   const glm::vec3 back = -middle * (depth / glm::dot(middle, forward));  // camera from its aim
 
-  // What the area's corners see of the floor, relative to the aim; the camera only slides
-  // sideways, so this footprint moves with it unchanged.
+  // What the middles of the area's edges see of the floor, relative to the aim; the camera
+  // only slides sideways, so this footprint moves with it unchanged. The middles, not the
+  // corners: a tilted view is wider at its far edge, and clamping by that edge would push the
+  // baker against the side walls; a little wall and street in the far corners is fine.
   glm::vec2 seenLo(std::numeric_limits<float>::max());
   glm::vec2 seenHi(std::numeric_limits<float>::lowest());
   bool seesFloor = true;
-  for (const glm::vec2 corner : {view.min, glm::vec2(view.max().x, view.min.y),
-                                 glm::vec2(view.min.x, view.max().y), view.max()}) {
+  const glm::vec2 centre = view.center();
+  for (const glm::vec2 corner : {glm::vec2(view.min.x, centre.y), glm::vec2(view.max().x, centre.y),
+                                 glm::vec2(centre.x, view.min.y), glm::vec2(centre.x, view.max().y)}) {
     const glm::vec3 ray = PixelRay(corner, screen, rotation, tanHalf);
     if (!(ray.y < -1e-3f)) {
       seesFloor = false;  // a corner above the horizon: nothing to clamp against

@@ -17,11 +17,11 @@
 // field of view and stands where the target's spot on the floor shows in the middle of
 // `frameArea`, close enough that the area's short side spans `followSpan` metres at the
 // target's depth, but never more than `followWidth` metres across. Its aim is then clamped so
-// that no corner of the area looks at the floor (y = 0) more than `followMargin` metres
-// outside frameMin..frameMax; along an axis where the view is wider than that, the view is
-// centred on the floor instead. A view's near edge is narrower than its far edge, so at the
-// near corners the clamp can hide the target: then the aim moves back toward the target, across
-// first, just far enough that its feet and a head 2 m above show inside the area less
+// that the middle of no edge of the area looks at the floor (y = 0) more than `followMargin`
+// metres outside frameMin..frameMax (the far corners, where a tilted view is widest, may show a
+// little past the walls); along an axis where the view is wider than that, the view is centred
+// on the floor instead. Should the clamp still hide the target, the aim moves back toward it,
+// across first, just far enough that its feet and a head 2 m above show inside the area less
 // `followInset` of its short side all round.
 
 #include "engine/core/Component.h"

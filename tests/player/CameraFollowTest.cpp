@@ -180,9 +180,10 @@ TEST(CameraFollow, FollowingKeepsTheViewOverTheFloorAndCentresItWhereTheFloorIsS
         << "the target shows: " << c.what;
     glm::vec2 lo(1e9f);
     glm::vec2 hi(-1e9f);
-    for (const glm::vec2 corner :
-         {glm::vec2(0, 0), glm::vec2(1280, 0), glm::vec2(0, 720), glm::vec2(1280, 720)}) {
-      const glm::vec3 ground = rig.Ground(corner);
+    // The middles of the screen's edges: the far corners of a tilted view may reach past.
+    for (const glm::vec2 edge :
+         {glm::vec2(640, 0), glm::vec2(0, 360), glm::vec2(1280, 360), glm::vec2(640, 720)}) {
+      const glm::vec3 ground = rig.Ground(edge);
       lo = glm::min(lo, glm::vec2(ground.x, ground.z));
       hi = glm::max(hi, glm::vec2(ground.x, ground.z));
     }
