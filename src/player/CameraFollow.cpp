@@ -115,8 +115,9 @@ glm::vec3 CameraFollow::FollowPosition(glm::vec2 screen, const Rect& area, glm::
   glm::vec2 seenHi(std::numeric_limits<float>::lowest());
   bool seesFloor = true;
   const glm::vec2 centre = view.center();
-  for (const glm::vec2 corner : {glm::vec2(view.min.x, centre.y), glm::vec2(view.max().x, centre.y),
-                                 glm::vec2(centre.x, view.min.y), glm::vec2(centre.x, view.max().y)}) {
+  for (const glm::vec2 corner :
+       {glm::vec2(view.min.x, centre.y), glm::vec2(view.max().x, centre.y),
+        glm::vec2(centre.x, view.min.y), glm::vec2(centre.x, view.max().y)}) {
     const glm::vec3 ray = PixelRay(corner, screen, rotation, tanHalf);
     if (!(ray.y < -1e-3f)) {
       seesFloor = false;  // a corner above the horizon: nothing to clamp against
