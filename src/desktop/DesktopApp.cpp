@@ -148,6 +148,7 @@ int RunWindowed(Scene& scene, const WindowOptions& options, WindowReport* report
     if (options.perFrame) options.perFrame(scene);
     scene.Tick(dt);
     const WindowRequests wanted = options.requests ? options.requests() : WindowRequests{};
+    events.SetPauseWhenUnfocused(wanted.powerSaver);
     renderer->meshSettings().shadows = wanted.shadows;
     target.Begin(drawable, wanted.renderScale);
     renderer->Render(scene, drawable, wanted.renderScale);

@@ -3,10 +3,11 @@
 //
 //   RunWindowed      a resizable window with the game: real frame times, mouse or finger as
 //                    the primary pointer, keys fed to Input, sound on the device.
-//                    F11 toggles fullscreen. Losing focus (or minimising, or hiding) pauses:
-//                    the scene hears SendApplicationPause(true), stops ticking, nothing is
-//                    drawn and every held key and the pointer are released; regaining focus
-//                    resumes with SendApplicationPause(false). Closing the window, a quit or
+//                    F11 toggles fullscreen. Minimising or hiding (and, with the power
+//                    saver on, losing focus) pauses: the scene hears
+//                    SendApplicationPause(true), stops ticking, nothing is drawn and every
+//                    held key and the pointer are released; coming back resumes with
+//                    SendApplicationPause(false). Closing the window, a quit or
 //                    restart the game asks for, or `stopRequested` (a signal) sends
 //                    SendApplicationQuit() and returns 0.
 //   RenderScreenshot ticks and draws `frames` frames at a fixed 1/60 s step into an offscreen

@@ -11,6 +11,16 @@ void EventRouter::Pause(bool on) {
   scene_.SendApplicationPause(on);
 }
 
+void EventRouter::Update() {
+  Pause(hidden_ || (unfocused_ && pauseWhenUnfocused_));
+}
+
+void EventRouter::SetPauseWhenUnfocused(bool on) {
+  if (on == pauseWhenUnfocused_) return;
+  pauseWhenUnfocused_ = on;
+  Update();
+}
+
 bool EventRouter::TakeFullscreenToggle() {
   const bool take = toggleFullscreen_;
   toggleFullscreen_ = false;
@@ -25,14 +35,23 @@ void EventRouter::Handle(const SDL_Event& event, glm::vec2 pointsToPixels, glm::
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST:
-      case SDL_WINDOWEVENT_MINIMIZED:
-      case SDL_WINDOWEVENT_HIDDEN:
-        Pause(true);
+        unfocused_ = true;
+        input_.ReleaseAll();  // keys released elsewhere never reach this window
+        Update();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
+        unfocused_ = false;
+        Update();
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+        hidden_ = true;
+        Update();
+        break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SHOWN:
-        Pause(false);
+        hidden_ = false;
+        Update();
         break;
       default:
         break;

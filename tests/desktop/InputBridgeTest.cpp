@@ -122,9 +122,39 @@ TEST_F(InputBridge_InAScene, KeysGoThroughByScancodeIgnoringRepeats) {
   }
 }
 
-TEST_F(InputBridge_InAScene, LosingFocusPausesAndLetsGoOfEverythingHeld) {
+// Without the power saver an unfocused window plays on, but nothing stays pressed.
+TEST_F(InputBridge_InAScene, LosingFocusLetsGoOfEverythingHeldAndPlaysOnWithoutThePowerSaver) {
   auto* probe = scene.CreateObject("probe")->AddComponent<PauseProbe>();
   EventRouter router(scene, bridge);
+  auto route = [&](const SDL_Event& e) { router.Handle(e, {1.0f, 1.0f}, {1280, 720}); };
+  route(MouseButton(SDL_MOUSEBUTTONDOWN, 300, 300));
+  route(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D));
+  test::TickFrames(scene, 1);
+  ASSERT_TRUE(Input::GetKey(Key::D));
+  route(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_FALSE(router.paused());
+  test::TickFrames(scene, 1);
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::GetKey(Key::D));
+  // Turning the power saver on while away pauses at once; off again, the game plays on.
+  router.SetPauseWhenUnfocused(true);
+  EXPECT_TRUE(router.paused());
+  router.SetPauseWhenUnfocused(false);
+  EXPECT_FALSE(router.paused());
+  // A minimised window pauses whatever the power saver says.
+  route(Window(SDL_WINDOWEVENT_MINIMIZED));
+  EXPECT_TRUE(router.paused());
+  route(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  EXPECT_TRUE(router.paused()) << "still minimised";
+  route(Window(SDL_WINDOWEVENT_RESTORED));
+  EXPECT_FALSE(router.paused());
+  EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(InputBridge_InAScene, WithThePowerSaverLosingFocusPausesAndLetsGoOfEverythingHeld) {
+  auto* probe = scene.CreateObject("probe")->AddComponent<PauseProbe>();
+  EventRouter router(scene, bridge);
+  router.SetPauseWhenUnfocused(true);
   auto route = [&](const SDL_Event& e) { router.Handle(e, {1.0f, 1.0f}, {1280, 720}); };
   route(MouseButton(SDL_MOUSEBUTTONDOWN, 300, 300));
   route(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D));
@@ -143,6 +173,7 @@ TEST_F(InputBridge_InAScene, LosingFocusPausesAndLetsGoOfEverythingHeld) {
   EXPECT_FALSE(Input::GetMouseButton(0));
 
   route(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  route(Window(SDL_WINDOWEVENT_RESTORED));
   EXPECT_FALSE(router.paused());
   EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
   SDL_Event quit{};

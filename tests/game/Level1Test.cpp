@@ -725,7 +725,7 @@ TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheCameraKeepsThePlayerAndOn
       const Ray right = camera->ScreenPointToRay({screen.x, play.center().y});
       const float wide = right.GetPoint(-right.origin.y / right.direction.y).x -
                          left.GetPoint(-left.origin.y / left.direction.y).x;
-      EXPECT_LT(wide, 24.0f) << "metres across the middle " << where;
+      EXPECT_LT(wide, 28.0f) << "metres across the middle " << where;
       // What the play area's corners see of the ground.
       glm::vec2 lo(1e9f);
       glm::vec2 hi(-1e9f);

@@ -138,6 +138,9 @@ TEST_F(FeedbackScreenshot, ASaleShowsItsTakingsOverTheCountersPile) {
       Find("Shop/Counter_01/Level1")->GetComponent<CounterController>()->moneyArea.Get();
   ASSERT_NE(pile, nullptr);
   const glm::vec3 p = pile->transform().position();
+  // The camera follows the baker: stand by the pile so it is in the picture.
+  scene_->FindWithTag("Player")->transform().SetPosition(p + glm::vec3(2.0f, 0.0f, 0.0f));
+  Tick(1.5f);
   const ScreenBox above = Around({p, p + glm::vec3(0, 3.2f, 0)}, 60);
   const int before = CountGold(Shot("sale-before"), above);
   pile->GenerateMoney(22);  // a customer served
