@@ -87,6 +87,12 @@ class HudLayout : public Component {
   void Update() override;
 
   const HudRects& rects() const { return rects_; }
+  // A button row made in code after the scene loaded (the settings panel's): laid out from the
+  // next frame on.
+  void AdoptButtonRow(GameObject* row) {
+    buttonRow = Ref<GameObject>(row);
+    laidOutFor_ = glm::vec2(0.0f);
+  }
 
  private:
   void Apply(glm::vec2 screen);

@@ -8,6 +8,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/Widgets.h"
 #include "framework/GameSounds.h"
+#include "game/HudLayout.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -60,7 +61,7 @@ const glm::vec4 kWhite{1.0f};
 
 // Square, in pixels of the 1280 x 720 reference screen. The column stays inside the margin the
 // upgrade panel leaves at the screen's left edge, so it never covers the panel's tabs.
-constexpr float kHudButton = 60.0f;
+constexpr float kHudButton = 52.0f;  // three and two gaps fill the HUD's button row
 constexpr float kHudGap = 8.0f;
 constexpr float kWindowWidth = 420.0f;
 constexpr float kRowHeight = 48.0f;
@@ -274,23 +275,24 @@ void SettingsPanel::Build() {
   Scene& s = scene();
   Transform* top = &transform();
 
-  // The on-screen buttons, a column at the top left, in one group.
-  GameObject* hud = Place(s, top, "Hud", {0.0f, 0.0f}, {0.0f, 0.0f}, {10.0f, 16.0f},
-                          {kHudButton, 3.0f * kHudButton + 2.0f * kHudGap});
+  // The on-screen buttons, a row at the top left, in one group the HUD's layout places.
+  GameObject* hud = Place(s, top, "Hud", {0.0f, 0.0f}, {0.0f, 0.0f}, {12.0f, 12.0f},
+                          {3.0f * kHudButton + 2.0f * kHudGap, kHudButton});
   const auto hudButton = [&](std::string name, int index, void (SettingsPanel::*action)()) {
     GameObject* object =
         Place(s, &hud->transform(), std::move(name), {0.0f, 0.0f}, {0.0f, 0.0f},
-              {0.0f, static_cast<float>(index) * (kHudButton + kHudGap)}, {kHudButton, kHudButton});
+              {static_cast<float>(index) * (kHudButton + kHudGap), 0.0f}, {kHudButton, kHudButton});
     MakeButton(*this, *object, kQuietColour, action);
     return object;
   };
   Label(s, *hudButton("PauseButton", 0, &SettingsPanel::OpenMenu), "II", kWhite, 30.0f);
   GameObject* sound = hudButton("SoundButton", 1, &SettingsPanel::ToggleSound);
   soundHudGround_ = sound->GetComponent<Image>();
-  soundHud_ = Label(s, *sound, "", kWhite, 16.0f);
+  soundHud_ = Label(s, *sound, "", kWhite, 14.0f);
   GameObject* music = hudButton("MusicButton", 2, &SettingsPanel::ToggleMusic);
   musicHudGround_ = music->GetComponent<Image>();
-  musicHud_ = Label(s, *music, "", kWhite, 16.0f);
+  musicHud_ = Label(s, *music, "", kWhite, 14.0f);
+  if (HudLayout* layout = s.FindObjectOfType<HudLayout>(true)) layout->AdoptButtonRow(hud);
 
   // The menu: a dimmed screen that catches every press, and the window on it.
   GameObject* menu = s.CreateObject("Menu", top);
