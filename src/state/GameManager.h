@@ -49,8 +49,10 @@
 #include "engine/prefs/Prefs.h"
 #include "state/GameStats.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -144,6 +146,15 @@ class GameManager : public Component {
   static std::int32_t OffLineMoneyOf(std::int32_t levelId, const GameLevel& level);
 
  private:
+  // GetOffLineMoneyLevel's last read of the file: offlineMoneyLevel of levels 1 to 3.
+  struct OfflineLevelRead {
+    bool valid = false;
+    std::uint64_t revision = 0;
+    std::filesystem::path path;
+    std::array<std::int32_t, 3> levels{};
+  };
+  OfflineLevelRead offlineLevelRead_;
+
   void MoneyChanged();
   // The record SaveGameData writes: the file's, with what the manager owns set from memory.
   SaveData GameSaveData();

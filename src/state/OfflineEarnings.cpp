@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -100,9 +102,20 @@ void GameManager::OffLineMoneyLevelUp(std::int32_t levelId) {
 }
 
 std::int32_t GameManager::GetOffLineMoneyLevel(std::int32_t levelId) {
-  const SaveData data = SaveData::ReadSaveData();
-  const GameLevel* level = data.Level(levelId);
-  return level != nullptr ? level->offlineMoneyLevel : 0;
+  // Asked for every frame an upgrade panel is open; the file changes only through this run's
+  // writes, so one read per write is enough.
+  if (levelId < 1 || levelId > 3) return 0;
+  OfflineLevelRead& last = offlineLevelRead_;
+  std::filesystem::path path = SaveData::FilePath();
+  if (!last.valid || last.revision != SaveData::Revision() || last.path != path) {
+    const SaveData data = SaveData::ReadSaveData();
+    for (std::int32_t id = 1; id <= 3; ++id)
+      last.levels[static_cast<std::size_t>(id - 1)] = data.Level(id)->offlineMoneyLevel;
+    last.revision = SaveData::Revision();  // after the read: setting a broken file aside counts
+    last.path = std::move(path);
+    last.valid = true;
+  }
+  return last.levels[static_cast<std::size_t>(levelId - 1)];
 }
 
 bool GameManager::HasOffLineEarnings(std::int32_t levelId) {

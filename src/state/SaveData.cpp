@@ -80,6 +80,11 @@ std::optional<LastWrite>& Written() {
   return written;
 }
 
+std::uint64_t& RevisionCounter() {
+  static std::uint64_t revision = 0;
+  return revision;
+}
+
 // ---- Reading --------------------------------------------------------------------------------
 
 // Thrown inside FromJson only, with the member path of the first problem.
@@ -211,6 +216,7 @@ void ReadLevel(const Json& root, const char* name, GameLevel& level,
 
 // Moves a broken file out of the way, or holds it when it cannot be moved.
 SaveData::Source SetAside(const fs::path& path) {
+  SaveData::NoteFileReplaced();
   if (std::optional<fs::path> moved = MoveAside(path)) {
     Log::Error("state: moved the broken save file to {}; starting with a fresh record",
                moved->string());
@@ -258,6 +264,7 @@ bool KeepDoubtfulCopy(const fs::path& path, const std::string& text,
       "state: cannot keep a copy of {} ({}); it is left untouched and this run's progress will "
       "not be saved",
       path.string(), error);
+  SaveData::NoteFileReplaced();
   Held() = HeldFile{path, record, "a copy of the file as found could not be kept", false};
   return false;
 }
@@ -370,6 +377,7 @@ SaveData SaveData::ReadSaveData(Source* source) {
     // There is no file to keep and nowhere to write one.
     Log::Error("No Json Load");
     Log::Error("state: {}; nothing can be saved there, so saving is off for this run", error);
+    NoteFileReplaced();
     Held() = HeldFile{path, SaveData{}, "there is no folder to save it in", false};
     from = Source::Kept;
     return SaveData{};
@@ -385,6 +393,7 @@ SaveData SaveData::ReadSaveData(Source* source) {
         "state: {}; the file is left in place untouched and saving is off for this run, so "
         "nothing is written over it{}",
         error, refused ? "" : "; start the game again once it can be read to continue from it");
+    NoteFileReplaced();
     Held() = HeldFile{path, SaveData{},
                       refused ? "saving is off because the file is not one the game reads"
                               : "saving is off because the file could not be read",
@@ -417,7 +426,17 @@ SaveData SaveData::ReadSaveData(Source* source) {
   return SaveData{};
 }
 
+std::uint64_t SaveData::Revision() {
+  return RevisionCounter();
+}
+
+void SaveData::NoteFileReplaced() {
+  ++RevisionCounter();
+}
+
 bool SaveData::WriteSaveData(const SaveData& data, Flush flush) {
+  // Even a failed write may have replaced the file (a rename whose flush failed).
+  NoteFileReplaced();
   const fs::path path = FilePath();
   if (IsHeld(path)) {
     HeldFile& held = *Held();

@@ -105,6 +105,12 @@ class SaveData {
   // (state/Transfer.h). Durable unless `flush` says otherwise (Flush::Deferred for a payment).
   static bool WriteSaveData(const SaveData& data, Flush flush = Flush::ContentAndName);
 
+  // Changes whenever this run may have changed what ReadSaveData returns: every write, a
+  // broken file set aside or held, another writer of the file (NoteFileReplaced). A value
+  // derived from a read stays true while this and FilePath() stay the same.
+  static std::uint64_t Revision();
+  static void NoteFileReplaced();
+
   // True once a read has found the file unreadable, or broken and unmovable: nothing of this
   // run's progress reaches the disk (see above).
   static bool SavingOff();

@@ -39,7 +39,8 @@ ImportResult ImportSave(std::string_view text) {
     } else if (old && !WriteAside(file, "before-import", *old, &asideError)) {
       out.message = fmt::format("the current save cannot be kept: {}", asideError);
     } else if (const WriteResult written =
-                   AtomicWriteFile(file, SaveData::ToJson(*record), Flush::ContentAndName);
+                   (SaveData::NoteFileReplaced(),
+                    AtomicWriteFile(file, SaveData::ToJson(*record), Flush::ContentAndName));
                !written.ok) {
       out.message = written.error;
     } else {

@@ -213,5 +213,32 @@ TEST_F(GameManager_OfflineEarnings, ClearingAndRaisingTouchOnlyTheirLevel) {
   EXPECT_TRUE(std::filesystem::exists(SaveFile())) << "it is written all the same";
 }
 
+TEST_F(GameManager_OfflineEarnings, TheEarningsLevelIsReadOncePerWriteOfTheSave) {
+  Owe(1, 0, 2);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 2);
+
+  // Bytes this run did not write: the answer stays the one of its own last write.
+  SaveData other;
+  other.level1.offlineMoneyLevel = 5;
+  WriteBytes(SaveFile(), SaveData::ToJson(other));
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 2) << "the file is not read again";
+
+  // Each write of this run brings the file's record back, whichever way it was made.
+  game_->OffLineMoneyLevelUp(1);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 6);
+  game_->OffLineMoneyLevelUp(3);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(3), 1);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 6);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(0), 0);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(4), 0);
+
+  // Another data directory is another file.
+  const test::TempDir elsewhere;
+  SetDataDirectoryOverride(elsewhere.path());
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 0);
+  SetDataDirectoryOverride(dir_);
+  EXPECT_EQ(game_->GetOffLineMoneyLevel(1), 6);
+}
+
 }  // namespace
 }  // namespace sweetshop
