@@ -136,6 +136,7 @@ int RunWindowed(Scene& scene, const WindowOptions& options, WindowReport* report
       break;
     if (options.maxFrames > 0 && static_cast<int>(times.count()) >= options.maxFrames) break;
     if (events.paused() || drawable.x < 1 || drawable.y < 1) {
+      figures.paused = figures.paused || events.paused();
       SDL_Delay(30);
       continue;
     }

@@ -54,6 +54,7 @@ struct WindowReport {
   double wallSeconds = 0.0;
   bool restart = false;
   bool stopped = false;  // `stopRequested` ended it
+  bool paused = false;   // it was paused (hidden, or unfocused with the power saver) at times
 };
 
 struct WindowOptions {

@@ -296,7 +296,11 @@ TEST(Window, TheGamesRequestsEndTheRunOrSlowItDown) {
   WindowReport report;
   EXPECT_EQ(RunWindowed(world.scene, options, &report), 0);
   EXPECT_LE(report.frames, 32u) << "the power saver let more than 30 frames a second through";
-  EXPECT_GE(report.frames, 5u);
+  // Another test's window may take the focus on a shared display; the power saver then rightly
+  // pauses this one.
+  if (!report.paused) {
+    EXPECT_GE(report.frames, 5u);
+  }
 }
 
 }  // namespace

@@ -25,11 +25,22 @@ glm::vec2 ScreenToNdc(glm::vec2 screen) {
 Camera* Camera::main() {
   Scene* scene = Scene::Current();
   if (!scene) return nullptr;
+  // Asked every frame by the HUD: the last answer holds while it is alive, enabled, still the
+  // main camera and in the current scene; only then is the scene searched again.
+  static Ref<Camera> last;
+  if (Camera* known = last.Get();
+      known != nullptr && known->enabled() && &known->scene() == scene &&
+      known->gameObject().activeInHierarchy() && known->gameObject().tag() == "MainCamera")
+    return known;
+  last = Ref<Camera>();
   for (GameObject* object : scene->FindGameObjectsWithTag("MainCamera")) {
     std::vector<Camera*> cameras;
     object->GetComponents(cameras);
     for (Camera* camera : cameras)
-      if (camera->enabled()) return camera;
+      if (camera->enabled()) {
+        last = Ref<Camera>(camera);
+        return camera;
+      }
   }
   return nullptr;
 }
