@@ -24,7 +24,8 @@ class Scene;
 
 class ShopGuide : public Component {
  public:
-  static constexpr float kRefreshSeconds = 0.25f;  // seconds of game time between two choices
+  static constexpr float kRefreshSeconds =
+      0.5f;  // game seconds between two choices: reading the shop walks it
 
   Ref<FirstMission> firstMission;
   Ref<MissionManager> guide;  // its tableArrow is copied; the arrow is its child

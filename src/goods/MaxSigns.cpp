@@ -79,6 +79,8 @@ void MaxSigns::Rescan() {
       [&](ProductionMachine& machine) { machines_.emplace_back(&machine); });
   scene().ForEachObjectOfType<MixedMachine>(
       [&](MixedMachine& machine) { mixers_.emplace_back(&machine); });
+  GameObject* player = scene().FindWithTag("Player");
+  carry_ = player != nullptr ? player->GetComponent<CarryItemCtrl>() : nullptr;
 }
 
 void MaxSigns::LateUpdate() {
@@ -106,11 +108,9 @@ void MaxSigns::LateUpdate() {
       Want(*machine, {base.x, machine->transform().position().y + overMachine, base.z});
     }
   }
-  if (GameObject* player = scene().FindWithTag("Player")) {
-    CarryItemCtrl* carry = player->GetComponent<CarryItemCtrl>();
-    if (carry != nullptr && carry->MaxCount > 0 && carry->isMax())
-      Want(*carry, PileTop(*carry) + glm::vec3(0.0f, overPile, 0.0f));
-  }
+  if (CarryItemCtrl* carry = carry_.Get();
+      carry != nullptr && carry->MaxCount > 0 && carry->isMax())
+    Want(*carry, PileTop(*carry) + glm::vec3(0.0f, overPile, 0.0f));
 
   for (Sign& s : signs_) {
     GameObject* object = s.object.Get();
