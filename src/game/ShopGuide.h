@@ -24,8 +24,8 @@ class Scene;
 
 class ShopGuide : public Component {
  public:
-  static constexpr float kRefreshSeconds =
-      0.5f;  // game seconds between two choices: reading the shop walks it
+  // Game seconds between two choices: reading the shop walks every station.
+  static constexpr float kRefreshSeconds = 0.5f;
 
   Ref<FirstMission> firstMission;
   Ref<MissionManager> guide;  // its tableArrow is copied; the arrow is its child
