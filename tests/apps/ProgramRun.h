@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,20 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
   argv.push_back(program.data());
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // Under the sanitizers the window runs meet the graphics stack's own leaks (D-Bus, Mesa),
+  // which the test binaries suppress and the program cannot: the child does not check leaks.
+  // These tests are about what the program does; the in-process tests still check for leaks.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("ASAN_OPTIONS=")) environment.emplace_back(text);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                        ":detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   const std::string outputFile = run.outputFile.string();
   // Emptied now: the last run's output must not be taken for this one's.
   { std::ofstream(run.outputFile, std::ios::trunc); }
@@ -66,7 +81,7 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
     if (out < 0) ::_exit(127);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   const auto deadline =
