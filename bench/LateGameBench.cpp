@@ -17,6 +17,7 @@
 #include "engine/ui/Input.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
+#include "game/ShopRoad.h"
 #include "pilot/Autopilot.h"
 #include "player/Joystick.h"
 #include "state/GameStats.h"
@@ -72,6 +73,9 @@ std::unique_ptr<Scene> StartGame(const fs::path& dataDir) {
   Random::SeedGlobal(kSeed);
   auto scene = std::make_unique<Scene>();
   if (!LoadLevel(*scene, 1).ok) return nullptr;
+  // The late game of this shop, not the road out of it: the pad to the next shop stays shut.
+  for (ShopRoad* road : scene->FindObjectsOfType<ShopRoad>(true))
+    road->gameObject().SetActive(false);
   AttachAutopilot(*scene, kSeed);
   return scene;
 }
