@@ -213,28 +213,33 @@ Autopilot::Job Autopilot::Decide() {
   return job;
 }
 
-bool Autopilot::TryDumpTrash(Job& job) {
-  const CarryItemCtrl* carrier = Carrier();
-  if (carrier == nullptr || !ShopView::CarriesAny(*carrier, ItemType::Trash)) return false;
-  // A box that takes everything would swallow good goods too; only when nothing else is held.
-  const bool onlyTrash = ShopView::Carried(*carrier, ItemType::Nothing) == 0;
+template <typename Accepts>
+std::pair<TrashBox*, Collider*> Autopilot::NearestTrashBox(Accepts&& accepts) const {
   const glm::vec3 here = PlayerPosition();
-  Collider* best = nullptr;
-  TrashBox* bestBox = nullptr;
+  std::pair<TrashBox*, Collider*> best{nullptr, nullptr};
   float bestDistance = std::numeric_limits<float>::max();
   for (const Ref<TrashBox>& ref : view_.trashBoxes) {
     TrashBox* box = ref.Get();
-    if (box == nullptr) continue;
-    if (box->transhBoxType != TranshBoxType::OnlyTrash && !onlyTrash) continue;
+    if (box == nullptr || !accepts(*box)) continue;
     Collider* volume = ShopView::VolumeOf(box->gameObject());
     if (volume == nullptr || Unreachable(volume)) continue;
     const float d = Distance(here, VolumeCentre(*volume));
     if (d < bestDistance) {
       bestDistance = d;
-      best = volume;
-      bestBox = box;
+      best = {box, volume};
     }
   }
+  return best;
+}
+
+bool Autopilot::TryDumpTrash(Job& job) {
+  const CarryItemCtrl* carrier = Carrier();
+  if (carrier == nullptr || !ShopView::CarriesAny(*carrier, ItemType::Trash)) return false;
+  // A box that takes everything would swallow good goods too; only when nothing else is held.
+  const bool onlyTrash = ShopView::Carried(*carrier, ItemType::Nothing) == 0;
+  const auto [bestBox, best] = NearestTrashBox([&](const TrashBox& box) {
+    return box.transhBoxType == TranshBoxType::OnlyTrash || onlyTrash;
+  });
   if (best == nullptr) return false;
   job.task = Task::DumpTrash;
   job.station = bestBox;
@@ -259,22 +264,8 @@ bool Autopilot::TryDumpUnwanted(Job& job) {
     return false;
   }
   if (Now() - unwantedSince_ < kUnwantedSeconds) return false;
-  const glm::vec3 here = PlayerPosition();
-  Collider* best = nullptr;
-  TrashBox* bestBox = nullptr;
-  float bestDistance = std::numeric_limits<float>::max();
-  for (const Ref<TrashBox>& ref : view_.trashBoxes) {
-    TrashBox* box = ref.Get();
-    if (box == nullptr || box->transhBoxType != TranshBoxType::AllItem) continue;
-    Collider* volume = ShopView::VolumeOf(box->gameObject());
-    if (volume == nullptr || Unreachable(volume)) continue;
-    const float d = Distance(here, VolumeCentre(*volume));
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = volume;
-      bestBox = box;
-    }
-  }
+  const auto [bestBox, best] = NearestTrashBox(
+      [](const TrashBox& box) { return box.transhBoxType == TranshBoxType::AllItem; });
   if (best == nullptr) return false;
   job.task = Task::DumpTrash;
   job.station = bestBox;

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sweetshop {
@@ -145,6 +146,9 @@ class Autopilot : public Component {
   bool TryClearTrash(Job& job);
   bool TryDumpTrash(Job& job);
   bool TryDumpUnwanted(Job& job);
+  // The nearest reachable trash box `accepts` takes, with its volume; nulls when none.
+  template <typename Accepts>
+  std::pair<TrashBox*, Collider*> NearestTrashBox(Accepts&& accepts) const;
   bool TryWait(Job& job);
   bool TryClaim(Job& job);
   bool TryRoad(Job& job);
