@@ -16,7 +16,13 @@ namespace sweetshop::desktop {
 
 namespace {
 
-constexpr const char* kLitVertex = R"(#version 330 core
+// The lit programs light each vertex and leave each pixel only its shadow: a software
+// rasteriser spends most of a frame in the pixel shader, and the shapes are low-poly solids lit
+// by one directional sun, so per-vertex light looks the same (a box face has one normal). The
+// vertex hands over the colour fully shaded and fully sunlit, both display-encoded; the pixel
+// blends them by its shadow. FLOOR selects the floor's variant (a flat tiled surface facing up,
+// no rim light), so neither pays for the other's work.
+constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iModel0;
@@ -30,75 +36,91 @@ layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightMatrix;
 uniform float uNormalOffset;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vShadow;
-void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
-  vWorld = world.xyz;
-  vNormal = n;
-  vColor = iColor;
-  vShadow = (uLightMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-// Shared by the shapes and the floor; FLOOR selects the floor's variant (a flat tiled surface
-// facing up, no rim light), so neither pays for the other's work per pixel.
-constexpr const char* kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vShadow;
-out vec4 oColor;
-uniform sampler2DShadow uShadowMap;
-uniform int uShadowsOn;
-uniform float uShadowTexel;
 uniform vec3 uToLight;
 uniform vec3 uSun;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uRim;
 uniform vec3 uCamera;
+uniform int uTwoSided;
+out vec3 vWorld;
+out vec3 vShaded;
+out vec3 vSunlit;
+out float vAlpha;
+out vec3 vShadow;
+
+vec3 Encode(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
+
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  vec3 toCamera = uCamera - world.xyz;
+  // An open shape is flat, so the side the camera sees is the same at every vertex.
+  if (uTwoSided != 0 && dot(n, toCamera) < 0.0) n = -n;
+  vWorld = world.xyz;
+  vAlpha = iColor.a;
+  vShadow = (uLightMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
+#ifdef FLOOR
+  vShaded = Encode(iColor.rgb * uSky);
+  vSunlit = Encode(iColor.rgb * (uSky + uSun * max(uToLight.y, 0.0)));
+#else
+  float facing = max(dot(n, uToLight), 0.0);
+  float grazing = 1.0 - clamp(dot(n, normalize(toCamera)), 0.0, 1.0);
+  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+  vec3 rim = uRim * (grazing * grazing * grazing);
+  vShaded = Encode(iColor.rgb * ambient + rim);
+  vSunlit = Encode(iColor.rgb * (ambient + uSun * facing) + rim);
+#endif
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vShaded;
+in vec3 vSunlit;
+in float vAlpha;
+in vec3 vShadow;
+out vec4 oColor;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
 uniform float uFloorTile;
 
+// A software rasteriser runs both sides of a branch, so shadows come and go with the program,
+// not with a uniform.
+#if defined(SOFT_SHADOWS)
 // Four bilinear compares around the point: a 4x4-texel soft edge for the price of four taps.
 float Shadow(vec3 s) {
-  if (uShadowsOn == 0 || s.z >= 1.0) return 1.0;
   float t = uShadowTexel;
   float sum = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), s.z));
   sum += texture(uShadowMap, vec3(s.xy + vec2(t, -t), s.z));
   sum += texture(uShadowMap, vec3(s.xy + vec2(-t, t), s.z));
   sum += texture(uShadowMap, vec3(s.xy + vec2(t, t), s.z));
-  return sum * 0.25;
+  return max(sum * 0.25, step(1.0, s.z));
 }
+#elif defined(SHADOWS)
+// One bilinear compare: a one-texel soft edge for a quarter of the price.
+float Shadow(vec3 s) { return max(texture(uShadowMap, s), step(1.0, s.z)); }
+#else
+float Shadow(vec3 s) { return 1.0; }
+#endif
 
 void main() {
+  vec3 color = mix(vShaded, vSunlit, Shadow(vShadow));
 #ifdef FLOOR
-  // Square tiles in world space with soft grout lines, every other tile a shade darker.
+  // Square tiles in world space with soft grout lines, every other tile a shade darker. The
+  // shades are display-encoded already (0.9 and 0.7 before encoding), so they multiply the
+  // encoded colour.
   vec2 t = vWorld.xz / uFloorTile;
   vec2 edge = abs(fract(t) - 0.5);
   vec2 width = fwidth(t);
   float grout = max(smoothstep(0.485 - width.x, 0.485 + width.x, edge.x),
                     smoothstep(0.485 - width.y, 0.485 + width.y, edge.y));
   vec2 cell = floor(t);
-  float shade = mix(1.0, 0.9, mod(cell.x + cell.y, 2.0)) * mix(1.0, 0.7, grout);
-  float lit = uToLight.y * Shadow(vShadow);
-  vec3 color = vColor.rgb * shade * (uSky + uSun * lit);
-#else
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  float facing = dot(n, uToLight);
-  float lit = facing > 0.0 ? facing * Shadow(vShadow) : 0.0;
-  vec3 view = normalize(uCamera - vWorld);
-  float grazing = 1.0 - clamp(dot(n, view), 0.0, 1.0);
-  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-  vec3 color = vColor.rgb * (ambient + uSun * lit) + uRim * (grazing * grazing * grazing);
+  color *= mix(1.0, 0.9532, mod(cell.x + cell.y, 2.0)) * mix(1.0, 0.8503, grout);
 #endif
-  oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), vColor.a);
+  oColor = vec4(color, vAlpha);
 }
 )";
 
@@ -156,14 +178,14 @@ void MeshPass::LitProgram::Locate() {
   camera = program.Uniform("uCamera");
   shadowTexel = program.Uniform("uShadowTexel");
   floorTile = program.Uniform("uFloorTile");
-  shadowsOn = program.Uniform("uShadowsOn");
+  twoSided = program.Uniform("uTwoSided");
+  twoSided = program.Uniform("uTwoSided");
 }
 
 struct MeshPass::LitFrame {
   glm::mat4 viewProjection;
   glm::mat4 lightMatrix;
   glm::vec3 camera;
-  bool shadows;
 };
 
 void MeshPass::UseLit(const LitProgram& lit, const LitFrame& frame) const {
@@ -173,7 +195,6 @@ void MeshPass::UseLit(const LitProgram& lit, const LitFrame& frame) const {
   glUniformMatrix4fv(lit.lightMatrix, 1, GL_FALSE, glm::value_ptr(frame.lightMatrix));
   glUniform1f(lit.normalOffset, shadowTexelWorld_ * 1.5f);
   glUniform1i(lit.shadowMap, 0);
-  glUniform1i(lit.shadowsOn, frame.shadows ? 1 : 0);
   glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(settings_.shadowMapSize));
   glUniform3fv(lit.toLight, 1, glm::value_ptr(light.toLight));
   glUniform3fv(lit.sun, 1, glm::value_ptr(light.sun));
@@ -182,17 +203,27 @@ void MeshPass::UseLit(const LitProgram& lit, const LitFrame& frame) const {
   glUniform3fv(lit.rim, 1, glm::value_ptr(light.rim));
   glUniform3fv(lit.camera, 1, glm::value_ptr(frame.camera));
   glUniform1f(lit.floorTile, std::max(settings_.floorTile, 0.05f));
+  glUniform1i(lit.twoSided, 0);
 }
 
 MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
-  const std::string shapes = std::string("#version 330 core\n") + kLitFragment;
-  const std::string floor = std::string("#version 330 core\n#define FLOOR 1\n") + kLitFragment;
-  shapesProgram_.program = GlProgram::Build("mesh", kLitVertex, shapes);
-  floorProgram_.program = GlProgram::Build("floor", kLitVertex, floor);
+  const bool software = CurrentContextIsSoftware();
+  if (settings_.softShadows < 0) settings_.softShadows = software ? 0 : 1;
+  const std::string shadowed =
+      settings_.softShadows > 0 ? "#define SOFT_SHADOWS 1\n" : "#define SHADOWS 1\n";
+  for (const bool shadows : {false, true}) {
+    const std::string version = std::string("#version 330 core\n") + (shadows ? shadowed : "");
+    const std::string floor = version + "#define FLOOR 1\n";
+    LitProgram& shapes = shapesPrograms_[shadows ? 1 : 0];
+    LitProgram& floorLit = floorPrograms_[shadows ? 1 : 0];
+    shapes.program = GlProgram::Build("mesh", version + kLitVertex, version + kLitFragment);
+    floorLit.program = GlProgram::Build("floor", floor + kLitVertex, floor + kLitFragment);
+    if (!shapes.program.valid() || !floorLit.program.valid()) return;
+    shapes.Locate();
+    floorLit.Locate();
+  }
   depth_ = GlProgram::Build("shadow", kDepthVertex, kDepthFragment);
-  if (!shapesProgram_.program.valid() || !floorProgram_.program.valid() || !depth_.valid()) return;
-  shapesProgram_.Locate();
-  floorProgram_.Locate();
+  if (!depth_.valid()) return;
   depthViewProjection_ = depth_.Uniform("uViewProjection");
 
   instanceBuffer_ = MakeBuffer();
@@ -205,8 +236,8 @@ MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
   }
   glBindVertexArray(0);
 
-  const int wanted = settings_.shadowMapSize > 0 ? settings_.shadowMapSize
-                                                 : (CurrentContextIsSoftware() ? 1024 : 2048);
+  const int wanted =
+      settings_.shadowMapSize > 0 ? settings_.shadowMapSize : (software ? 1024 : 2048);
   const int size = std::clamp(wanted, 256, 8192);
   settings_.shadowMapSize = size;
   shadowMap_ = MakeTexture();
@@ -481,8 +512,10 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
   const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                          glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
   const LitFrame lit{frame.camera.projection * frame.camera.view, bias * lightViewProjection_,
-                     frame.camera.position, anyCaster};
-  UseLit(shapesProgram_, lit);
+                     frame.camera.position};
+  const LitProgram& shapes = shapesPrograms_[anyCaster ? 1 : 0];
+  const LitProgram& floorLit = floorPrograms_[anyCaster ? 1 : 0];
+  UseLit(shapes, lit);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
   glFrontFace(GL_CW);
@@ -494,15 +527,16 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
     } else {
       glDisable(GL_CULL_FACE);
     }
+    glUniform1i(shapes.twoSided, shapes_[s].closed ? 0 : 1);
     DrawShape(s, opaque_[s]);
     DrawShape(s, opaqueCoarse_[s], true);
   }
   // The floor after the shapes: most of it hides behind them and fails the depth test early.
   if (floor_.count > 0) {
     glDisable(GL_CULL_FACE);
-    UseLit(floorProgram_, lit);
+    UseLit(floorLit, lit);
     DrawShape(static_cast<std::size_t>(MeshShape::Plane), floor_);
-    UseLit(shapesProgram_, lit);
+    UseLit(shapes, lit);
   }
   // See-through shapes, far to near within each shape, without writing depth.
   glEnable(GL_BLEND);
@@ -514,6 +548,7 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
     } else {
       glDisable(GL_CULL_FACE);
     }
+    glUniform1i(shapes.twoSided, shapes_[s].closed ? 0 : 1);
     DrawShape(s, transparent_[s]);
   }
   glDepthMask(GL_TRUE);

@@ -2,6 +2,7 @@
 // The 3D part of a frame: a shadow map from one directional light, then every gathered mesh
 // instance grouped by shape (one instanced draw per shape and pass), a tiled floor, and the
 // see-through instances last. Colours are linear; the pass writes display-encoded colour.
+// Light is worked out per vertex; a pixel only looks up its shadow.
 //
 // Culling: instances outside the camera's frustum are not drawn, casters outside the light's
 // box are not drawn into the shadow map. Per-frame lists keep their capacity, so a steady
@@ -33,6 +34,8 @@ struct MeshPassSettings {
                                     // the coarse mesh (a facet then deviates < 1 pixel)
   float shadowDistance = 60.0f;     // world units of view covered by shadows
   bool shadows = true;              // false skips the shadow map: every surface is lit
+  int softShadows = -1;             // 1: four filtered taps a pixel, 0: one; -1 picks one on
+                                    // software GL, where each tap costs as much as the lighting
   bool drawFloor = true;
   glm::vec4 floorColor{0.62f, 0.5f, 0.38f, 1.0f};  // linear
   float floorTile = 1.5f;                          // world units per tile
@@ -86,14 +89,14 @@ class MeshPass {
     GlProgram program;
     GLint viewProjection = -1, lightMatrix = -1, normalOffset = -1, shadowMap = -1, toLight = -1,
           sun = -1, sky = -1, ground = -1, rim = -1, camera = -1, shadowTexel = -1, floorTile = -1,
-          shadowsOn = -1;
+          twoSided = -1;
     void Locate();
   };
   struct LitFrame;  // this frame's values of the lit programs' uniforms
   void UseLit(const LitProgram& lit, const LitFrame& frame) const;
 
-  LitProgram shapesProgram_;
-  LitProgram floorProgram_;
+  std::array<LitProgram, 2> shapesPrograms_;  // without and with shadows
+  std::array<LitProgram, 2> floorPrograms_;
   GlProgram depth_;
   GlBuffer instanceBuffer_;
   std::size_t instanceCapacity_ = 0;

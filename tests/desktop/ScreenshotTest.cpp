@@ -178,6 +178,42 @@ TEST(Screenshot, RenderScaleAndShadowsOffChangeTheSceneButNotTheInterface) {
   EXPECT_GT(darkerWith, 500) << "switching shadows off changed nothing";
 }
 
+// Both shadow filters (one tap on software GL, four on a GPU) build, and lay the same shadow:
+// the ground they darken is the same ground, and both leave the sunlit floor alone.
+TEST(Screenshot, BothShadowFiltersDarkenTheSameGround) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  world.scene.Tick(1.0f / 60.0f);
+  const auto draw = [&](int softShadows, bool shadows) {
+    RenderSettings settings;
+    settings.mesh.softShadows = softShadows;
+    auto offscreen = OffscreenRenderer::Create(640, 360, 1, settings);
+    EXPECT_NE(offscreen, nullptr);
+    if (!offscreen) return RgbaImage{};
+    offscreen->renderer().meshSettings().shadows = shadows;
+    offscreen->Render(world.scene);
+    return offscreen->Read();
+  };
+  const RgbaImage lit = draw(0, false);
+  const RgbaImage oneTap = draw(0, true);
+  const RgbaImage fourTaps = draw(1, true);
+  ASSERT_FALSE(lit.pixels.empty() || oneTap.pixels.empty() || fourTaps.pixels.empty());
+  const auto luma = [](glm::u8vec4 p) { return p.r + p.g + p.b; };
+  int darkOne = 0, darkFour = 0, darkBoth = 0;
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int base = luma(lit.At(x, y));
+      const bool one = luma(oneTap.At(x, y)) < base - 30;
+      const bool four = luma(fourTaps.At(x, y)) < base - 30;
+      darkOne += one;
+      darkFour += four;
+      darkBoth += one && four;
+    }
+  EXPECT_GT(darkOne, 500) << "one tap: no shadow";
+  EXPECT_GT(darkFour, 500) << "four taps: no shadow";
+  EXPECT_GT(darkBoth, std::min(darkOne, darkFour) * 9 / 10) << "the filters disagree where";
+}
+
 TEST(Screenshot, TextTheFontLacksAndASceneWithoutCameraStillRender) {
   SKIP_WITHOUT_DISPLAY();
   SmallScene world;
