@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace sweetshop::desktop {
 
@@ -106,7 +107,8 @@ int RunWindowed(Scene& scene, const WindowOptions& options, WindowReport* report
   std::unique_ptr<Renderer> renderer = Renderer::Create();
   if (!renderer) return 1;
   WindowTarget target(options.samples, window->software());
-  AudioSession audio(options.audio);
+  // Opened after the first frame is on screen: making the clips takes longer than the frame.
+  std::optional<AudioSession> audio;
   InputBridge input;
   EventRouter events(scene, input);
   FrameTimes times;
@@ -166,6 +168,7 @@ int RunWindowed(Scene& scene, const WindowOptions& options, WindowReport* report
                                  .count();
       Log::Info("desktop: first frame on screen {:.0f} ms after start", figures.firstFrameMs);
     }
+    if (!audio) audio.emplace(options.audio);
     if (wanted.quit) break;
     if (wanted.restart) {
       figures.restart = true;
