@@ -370,10 +370,20 @@ void MeshPass::BuildLists(const FrameData& frame, glm::ivec2 size) {
     const bool hasCoarse = s != static_cast<std::size_t>(MeshShape::Box) &&
                            s != static_cast<std::size_t>(MeshShape::Plane);
     opaque_[s].first = instances_.size();
+    sorting_.clear();
     for (const GatheredMesh& mesh : meshes)
       if (!mesh.transparent && frustum.Sees(mesh.center, mesh.radius) &&
           !(hasCoarse && small(mesh)))
-        instances_.push_back(mesh.instance);
+        sorting_.push_back(&mesh);
+    // Near to far by the far side of the bounds, so what stands on the floor comes before the
+    // floor: a pixel hidden by what was drawn fails the depth test before it is shaded.
+    const auto farSide = [&](const GatheredMesh* mesh) {
+      return glm::dot(mesh->center - camera.position, camera.forward) + mesh->radius;
+    };
+    std::sort(sorting_.begin(), sorting_.end(), [&](const GatheredMesh* a, const GatheredMesh* b) {
+      return farSide(a) < farSide(b);
+    });
+    for (const GatheredMesh* mesh : sorting_) instances_.push_back(mesh->instance);
     opaque_[s].count = instances_.size() - opaque_[s].first;
     opaqueCoarse_[s].first = instances_.size();
     if (hasCoarse) {
@@ -520,7 +530,12 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
   glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
   glFrontFace(GL_CW);
 
-  for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
+  // Boxes last: they hold the floor and the walls, the largest surfaces, and most of them hide
+  // behind what is drawn before (the planks lie on the floor).
+  constexpr std::array<MeshShape, kMeshShapeCount> kOrder = {
+      MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Cone, MeshShape::Plane, MeshShape::Box};
+  for (const MeshShape shape : kOrder) {
+    const auto s = static_cast<std::size_t>(shape);
     if (shapes_[s].closed) {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_BACK);
