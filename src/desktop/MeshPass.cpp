@@ -242,8 +242,10 @@ MeshPass::MeshPass(const MeshPassSettings& settings) : settings_(settings) {
   settings_.shadowMapSize = size;
   shadowMap_ = MakeTexture();
   glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  // 16 bits hold the light's depth range (under 70 m) to about a millimetre, and a software
+  // rasteriser writes and filters them faster than 24.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 #ifdef GL_TEXTURE_BORDER_COLOR
