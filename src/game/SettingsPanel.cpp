@@ -67,18 +67,6 @@ constexpr float kWindowWidth = 420.0f;
 constexpr float kRowHeight = 48.0f;
 constexpr float kRowGap = 8.0f;
 
-GameObject* Place(Scene& scene, Transform* parent, std::string name, glm::vec2 anchor,
-                  glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
-  GameObject* object = scene.CreateObject(std::move(name), parent);
-  auto* rect = object->AddComponent<ScreenRect>();
-  rect->anchor = anchor;
-  rect->pivot = pivot;
-  rect->anchoredPosition = position;
-  rect->width = size.x;
-  rect->height = size.y;
-  return object;
-}
-
 Text* Label(Scene& scene, GameObject& object, std::string text, glm::vec4 colour, float size) {
   auto* label = scene.CreateObject("Text", &object.transform())->AddComponent<Text>();
   label->text = std::move(text);
@@ -276,12 +264,12 @@ void SettingsPanel::Build() {
   Transform* top = &transform();
 
   // The on-screen buttons, a row at the top left, in one group the HUD's layout places.
-  GameObject* hud = Place(s, top, "Hud", {0.0f, 0.0f}, {0.0f, 0.0f}, {12.0f, 12.0f},
-                          {3.0f * kHudButton + 2.0f * kHudGap, kHudButton});
+  GameObject* hud = CreateWidgetObject(s, top, "Hud", {0.0f, 0.0f}, {0.0f, 0.0f}, {12.0f, 12.0f},
+                                       {3.0f * kHudButton + 2.0f * kHudGap, kHudButton});
   const auto hudButton = [&](std::string name, int index, void (SettingsPanel::*action)()) {
-    GameObject* object =
-        Place(s, &hud->transform(), std::move(name), {0.0f, 0.0f}, {0.0f, 0.0f},
-              {static_cast<float>(index) * (kHudButton + kHudGap), 0.0f}, {kHudButton, kHudButton});
+    GameObject* object = CreateWidgetObject(
+        s, &hud->transform(), std::move(name), {0.0f, 0.0f}, {0.0f, 0.0f},
+        {static_cast<float>(index) * (kHudButton + kHudGap), 0.0f}, {kHudButton, kHudButton});
     MakeButton(*this, *object, kQuietColour, action);
     return object;
   };
@@ -319,19 +307,21 @@ void SettingsPanel::Build() {
   const float titleHeight = 64.0f;
   const float windowHeight =
       titleHeight + static_cast<float>(rows.size()) * (kRowHeight + kRowGap) + 12.0f;
-  GameObject* window = Place(s, &menu->transform(), "Window", {0.5f, 0.5f}, {0.5f, 0.5f},
-                             {0.0f, 0.0f}, {kWindowWidth, windowHeight});
+  GameObject* window = CreateWidgetObject(s, &menu->transform(), "Window", {0.5f, 0.5f},
+                                          {0.5f, 0.5f}, {0.0f, 0.0f}, {kWindowWidth, windowHeight});
   auto* ground = window->AddComponent<Panel>();
   ground->color = kWindowColour;
   ground->raycastTarget = true;
-  GameObject* title = Place(s, &window->transform(), "Title", {0.5f, 0.0f}, {0.5f, 0.0f},
-                            {0.0f, 10.0f}, {kWindowWidth - 40.0f, 48.0f});
+  GameObject* title =
+      CreateWidgetObject(s, &window->transform(), "Title", {0.5f, 0.0f}, {0.5f, 0.0f},
+                         {0.0f, 10.0f}, {kWindowWidth - 40.0f, 48.0f});
   Label(s, *title, "Paused", kInk, 32.0f);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    GameObject* object = Place(s, &window->transform(), row.name, {0.5f, 0.0f}, {0.5f, 0.0f},
-                               {0.0f, titleHeight + static_cast<float>(i) * (kRowHeight + kRowGap)},
-                               {kWindowWidth - 60.0f, kRowHeight});
+    GameObject* object =
+        CreateWidgetObject(s, &window->transform(), row.name, {0.5f, 0.0f}, {0.5f, 0.0f},
+                           {0.0f, titleHeight + static_cast<float>(i) * (kRowHeight + kRowGap)},
+                           {kWindowWidth - 60.0f, kRowHeight});
     MakeButton(*this, *object, row.colour, row.action);
     Text* label = Label(s, *object, row.text, kWhite, 22.0f);
     if (row.label != nullptr) *row.label = label;
@@ -344,23 +334,23 @@ void SettingsPanel::Build() {
   auto* confirmDim = confirm->AddComponent<Panel>();
   confirmDim->color = kDim;
   confirmDim->raycastTarget = true;
-  GameObject* box = Place(s, &confirm->transform(), "Window", {0.5f, 0.5f}, {0.5f, 0.5f},
-                          {0.0f, 0.0f}, {520.0f, 230.0f});
+  GameObject* box = CreateWidgetObject(s, &confirm->transform(), "Window", {0.5f, 0.5f},
+                                       {0.5f, 0.5f}, {0.0f, 0.0f}, {520.0f, 230.0f});
   auto* boxGround = box->AddComponent<Panel>();
   boxGround->color = kWindowColour;
   boxGround->raycastTarget = true;
-  GameObject* question = Place(s, &box->transform(), "Question", {0.5f, 0.0f}, {0.5f, 0.0f},
-                               {0.0f, 20.0f}, {480.0f, 110.0f});
+  GameObject* question = CreateWidgetObject(s, &box->transform(), "Question", {0.5f, 0.0f},
+                                            {0.5f, 0.0f}, {0.0f, 20.0f}, {480.0f, 110.0f});
   Label(s, *question,
         "Start the shop again from nothing?\nYour old save and preferences are\nkept beside "
         "the new ones.",
         kInk, 22.0f);
-  GameObject* yes = Place(s, &box->transform(), "YesButton", {0.5f, 1.0f}, {1.0f, 1.0f},
-                          {-10.0f, -20.0f}, {200.0f, 52.0f});
+  GameObject* yes = CreateWidgetObject(s, &box->transform(), "YesButton", {0.5f, 1.0f},
+                                       {1.0f, 1.0f}, {-10.0f, -20.0f}, {200.0f, 52.0f});
   MakeButton(*this, *yes, kDangerColour, &SettingsPanel::ConfirmReset);
   Label(s, *yes, "Reset", kWhite, 22.0f);
-  GameObject* no = Place(s, &box->transform(), "NoButton", {0.5f, 1.0f}, {0.0f, 1.0f},
-                         {10.0f, -20.0f}, {200.0f, 52.0f});
+  GameObject* no = CreateWidgetObject(s, &box->transform(), "NoButton", {0.5f, 1.0f}, {0.0f, 1.0f},
+                                      {10.0f, -20.0f}, {200.0f, 52.0f});
   MakeButton(*this, *no, kResumeColour, &SettingsPanel::CancelReset);
   Label(s, *no, "Keep playing", kWhite, 22.0f);
   confirm->SetActive(false);

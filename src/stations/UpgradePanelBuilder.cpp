@@ -38,18 +38,6 @@ const glm::vec4 kLockColour{0.25f, 0.25f, 0.28f, 0.92f};
 const glm::vec4 kInk{0.20f, 0.14f, 0.10f, 1.0f};
 const glm::vec4 kWhite{1.0f};
 
-GameObject* Make(Scene& scene, Transform* parent, std::string name, glm::vec2 anchor,
-                 glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
-  GameObject* object = scene.CreateObject(std::move(name), parent);
-  auto* rect = object->AddComponent<ScreenRect>();
-  rect->anchor = anchor;
-  rect->pivot = pivot;
-  rect->anchoredPosition = position;
-  rect->width = size.x;
-  rect->height = size.y;
-  return object;
-}
-
 // A laid-out object that fills its parent rectangle.
 GameObject* Fill(Scene& scene, Transform* parent, std::string name) {
   return scene.CreateObject(std::move(name), parent);
@@ -75,8 +63,8 @@ Button* AddButton(Scene& scene, GameObject& object, glm::vec4 colour, std::strin
 // Row-relative placement: left edge at x, vertically centred.
 GameObject* InRow(Scene& scene, GameObject& row, std::string name, float x, float width,
                   float height) {
-  return Make(scene, &row.transform(), std::move(name), {0.0f, 0.5f}, {0.0f, 0.5f}, {x, 0.0f},
-              {width, height});
+  return CreateWidgetObject(scene, &row.transform(), std::move(name), {0.0f, 0.5f}, {0.0f, 0.5f},
+                            {x, 0.0f}, {width, height});
 }
 
 // A row's ground and title, at its place in the tab.
@@ -85,8 +73,8 @@ GameObject* MakeRow(Scene& scene, GameObject& tab, const UpgradeRowSpec& spec, i
   const int line = index % kRowsPerColumn;
   const glm::vec2 position{12.0f + static_cast<float>(column) * (kRowWidth + 16.0f),
                            8.0f + static_cast<float>(line) * (kRowHeight + kRowGap)};
-  GameObject* row = Make(scene, &tab.transform(), "Row_" + spec.name, {0.0f, 0.0f}, {0.0f, 0.0f},
-                         position, {kRowWidth, kRowHeight});
+  GameObject* row = CreateWidgetObject(scene, &tab.transform(), "Row_" + spec.name, {0.0f, 0.0f},
+                                       {0.0f, 0.0f}, position, {kRowWidth, kRowHeight});
   row->AddComponent<Panel>()->color = kRowColour;
   AddText(*InRow(scene, *row, "Title", 10.0f, 120.0f, kRowHeight), spec.title, kInk,
           TextAlignment::Left);
@@ -163,38 +151,39 @@ UIManager* BuildUpgradeUI(Scene& scene, std::span<const UpgradeRowSpec> rows) {
   GameObject* root = scene.CreateObject("UI", nullptr, false);
   Transform* top = &root->transform();
 
-  GameObject* open =
-      Make(scene, top, "OpenButton", {1.0f, 0.0f}, {1.0f, 0.0f}, {-16.0f, 16.0f}, {150.0f, 52.0f});
+  GameObject* open = CreateWidgetObject(scene, top, "OpenButton", {1.0f, 0.0f}, {1.0f, 0.0f},
+                                        {-16.0f, 16.0f}, {150.0f, 52.0f});
   Button* openButton = AddButton(scene, *open, kButtonColour, "Upgrade");
 
-  GameObject* panel = Make(scene, top, "UpgradePanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f},
-                           {kPanelWidth, kPanelHeight});
+  GameObject* panel = CreateWidgetObject(scene, top, "UpgradePanel", {0.5f, 0.5f}, {0.5f, 0.5f},
+                                         {0.0f, 0.0f}, {kPanelWidth, kPanelHeight});
   auto* background = panel->AddComponent<Panel>();
   background->color = kPanelColour;
   background->raycastTarget = true;  // presses on the panel never reach the joystick
   Transform* inPanel = &panel->transform();
 
-  GameObject* close = Make(scene, inPanel, "CloseButton", {1.0f, 0.0f}, {1.0f, 0.0f},
-                           {-10.0f, 8.0f}, {44.0f, 44.0f});
+  GameObject* close = CreateWidgetObject(scene, inPanel, "CloseButton", {1.0f, 0.0f}, {1.0f, 0.0f},
+                                         {-10.0f, 8.0f}, {44.0f, 44.0f});
   Button* closeButton = AddButton(scene, *close, kLockColour, "X");
 
   const std::array<const char*, 3> tabNames{"Staff", "Machine", "Item"};
   std::array<Button*, 3> tabButtons{};
   std::array<GameObject*, 3> tabs{};
   for (std::size_t i = 0; i < tabNames.size(); ++i) {
-    GameObject* tabButton =
-        Make(scene, inPanel, std::string(tabNames[i]) + "Tab", {0.0f, 0.0f}, {0.0f, 0.0f},
-             {12.0f + static_cast<float>(i) * kTabSpacing, 8.0f}, {kTabWidth, 44.0f});
+    GameObject* tabButton = CreateWidgetObject(
+        scene, inPanel, std::string(tabNames[i]) + "Tab", {0.0f, 0.0f}, {0.0f, 0.0f},
+        {12.0f + static_cast<float>(i) * kTabSpacing, 8.0f}, {kTabWidth, 44.0f});
     tabButtons[i] = AddButton(scene, *tabButton, kTabColour, tabNames[i]);
-    tabs[i] = Make(scene, inPanel, std::string(tabNames[i]) + "Panel", {0.0f, 0.0f}, {0.0f, 0.0f},
-                   {0.0f, kTabStrip}, {kPanelWidth, kPanelHeight - kTabStrip});
+    tabs[i] = CreateWidgetObject(scene, inPanel, std::string(tabNames[i]) + "Panel", {0.0f, 0.0f},
+                                 {0.0f, 0.0f}, {0.0f, kTabStrip},
+                                 {kPanelWidth, kPanelHeight - kTabStrip});
     tabs[i]->SetActive(i == 0);
   }
   panel->SetActive(false);
 
   // After the panel, so that the money stays in sight while it is open.
-  GameObject* money =
-      Make(scene, top, "MoneyLabel", {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 16.0f}, {220.0f, 52.0f});
+  GameObject* money = CreateWidgetObject(scene, top, "MoneyLabel", {0.5f, 0.0f}, {0.5f, 0.0f},
+                                         {0.0f, 16.0f}, {220.0f, 52.0f});
   auto* moneyGround = money->AddComponent<Image>();
   moneyGround->color = kButtonColour;
   moneyGround->raycastTarget = false;

@@ -4,6 +4,7 @@
 #include "engine/ui/Input.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sweetshop {
 namespace {
@@ -76,6 +77,18 @@ const Scene* OrCurrent(const Scene* scene) {
 }  // namespace
 
 // ---- layout ---------------------------------------------------------------------------------
+
+GameObject* CreateWidgetObject(Scene& scene, Transform* parent, std::string name, glm::vec2 anchor,
+                               glm::vec2 pivot, glm::vec2 anchoredPosition, glm::vec2 size) {
+  GameObject* object = scene.CreateObject(std::move(name), parent);
+  auto* rect = object->AddComponent<ScreenRect>();
+  rect->anchor = anchor;
+  rect->pivot = pivot;
+  rect->anchoredPosition = anchoredPosition;
+  rect->width = size.x;
+  rect->height = size.y;
+  return object;
+}
 
 Rect ScreenRect::ParentRect(glm::vec2* parentScale) const {
   // A rectangle on the canvas object itself lays out in the canvas area.

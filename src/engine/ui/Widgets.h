@@ -92,6 +92,11 @@ class ScreenRect : public Component {
   WorldCanvas* canvas() const;
 };
 
+// A new object under `parent` (nullptr: the scene's root) laid out by a ScreenRect: the first
+// step of every widget built in code.
+GameObject* CreateWidgetObject(Scene& scene, Transform* parent, std::string name, glm::vec2 anchor,
+                               glm::vec2 pivot, glm::vec2 anchoredPosition, glm::vec2 size);
+
 // Base of everything the renderer draws and the pointer hits.
 class Widget : public Component {
  public:
