@@ -91,16 +91,7 @@ class LevelSceneBase : public test::DataDirTest {
   }
   void Tick(float seconds) { test::TickSeconds(*scene_, seconds, kFrame); }
 
-  GameObject* Obj(std::string_view path) {
-    const std::size_t slash = path.find('/');
-    for (GameObject* root : scene_->rootObjects()) {
-      if (root->name() != path.substr(0, slash)) continue;
-      if (slash == std::string_view::npos) return root;
-      if (Transform* found = root->transform().Find(path.substr(slash + 1)))
-        return &found->gameObject();
-    }
-    return nullptr;
-  }
+  GameObject* Obj(std::string_view path) { return test::FindByPath(*scene_, path); }
   StageNode* Node(std::string_view name) {
     GameObject* object = Obj("Shop/" + std::string(name));
     return object != nullptr ? object->GetComponent<StageNode>() : nullptr;

@@ -63,16 +63,7 @@ class Level1Feel : public test::DataDirTest {
     }
     return done();
   }
-  GameObject* Obj(std::string_view path) {
-    const std::size_t slash = path.find('/');
-    for (GameObject* root : scene_->rootObjects()) {
-      if (root->name() != path.substr(0, slash)) continue;
-      if (slash == std::string_view::npos) return root;
-      if (Transform* found = root->transform().Find(path.substr(slash + 1)))
-        return &found->gameObject();
-    }
-    return nullptr;
-  }
+  GameObject* Obj(std::string_view path) { return test::FindByPath(*scene_, path); }
   GameObject& Player() { return *scene_->FindWithTag("Player"); }
   GameManager& Game() { return *GameManager::instance.Get(); }
   StageNode& Node(std::string_view name) {

@@ -79,16 +79,7 @@ class ShopRoadTest : public test::DataDirTest {
     return game != nullptr ? game->currentLevel : 0;
   }
   // The object at `path`, active or not.
-  GameObject* Obj(std::string_view path) {
-    const std::size_t slash = path.find('/');
-    for (GameObject* root : scene_->rootObjects()) {
-      if (root->name() != path.substr(0, slash)) continue;
-      if (slash == std::string_view::npos) return root;
-      if (Transform* found = root->transform().Find(path.substr(slash + 1)))
-        return &found->gameObject();
-    }
-    return nullptr;
-  }
+  GameObject* Obj(std::string_view path) { return test::FindByPath(*scene_, path); }
   ShopRoad* Road(std::string_view name) {
     GameObject* object = Obj("Shop/Road/" + std::string(name));
     return object != nullptr ? object->GetComponent<ShopRoad>() : nullptr;

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sweetshop::test {
@@ -19,6 +20,18 @@ inline void TickSeconds(Scene& scene, float seconds, float frameSeconds = 1.0f /
 
 inline void TickFrames(Scene& scene, int frames, float frameSeconds = 1.0f / 60.0f) {
   for (int i = 0; i < frames; ++i) scene.Tick(frameSeconds);
+}
+
+// The object at "Root/Child/Grandchild", active or not; nullptr when there is none.
+inline GameObject* FindByPath(const Scene& scene, std::string_view path) {
+  const std::size_t slash = path.find('/');
+  for (GameObject* root : scene.rootObjects()) {
+    if (root->name() != path.substr(0, slash)) continue;
+    if (slash == std::string_view::npos) return root;
+    if (Transform* found = root->transform().Find(path.substr(slash + 1)))
+      return &found->gameObject();
+  }
+  return nullptr;
 }
 
 // Appends "<label>.<Hook>" to a shared journal for every lifecycle call.
