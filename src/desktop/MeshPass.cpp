@@ -179,7 +179,6 @@ void MeshPass::LitProgram::Locate() {
   shadowTexel = program.Uniform("uShadowTexel");
   floorTile = program.Uniform("uFloorTile");
   twoSided = program.Uniform("uTwoSided");
-  twoSided = program.Uniform("uTwoSided");
 }
 
 struct MeshPass::LitFrame {
@@ -536,8 +535,8 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
   // behind what is drawn before (the planks lie on the floor).
   constexpr std::array<MeshShape, kMeshShapeCount> kOrder = {
       MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Cone, MeshShape::Plane, MeshShape::Box};
-  for (const MeshShape shape : kOrder) {
-    const auto s = static_cast<std::size_t>(shape);
+  // Closed shapes hide their back faces; open ones show both sides, lit from the camera's.
+  const auto faces = [&](std::size_t s) {
     if (shapes_[s].closed) {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_BACK);
@@ -545,6 +544,10 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
       glDisable(GL_CULL_FACE);
     }
     glUniform1i(shapes.twoSided, shapes_[s].closed ? 0 : 1);
+  };
+  for (const MeshShape shape : kOrder) {
+    const auto s = static_cast<std::size_t>(shape);
+    faces(s);
     DrawShape(s, opaque_[s]);
     DrawShape(s, opaqueCoarse_[s], true);
   }
@@ -560,12 +563,7 @@ void MeshPass::Draw(const FrameData& frame, glm::ivec2 size) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (std::size_t s = 0; s < kMeshShapeCount; ++s) {
-    if (shapes_[s].closed) {
-      glEnable(GL_CULL_FACE);
-    } else {
-      glDisable(GL_CULL_FACE);
-    }
-    glUniform1i(shapes.twoSided, shapes_[s].closed ? 0 : 1);
+    faces(s);
     DrawShape(s, transparent_[s]);
   }
   glDepthMask(GL_TRUE);
