@@ -74,40 +74,44 @@ ShopSituation ShopGuide::ReadShop(const Scene& scene) {
       }
     }
   }
-  // One walk over the scene, not one per kind: the walk itself costs more than the casts.
-  scene.ForEachObjectOfType<Component>([&](const Component& c) {
-    if (const auto* pad = ComponentCast<Area>(&c)) {
-      const StageNode* node = pad->stageNode.Get();
-      if (node != nullptr && pad->isActiveAndEnabled() && node->currentLevel < node->maxLevel)
-        s.pads.push_back(
-            PadSpot{At(*pad), pad->isAdsUnlock ? 0 : pad->RemainingPrice(), pad->isAdsUnlock});
-    } else if (const auto* machine = ComponentCast<ProductionMachine>(&c)) {
-      s.machines.push_back(GoodsSpot{StandPoint(*machine),
-                                     static_cast<std::int32_t>(machine->itemType),
-                                     static_cast<std::int32_t>(machine->itemStack.size())});
-    } else if (const auto* output = ComponentCast<MixedTrigger>(&c)) {
-      if (const MixedMachine* mixer = output->produceMachine.Get())
-        s.machines.push_back(GoodsSpot{StandPoint(*output),
-                                       static_cast<std::int32_t>(mixer->productType),
-                                       static_cast<std::int32_t>(mixer->productStack.size())});
-    } else if (const auto* cabinet = ComponentCast<SalesCabinets>(&c)) {
-      s.cabinets.push_back(GoodsSpot{StandPoint(*cabinet), static_cast<std::int32_t>(cabinet->type),
-                                     cabinet->currentNum});
-    } else if (const auto* counter = ComponentCast<CounterController>(&c)) {
-      const GameObject* area = counter->sellArea.Get();
-      const StageNode* node = counter->stageNode.Get();
-      s.counters.push_back(CounterSpot{
-          area != nullptr ? area->transform().position() : At(*counter), QueueLength(*counter),
-          node != nullptr && node->currentLevel >= 2, counter->isSelling});
-    } else if (const auto* pile = ComponentCast<MoneyArea>(&c)) {
-      s.piles.push_back(PileSpot{At(*pile), pile->moneyCount});
-    } else if (const auto* table = ComponentCast<TableController>(&c)) {
-      if (!table->trashStack.empty()) s.dirtyTables.push_back(StandPoint(*table));
-    } else if (const auto* bin = ComponentCast<TrashBox>(&c)) {
-      s.trashBins.push_back(StandPoint(*bin));
-    } else if (const auto* node = ComponentCast<StageNode>(&c)) {
-      if (node->stageType == StageType::Cleaner && node->isUnlock) s.cleanerBought = true;
-    }
+  // The walks by class visit only that class's members, so one per kind is cheap.
+  scene.ForEachObjectOfType<Area>([&](const Area& pad) {
+    const StageNode* node = pad.stageNode.Get();
+    if (node != nullptr && pad.isActiveAndEnabled() && node->currentLevel < node->maxLevel)
+      s.pads.push_back(
+          PadSpot{At(pad), pad.isAdsUnlock ? 0 : pad.RemainingPrice(), pad.isAdsUnlock});
+  });
+  scene.ForEachObjectOfType<ProductionMachine>([&](const ProductionMachine& machine) {
+    s.machines.push_back(GoodsSpot{StandPoint(machine), static_cast<std::int32_t>(machine.itemType),
+                                   static_cast<std::int32_t>(machine.itemStack.size())});
+  });
+  scene.ForEachObjectOfType<MixedTrigger>([&](const MixedTrigger& output) {
+    if (const MixedMachine* mixer = output.produceMachine.Get())
+      s.machines.push_back(GoodsSpot{StandPoint(output),
+                                     static_cast<std::int32_t>(mixer->productType),
+                                     static_cast<std::int32_t>(mixer->productStack.size())});
+  });
+  scene.ForEachObjectOfType<SalesCabinets>([&](const SalesCabinets& cabinet) {
+    s.cabinets.push_back(GoodsSpot{StandPoint(cabinet), static_cast<std::int32_t>(cabinet.type),
+                                   cabinet.currentNum});
+  });
+  scene.ForEachObjectOfType<CounterController>([&](const CounterController& counter) {
+    const GameObject* area = counter.sellArea.Get();
+    const StageNode* node = counter.stageNode.Get();
+    s.counters.push_back(CounterSpot{
+        area != nullptr ? area->transform().position() : At(counter), QueueLength(counter),
+        node != nullptr && node->currentLevel >= 2, counter.isSelling});
+  });
+  scene.ForEachObjectOfType<MoneyArea>([&](const MoneyArea& pile) {
+    s.piles.push_back(PileSpot{At(pile), pile.moneyCount});
+  });
+  scene.ForEachObjectOfType<TableController>([&](const TableController& table) {
+    if (!table.trashStack.empty()) s.dirtyTables.push_back(StandPoint(table));
+  });
+  scene.ForEachObjectOfType<TrashBox>(
+      [&](const TrashBox& bin) { s.trashBins.push_back(StandPoint(bin)); });
+  scene.ForEachObjectOfType<StageNode>([&](const StageNode& node) {
+    if (node.stageType == StageType::Cleaner && node.isUnlock) s.cleanerBought = true;
   });
   return s;
 }

@@ -130,6 +130,8 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroying_ = false;
   std::size_t registryIndex_ = 0;  // in Scene::allComponents_
+  std::uint32_t classSlot_ = 0;    // Scene::classMembers_[classSlot_][classIndex_]
+  std::size_t classIndex_ = 0;
   // In Scene::updaters_ / lateUpdaters_; SIZE_MAX until merged or when the class lacks the hook.
   std::size_t updateIndex_ = SIZE_MAX;
   std::size_t lateUpdateIndex_ = SIZE_MAX;

@@ -183,6 +183,13 @@ void Scene::RegisterComponent(Component& component) {
   component.updateIndex_ = SIZE_MAX;
   component.lateUpdateIndex_ = SIZE_MAX;
   allComponents_.push_back(&component);
+  const auto [slot, added] = classSlots_.try_emplace(
+      std::type_index(typeid(component)), static_cast<std::uint32_t>(classMembers_.size()));
+  if (added) classMembers_.emplace_back();
+  std::vector<Component*>& members = classMembers_[slot->second];
+  component.classSlot_ = slot->second;
+  component.classIndex_ = members.size();
+  members.push_back(&component);
   if (component.hooks_ & (kHookUpdate | kHookLateUpdate)) newBehaviours_.push_back(&component);
 }
 
@@ -283,6 +290,10 @@ void Scene::CompactBehaviours() {
   for (std::size_t i = 0; i < lateUpdaters_.size(); ++i) lateUpdaters_[i]->lateUpdateIndex_ = i;
   std::erase(allComponents_, nullptr);
   for (std::size_t i = 0; i < allComponents_.size(); ++i) allComponents_[i]->registryIndex_ = i;
+  for (std::vector<Component*>& members : classMembers_) {
+    std::erase(members, nullptr);
+    for (std::size_t i = 0; i < members.size(); ++i) members[i]->classIndex_ = i;
+  }
   deletedSlots_ = 0;
 }
 
@@ -363,6 +374,7 @@ void Scene::DeleteComponent(Component& c) {
     c.OnDestroy();
   }
   allComponents_[c.registryIndex_] = nullptr;
+  classMembers_[c.classSlot_][c.classIndex_] = nullptr;
   if (c.updateIndex_ != SIZE_MAX) updaters_[c.updateIndex_] = nullptr;
   if (c.lateUpdateIndex_ != SIZE_MAX) lateUpdaters_[c.lateUpdateIndex_] = nullptr;
   if ((c.hooks_ & (kHookUpdate | kHookLateUpdate)) && c.updateIndex_ == SIZE_MAX &&

@@ -28,6 +28,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -35,6 +38,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace sweetshop {
@@ -122,6 +126,10 @@ class Scene {
   template <typename T, typename F>
   void ForEachObjectOfType(F&& visit, bool includeInactive = false) const {
     const WalkGuard guard(*this);
+    if constexpr (std::is_base_of_v<Component, T> &&
+                  !std::is_same_v<std::remove_cv_t<T>, Component>) {
+      if (WalkClassesOf<T>(visit, includeInactive)) return;
+    }
     const std::size_t end = allComponents_.size();
     for (std::size_t i = 0; i < end; ++i) {
       Component* c = allComponents_[i];
@@ -218,6 +226,58 @@ class Scene {
     }
   }
 
+  // Most walks look for one kind of component among thousands: they visit the members of the
+  // classes that are one, merged back into creation order. More classes than this go the
+  // slow way, over every component.
+  static constexpr std::size_t kMaxMergedClasses = 16;
+  template <typename T, typename F>
+  bool WalkClassesOf(F& visit, bool includeInactive) const {
+    struct Cursor {
+      std::uint32_t slot;
+      std::size_t at;
+      std::size_t end;
+    };
+    std::array<Cursor, kMaxMergedClasses> cursors{};
+    std::size_t count = 0;
+    std::vector<ClassAnswer>& answers = classAnswers_[std::type_index(typeid(T))];
+    if (answers.size() < classMembers_.size()) answers.resize(classMembers_.size());
+    for (std::uint32_t slot = 0; slot < classMembers_.size(); ++slot) {
+      const std::vector<Component*>& members = classMembers_[slot];
+      if (answers[slot] == ClassAnswer::Unknown) {
+        // A class is asked about through one of its live members; with none there is
+        // nothing to visit anyway.
+        auto live = std::find_if(members.begin(), members.end(),
+                                 [](const Component* c) { return c != nullptr; });
+        if (live == members.end()) continue;
+        answers[slot] =
+            dynamic_cast<const T*>(*live) != nullptr ? ClassAnswer::Is : ClassAnswer::IsNot;
+      }
+      if (answers[slot] != ClassAnswer::Is || members.empty()) continue;
+      if (count == cursors.size()) return false;
+      cursors[count++] = {slot, 0, members.size()};
+    }
+    for (;;) {
+      Component* next = nullptr;
+      Cursor* from = nullptr;
+      for (std::size_t k = 0; k < count; ++k) {
+        Cursor& cursor = cursors[k];
+        const std::vector<Component*>& members = classMembers_[cursor.slot];
+        while (cursor.at < cursor.end && members[cursor.at] == nullptr) ++cursor.at;
+        if (cursor.at == cursor.end) continue;
+        Component* c = members[cursor.at];
+        if (next == nullptr || c->creationIndex_ < next->creationIndex_) {
+          next = c;
+          from = &cursor;
+        }
+      }
+      if (next == nullptr) return true;
+      ++from->at;
+      if (next->destroying_ || next->gameObject_->isTemplate()) continue;
+      if (!includeInactive && !next->gameObject_->activeInHierarchy()) continue;
+      if (!Continue(visit, *static_cast<T*>(next))) return true;
+    }
+  }
+
   // Lifecycle plumbing, used by GameObject and Component.
   void Activate(std::vector<GameObject*>& objects);
   void Deactivate(std::vector<GameObject*>& objects);
@@ -247,6 +307,12 @@ class Scene {
   std::uint64_t nextCreationIndex_ = 1;
 
   std::vector<Component*> allComponents_;  // creation order; null where deleted
+  // The same per class (dynamic type), slots in the order the classes first came.
+  std::vector<std::vector<Component*>> classMembers_;
+  std::unordered_map<std::type_index, std::uint32_t> classSlots_;
+  // Per type walked for, per class slot: whether that class is one.
+  enum class ClassAnswer : std::uint8_t { Unknown, IsNot, Is };
+  mutable std::unordered_map<std::type_index, std::vector<ClassAnswer>> classAnswers_;
   // Components whose class overrides Update / LateUpdate, by (execution order, creation); null
   // where deleted.
   std::vector<Component*> updaters_;

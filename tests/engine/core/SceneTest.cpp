@@ -356,6 +356,65 @@ TEST(Scene_Queries, WalksByClassAndTagVisitWhatTheListQueriesReturnInTheSameOrde
   EXPECT_EQ(scene.FindObjectOfType<Probe>(true), first->GetComponent<Probe>());
 }
 
+namespace {
+// A base class walked for, with as many subclasses as a test asks for; `order` is the place
+// the walk should visit it at.
+struct Kind : Component {
+  int order = 0;
+};
+template <int N>
+struct KindOf : Kind {};
+struct Other : Component {};
+
+template <int... N>
+void AddKinds(Scene& scene, std::vector<GameObject*>& objects, int& order,
+              std::integer_sequence<int, N...> /*kinds*/) {
+  // Round-robin over the classes, two rounds, so that creation order mixes them.
+  for (int round = 0; round < 2; ++round) {
+    ((objects.push_back(scene.CreateObject("K")),
+      objects.back()->AddComponent<KindOf<N>>()->order = order++,
+      objects.back()->AddComponent<Other>()),
+     ...);
+  }
+}
+}  // namespace
+
+// A walk for a base class visits its subclasses' members in creation order across the
+// classes, with few subclasses and with more than a walk merges at once; deletions before and
+// after the lists are squeezed must leave the right members.
+TEST(Scene_Queries, AWalkForABaseClassKeepsCreationOrderAcrossItsSubclasses) {
+  auto walk = [](const Scene& scene) {
+    std::vector<int> orders;
+    scene.ForEachObjectOfType<Kind>([&](const Kind& k) { orders.push_back(k.order); });
+    return orders;
+  };
+  auto run = [&](auto kinds) {
+    Scene scene;
+    std::vector<GameObject*> objects;
+    int order = 0;
+    // A class whose only member is gone before the first walk asks about it.
+    scene.DestroyImmediate(&scene.CreateObject("Early")->AddComponent<KindOf<99>>()->gameObject());
+    AddKinds(scene, objects, order, kinds);
+    std::vector<int> expected(static_cast<std::size_t>(order));
+    for (int i = 0; i < order; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(walk(scene), expected);
+
+    scene.DestroyImmediate(objects.front());
+    scene.Destroy(objects[2]);
+    scene.Tick(1.0f / 60.0f);  // squeezes the lists
+    scene.DestroyImmediate(objects.back());
+    objects.front() = scene.CreateObject("Late");
+    objects.front()->AddComponent<KindOf<99>>()->order = order;
+    expected.erase(expected.begin() + 2);
+    expected.erase(expected.begin());
+    expected.back() = order;
+    EXPECT_EQ(walk(scene), expected);
+    EXPECT_EQ(scene.FindObjectsOfType<Other>().size(), objects.size() - 3);
+  };
+  run(std::integer_sequence<int, 0, 1, 2>{});
+  run(std::make_integer_sequence<int, 20>{});
+}
+
 // What a visit may do to the scene: each candidate is judged at its turn, new ones wait for the
 // next walk, and deleting many objects at once must not move the walk's place in the list.
 TEST(Scene_Queries, AWalkSkipsWhatItsVisitRemovesAndDoesNotVisitWhatItMakes) {
