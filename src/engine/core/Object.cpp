@@ -4,18 +4,28 @@
 #include <vector>
 
 namespace sweetshop {
+
+namespace detail {
+constinit HandleSlots gHandleSlots;
+}  // namespace detail
+
 namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  std::uint32_t generation = 1;
-  std::uint32_t nextFree = 0;
-};
+using detail::HandleSlot;
 
 // Slots are recycled through a free list; generations make recycled slots safe.
 struct HandleTable {
-  std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
+  std::vector<HandleSlot> slots{HandleSlot{}};  // slot 0 stays empty
   std::uint32_t freeHead = 0;
+
+  HandleTable() { Publish(); }
+  ~HandleTable() { detail::gHandleSlots = {}; }
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+
+  void Publish() {
+    detail::gHandleSlots = {slots.data(), static_cast<std::uint32_t>(slots.size())};
+  }
 
   HandleId Acquire(Object* object) {
     std::uint32_t index = freeHead;
@@ -23,7 +33,8 @@ struct HandleTable {
       freeHead = slots[index].nextFree;
     } else {
       index = static_cast<std::uint32_t>(slots.size());
-      slots.push_back(Slot{});
+      slots.push_back(HandleSlot{});
+      Publish();
     }
     slots[index].object = object;
     return {index, slots[index].generation};
@@ -31,7 +42,7 @@ struct HandleTable {
 
   void Release(HandleId id) {
     assert(id.index < slots.size() && slots[id.index].generation == id.generation);
-    Slot& slot = slots[id.index];
+    HandleSlot& slot = slots[id.index];
     slot.object = nullptr;
     // Generation 0 is reserved for "never set"; skip it when the counter wraps.
     slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
@@ -46,16 +57,6 @@ HandleTable& Table() {
 }
 
 }  // namespace
-
-namespace detail {
-Object* ResolveHandle(HandleId id) {
-  if (id.index == 0) return nullptr;
-  const auto& slots = Table().slots;
-  if (id.index >= slots.size()) return nullptr;
-  const Slot& slot = slots[id.index];
-  return slot.generation == id.generation ? slot.object : nullptr;
-}
-}  // namespace detail
 
 Object::Object() : handle_(Table().Acquire(this)) {}
 Object::~Object() {

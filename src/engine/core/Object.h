@@ -24,8 +24,24 @@ struct HandleId {
 class Object;
 
 namespace detail {
-Object* ResolveHandle(HandleId id);
+// The handle table's slots, read inline: every Ref read comes here, many thousand times a frame.
+struct HandleSlot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+  std::uint32_t nextFree = 0;
+};
+struct HandleSlots {
+  const HandleSlot* data = nullptr;  // slot 0 stays empty
+  std::uint32_t count = 0;
+};
+extern constinit HandleSlots gHandleSlots;  // kept current by the table (Object.cpp)
+
+inline Object* ResolveHandle(HandleId id) {
+  if (id.index >= gHandleSlots.count) return nullptr;
+  const HandleSlot& slot = gHandleSlots.data[id.index];
+  return slot.generation == id.generation ? slot.object : nullptr;
 }
+}  // namespace detail
 
 class Object {
  public:
