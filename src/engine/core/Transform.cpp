@@ -28,8 +28,7 @@ glm::vec3 Transform::localEulerAngles() const {
 }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
-  localRotation_ = glm::quat(glm::radians(degrees));
-  Touch();
+  Assign(localRotation_, glm::quat(glm::radians(degrees)));
 }
 
 void Transform::RebuildWorld() const {
@@ -96,14 +95,12 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-  Touch();
+  Assign(localPosition_, parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const glm::quat& world) {
   glm::quat r = glm::normalize(world);
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : r;
-  Touch();
+  Assign(localRotation_, parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : r);
 }
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) {

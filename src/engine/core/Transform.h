@@ -34,18 +34,11 @@ class Transform {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& p) {
-    localPosition_ = p;
-    Touch();
-  }
-  void SetLocalRotation(const glm::quat& r) {
-    localRotation_ = glm::normalize(r);
-    Touch();
-  }
-  void SetLocalScale(const glm::vec3& s) {
-    localScale_ = s;
-    Touch();
-  }
+  // A setter handed the value the transform already has changes nothing: no new change stamp,
+  // no rebuild of world placements below it. Billboards and followers set theirs every frame.
+  void SetLocalPosition(const glm::vec3& p) { Assign(localPosition_, p); }
+  void SetLocalRotation(const glm::quat& r) { Assign(localRotation_, glm::normalize(r)); }
+  void SetLocalScale(const glm::vec3& s) { Assign(localScale_, s); }
   // Euler angles in degrees (pitch about X, yaw about Y, roll about Z).
   glm::vec3 localEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
@@ -112,6 +105,12 @@ class Transform {
   friend class Scene;
   void DetachFromParent();
   static std::uint64_t NextChangeStamp();
+  template <typename V>
+  void Assign(V& field, const V& value) {
+    if (field == value) return;
+    field = value;
+    Touch();
+  }
   void Touch() {
     changeStamp_ = NextChangeStamp();
     MarkWorldDirty();

@@ -632,6 +632,45 @@ TEST(Transform_Hierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp
   }
 }
 
+// Setting what a transform already holds is no change: watchers (physics, navigation) that go
+// by the change stamps must not see a move, whichever setter is used.
+TEST(Transform_Hierarchy, SettingTheSamePlacementIsNoChange) {
+  struct Setter {
+    const char* what;
+    std::function<void(Transform&)> apply;
+  };
+  const std::vector<Setter> setters{
+      {"local position", [](Transform& t) { t.SetLocalPosition(t.localPosition()); }},
+      {"local rotation", [](Transform& t) { t.SetLocalRotation(t.localRotation()); }},
+      {"local scale", [](Transform& t) { t.SetLocalScale(t.localScale()); }},
+      // The same world value again, as a follower hands in each frame.
+      {"world position",
+       [](Transform& t) {
+         t.SetPosition({0.3f, 1.1f, -2.7f});
+       }},
+      {"world rotation",
+       [](Transform& t) {
+         t.SetRotation(glm::angleAxis(1.1f, glm::normalize(glm::vec3(1, 2, 3))));
+       }},
+  };
+  for (const Setter& setter : setters) {
+    SCOPED_TRACE(setter.what);
+    Scene scene;
+    GameObject* top = scene.CreateObject("Top");
+    GameObject* leaf = scene.CreateObject("Leaf", &top->transform());
+    top->transform().SetRotation(glm::angleAxis(0.7f, glm::vec3(0, 1, 0)));
+    top->transform().SetPosition({1, 0, 2});
+    leaf->transform().SetLocalPosition({0, 0, 1});
+    leaf->transform().SetLocalRotation(glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
+    setter.apply(leaf->transform());
+    const std::uint64_t seen = Transform::CurrentChangeStamp();
+    setter.apply(leaf->transform());
+    EXPECT_LE(leaf->transform().HierarchyChangeStamp(), seen);
+    leaf->transform().SetLocalPosition({0, 0, 2});
+    EXPECT_GT(leaf->transform().HierarchyChangeStamp(), seen);
+  }
+}
+
 // Marking stops at a transform that is already out of date; reading a parent in between must
 // not leave a child with a stale placement.
 TEST(Transform_Hierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads) {
