@@ -6,6 +6,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace sweetshop {
@@ -85,10 +86,32 @@ void TweenSystem::Reserve(std::size_t capacity) {
   if (capacity <= pool_.size()) return;
   std::size_t old = pool_.size();
   pool_.resize(capacity);
+  activeBits_.resize((capacity + 63) / 64, 0);
   freeSlots_.reserve(capacity);
   // Lowest slots first, so a fresh pool fills in order.
   for (std::size_t i = capacity; i > old; --i)
     freeSlots_.push_back(static_cast<std::uint32_t>(i - 1));
+}
+
+std::uint32_t TweenSystem::NextActive(std::uint32_t from) const {
+  const auto size = static_cast<std::uint32_t>(pool_.size());
+  if (from >= size) return size;
+  std::size_t word = from / 64;
+  std::uint64_t bits = activeBits_[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word == activeBits_.size()) return size;
+    bits = activeBits_[word];
+  }
+  return static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+}
+
+void TweenSystem::MarkActive(std::uint32_t slot, bool active) {
+  const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+  if (active) {
+    activeBits_[slot / 64] |= bit;
+  } else {
+    activeBits_[slot / 64] &= ~bit;
+  }
 }
 
 TweenSystem::Record* TweenSystem::Resolve(const Tween& handle) {
@@ -109,10 +132,9 @@ Tween TweenSystem::Start(Transform& target, Kind kind, const glm::vec3& to, floa
   if (!std::isfinite(jumpPower)) jumpPower = 0.0f;
 
   // The later tween on a channel wins.
-  for (std::uint32_t i = 0; i < pool_.size(); ++i) {
+  for (std::uint32_t i = NextActive(0); i < pool_.size(); i = NextActive(i + 1)) {
     const Record& r = pool_[i];
-    if (r.id != 0 && r.target.id() == object.handleId() && SameChannel(r.kind, kind))
-      Finish(i, false);
+    if (r.target.id() == object.handleId() && SameChannel(r.kind, kind)) Finish(i, false);
   }
 
   if (freeSlots_.empty()) Reserve(pool_.size() * 2);
@@ -131,6 +153,7 @@ Tween TweenSystem::Start(Transform& target, Kind kind, const glm::vec3& to, floa
   r.duration = std::max(duration, 0.0f);
   r.elapsed = 0.0f;
   r.onComplete = nullptr;
+  MarkActive(slot, true);
   ++activeCount_;
   return Tween(slot, r.id);
 }
@@ -170,6 +193,7 @@ void TweenSystem::Finish(std::uint32_t slot, bool complete) {
   r.id = 0;
   r.target.Reset();
   r.onComplete = nullptr;
+  MarkActive(slot, false);
   freeSlots_.push_back(slot);  // never allocates: reserved to the pool's size
   --activeCount_;
   if (callback) callback();  // may start tweens, which may reuse this slot
@@ -180,9 +204,9 @@ int TweenSystem::KillObject(const GameObject& target, bool complete) {
   // ids) are not part of this kill.
   const std::uint64_t lastId = gNextTweenId;
   int killed = 0;
-  for (std::uint32_t i = 0; i < pool_.size(); ++i) {
+  for (std::uint32_t i = NextActive(0); i < pool_.size(); i = NextActive(i + 1)) {
     const Record& r = pool_[i];
-    if (r.id == 0 || r.id > lastId || r.target.id() != target.handleId()) continue;
+    if (r.id > lastId || r.target.id() != target.handleId()) continue;
     Finish(i, complete);
     ++killed;
   }
@@ -192,9 +216,9 @@ int TweenSystem::KillObject(const GameObject& target, bool complete) {
 void TweenSystem::FrameUpdate(float dt) {
   const std::uint64_t frame = scene_.clock().frameCount;
   // Index loop: callbacks may start tweens and grow the pool. Tweens born this frame wait.
-  for (std::uint32_t i = 0; i < pool_.size(); ++i) {
+  for (std::uint32_t i = NextActive(0); i < pool_.size(); i = NextActive(i + 1)) {
     Record& r = pool_[i];
-    if (r.id == 0 || r.bornFrame == frame) continue;
+    if (r.bornFrame == frame) continue;
     GameObject* target = r.target.Get();
     if (!target) {  // the object was destroyed: end without a word
       Finish(i, false);

@@ -139,8 +139,14 @@ class TweenSystem final : public SceneSystem {
   // the callback may start tweens).
   void Finish(std::uint32_t slot, bool complete);
 
+  // The first slot at or after `from` that holds a tween, or the pool's size. The walks go by
+  // it, in slot order, so a pool grown large by a busy moment costs little once it is quiet.
+  std::uint32_t NextActive(std::uint32_t from) const;
+  void MarkActive(std::uint32_t slot, bool active);
+
   Scene& scene_;
   std::vector<Record> pool_;
+  std::vector<std::uint64_t> activeBits_;  // a bit per slot of pool_
   std::vector<std::uint32_t> freeSlots_;
   std::size_t activeCount_ = 0;
 };

@@ -199,6 +199,47 @@ TEST_F(Tween_InAScene, ThePoolGrowsPastItsFirstSizeWithoutLosingRunningTweens) {
   EXPECT_EQ(goods.back()->transform().localPosition().y, static_cast<float>(count - 1));
 }
 
+// Once a busy moment has passed, the few tweens left are spread thinly over a large pool: each
+// must still move every frame, land and be killable on its own.
+TEST_F(Tween_InAScene, AFewTweensLeftInALargePoolKeepRunning) {
+  const int count = static_cast<int>(TweenSystem::kInitialCapacity) * 3;
+  std::vector<GameObject*> goods;
+  std::vector<int> landed(static_cast<std::size_t>(count), 0);
+  for (int i = 0; i < count; ++i) {
+    goods.push_back(scene.CreateObject("Good"));
+    const bool slow = i % 37 == 0;
+    Tweens::DOLocalMove(goods.back()->transform(), {1, 0, 0}, slow ? 0.5f : 0.05f)
+        .OnComplete([&landed, i] { ++landed[static_cast<std::size_t>(i)]; });
+  }
+  test::TickFrames(scene, 6);
+  std::vector<int> slow;
+  for (int i = 0; i < count; ++i) {
+    const float x = goods[static_cast<std::size_t>(i)]->transform().localPosition().x;
+    if (i % 37 != 0) {
+      EXPECT_EQ(landed[static_cast<std::size_t>(i)], 1) << i;
+      continue;
+    }
+    slow.push_back(i);
+    EXPECT_GT(x, 0.0f) << i;
+    EXPECT_LT(x, 1.0f) << i;
+  }
+  ASSERT_GE(slow.size(), 3u);
+  Transform& stopped = goods[static_cast<std::size_t>(slow[1])]->transform();
+  EXPECT_EQ(Tweens::Kill(stopped, false), 1);
+  const float stoppedAt = stopped.localPosition().x;
+  test::TickFrames(scene, 30);
+  for (int i : slow) {
+    if (i == slow[1]) {
+      EXPECT_EQ(landed[static_cast<std::size_t>(i)], 0);
+      EXPECT_EQ(stopped.localPosition().x, stoppedAt);
+    } else {
+      EXPECT_EQ(landed[static_cast<std::size_t>(i)], 1) << i;
+      EXPECT_EQ(goods[static_cast<std::size_t>(i)]->transform().localPosition().x, 1.0f) << i;
+    }
+  }
+  EXPECT_EQ(scene.System<TweenSystem>().activeCount(), 0u);
+}
+
 TEST_F(Tween_InAScene, AJumpToAWorldPointUnderAMovedParentLandsOnThatPoint) {
   GameObject* hand = scene.CreateObject("Hand");
   hand->transform().SetPosition({5.0f, 1.0f, 0.0f});
