@@ -27,23 +27,26 @@ CollisionFlags Classify(const btVector3& normal, float minGroundNormalY) {
   return CollisionFlags::Sides;
 }
 
-// Solid colliders that are not dynamic bodies, except the mover's own object and children.
-bool BlocksCharacter(const PhysicsWorld& world, const btCollisionObject* object,
-                     const Transform& self) {
+// Solid colliders that are not dynamic bodies, except the mover's own object and children, and
+// only where their shapes' own bounds meet the query's (`lo`, `hi`): the broadphase keeps bounds
+// grown by Bullet's contact threshold (2 cm), more than the skin the capsule keeps above the
+// floor, so the floor it stands on is handed to every query. Shapes that cannot touch the
+// capsule are passed over before the costly narrow phase.
+bool BlocksCharacterWithin(const PhysicsWorld& world, const btCollisionObject* object,
+                           const Transform& self, const btVector3& lo, const btVector3& hi) {
   ColliderView view;
-  return PhysicsAccess::View(world, object, view) && !view.isTrigger && !view.isDynamicBody &&
-         !view.object->transform().IsChildOf(self);
-}
-
-// The broadphase keeps bounds grown by Bullet's contact threshold (2 cm), more than the skin
-// the capsule keeps above the floor, so the floor it stands on is handed to every query.
-// Shapes whose own bounds do not meet the query's cannot touch the capsule: they are passed
-// over before the costly narrow phase.
-bool BoundsMeet(const btCollisionObject& object, const btVector3& lo, const btVector3& hi) {
+  if (!PhysicsAccess::View(world, object, view) || view.isTrigger || view.isDynamicBody)
+    return false;
   btVector3 objectLo, objectHi;
-  object.getCollisionShape()->getAabb(object.getWorldTransform(), objectLo, objectHi);
-  return objectLo.x() <= hi.x() && objectHi.x() >= lo.x() && objectLo.y() <= hi.y() &&
-         objectHi.y() >= lo.y() && objectLo.z() <= hi.z() && objectHi.z() >= lo.z();
+  if (view.boundsLo != nullptr) {  // a static's, kept by the world
+    objectLo = *view.boundsLo;
+    objectHi = *view.boundsHi;
+  } else {
+    object->getCollisionShape()->getAabb(object->getWorldTransform(), objectLo, objectHi);
+  }
+  const bool meet = objectLo.x() <= hi.x() && objectHi.x() >= lo.x() && objectLo.y() <= hi.y() &&
+                    objectHi.y() >= lo.y() && objectLo.z() <= hi.z() && objectHi.z() >= lo.z();
+  return meet && !view.object->transform().IsChildOf(self);
 }
 
 // A capsule coming straight down onto a box lying flat (turned about the vertical at most) with
@@ -83,7 +86,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         drop_(drop) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!BoundsMeet(*object, lo_, hi_) || !BlocksCharacter(world_, object, self_)) return false;
+    if (!BlocksCharacterWithin(world_, object, self_, lo_, hi_)) return false;
     float fraction = 1.0f;
     if (drop_ > 0.0f && LandingOnFlatBox(*object, lowest_, drop_, fraction)) {
       if (fraction <= 1.0f) {
@@ -138,7 +141,7 @@ struct ContactCallback final : btCollisionWorld::ContactResultCallback {
   // can overlap it.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return BoundsMeet(*object, lo_, hi_) && BlocksCharacter(world_, object, self_);
+    return BlocksCharacterWithin(world_, object, self_, lo_, hi_);
   }
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
                            const btCollisionObjectWrapper*, int, int) override {

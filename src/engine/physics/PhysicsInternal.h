@@ -44,6 +44,9 @@ struct ColliderView {
   GameObject* object = nullptr;
   bool isTrigger = false;
   bool isDynamicBody = false;
+  // A static collider's shape bounds at its pose, kept by the world (null for other kinds).
+  const btVector3* boundsLo = nullptr;
+  const btVector3* boundsHi = nullptr;
 };
 
 struct PhysicsAccess {

@@ -268,6 +268,9 @@ bool PhysicsAccess::View(const PhysicsWorld& world, const btCollisionObject* obj
   out.object = r->object;
   out.isTrigger = r->isTrigger;
   out.isDynamicBody = r->kind == BodyKind::Dynamic;
+  const bool keepsBounds = r->kind == BodyKind::Static && !r->rigid;
+  out.boundsLo = keepsBounds ? &r->boundsLo : nullptr;
+  out.boundsHi = keepsBounds ? &r->boundsHi : nullptr;
   return true;
 }
 
