@@ -1,8 +1,8 @@
 // The price of our physics layer: one physics step of the same shop floor, once through
 // PhysicsWorld (GameObjects, Colliders, Rigidbodies, trigger reports to components) and once on
 // a bare btDiscreteDynamicsWorld set up the way a careful Bullet user would (same shapes,
-// margins, friction, collision groups, continuous collision and sleeping statics; trigger
-// pairs read from this step's contact points, diffed against the last step and counted).
+// margins, friction, solver passes, collision groups, continuous collision and sleeping statics;
+// trigger pairs read from this step's contact points, diffed against the last step and counted).
 //
 // The floor: exactly 300 colliders and 40 trigger volumes. 1 floor, 4 walls, 35 stations,
 // 40 pads (triggers), 200 goods resting in ten heaps (dynamic bodies) and 20 walkers (upright
@@ -197,6 +197,7 @@ class RawFloor {
         world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
     world_.setGravity(btVector3(0, -9.81f, 0));
     world_.setForceUpdateAllAabbs(false);
+    world_.getSolverInfo().m_numIterations = PhysicsWorld::kSolverIterations;
     walkerShape_ =
         std::make_unique<btCapsuleShape>(kWalkerRadius, kWalkerHeight - 2 * kWalkerRadius);
     for (const Piece& piece : ShopFloorPieces()) Add(piece);

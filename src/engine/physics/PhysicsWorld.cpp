@@ -81,9 +81,7 @@ PhysicsWorld::Impl::Impl(Scene& owner)
   world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setForceUpdateAllAabbs(false);  // sleeping statics keep their bounds until moved
-  // The only stacks are goods heaped in a tray; half of Bullet's ten solver passes keep them as
-  // still and inside the walls, and the solver is a fifth of the step.
-  world.getSolverInfo().m_numIterations = 5;
+  world.getSolverInfo().m_numIterations = kSolverIterations;
   // A moving collider's broadphase box is grown ahead of it by half its size, so that walking
   // customers and carried goods leave it every few steps rather than every step (each time
   // the tree is updated and searched for new pairs).

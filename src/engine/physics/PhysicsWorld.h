@@ -91,6 +91,10 @@ class PhysicsWorld final : public SceneSystem {
  public:
   // Rays longer than this (or unlimited) are cut to it; world units.
   static constexpr float kMaxRayLength = 10000.0f;
+  // Passes of Bullet's contact solver a step. The only stacks are goods heaped in a tray; half
+  // of Bullet's default ten keep them as still and inside the walls, and the solver is about a
+  // fifth of the step.
+  static constexpr int kSolverIterations = 5;
 
   explicit PhysicsWorld(Scene& scene);
   ~PhysicsWorld() override;
