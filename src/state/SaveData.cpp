@@ -353,6 +353,13 @@ std::optional<SaveData> SaveData::FromJson(std::string_view text, std::string* p
   return data;
 }
 
+std::optional<std::int32_t> SaveData::MoneyIn(std::string_view text) {
+  if (const std::optional<LastWrite>& last = Written(); last && last->bytes == text)
+    return last->record.playerMoney;
+  if (std::optional<SaveData> data = FromJson(text)) return data->playerMoney;
+  return std::nullopt;
+}
+
 bool SaveData::SavingOff() {
   return IsHeld(FilePath());
 }

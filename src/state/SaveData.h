@@ -128,6 +128,9 @@ class SaveData {
   // skipped as unknown).
   static std::optional<SaveData> FromJson(std::string_view text, std::string* problem = nullptr,
                                           std::vector<std::string>* doubts = nullptr);
+  // The money a file's text holds, as FromJson reads it; nullopt when it does not parse. The
+  // text this run wrote last is not parsed again.
+  static std::optional<std::int32_t> MoneyIn(std::string_view text);
 };
 
 }  // namespace sweetshop

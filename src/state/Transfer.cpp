@@ -160,8 +160,8 @@ bool Transfer(std::string_view what, const std::vector<Prefs::Change>& changes,
       SaveFingerprint(beforeBytes ? std::optional<std::string_view>(*beforeBytes) : std::nullopt);
   record.saveAfter = SaveFingerprint(afterBytes);
   if (beforeBytes) {
-    if (std::optional<SaveData> before = SaveData::FromJson(*beforeBytes))
-      record.moneyBefore = before->playerMoney;
+    if (std::optional<std::int32_t> money = SaveData::MoneyIn(*beforeBytes))
+      record.moneyBefore = *money;
   }
   record.moneyAfter = after.playerMoney;
   record.undo = undo;

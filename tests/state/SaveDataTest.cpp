@@ -61,6 +61,23 @@ TEST_F(SaveData_File, TwoWritesOfOneRecordGiveIdenticalBytes) {
       << "present but empty";
 }
 
+// The money of a file's text: what this run wrote last is known without parsing, any other
+// text (a file changed since, another record) is read as a load reads it.
+TEST_F(SaveData_File, TheMoneyOfATextIsTheWrittenRecordsOrWhatTheTextSays) {
+  EXPECT_EQ(SaveData::MoneyIn(kExample), 120) << "parsed: nothing written yet";
+  SaveData data = ExampleRecord();
+  data.playerMoney = 77;
+  ASSERT_TRUE(SaveData::WriteSaveData(data));
+  const std::string written = ReadBytes(SaveFile());
+  EXPECT_EQ(SaveData::MoneyIn(written), 77);
+  EXPECT_EQ(SaveData::MoneyIn(kExample), 120) << "not the written record's money";
+  std::string edited = written;
+  edited.replace(edited.find("77"), 2, "78");
+  EXPECT_EQ(SaveData::MoneyIn(edited), 78);
+  EXPECT_EQ(SaveData::MoneyIn("{\"playerMoney\":"), std::nullopt);
+  EXPECT_EQ(SaveData::MoneyIn(R"({"currentLevel":1})"), 0) << "no money member reads as 0";
+}
+
 TEST_F(SaveData_File, NoFileReadsAsAFreshRecordSilentlyAndTheNextWriteCreatesIt) {
   const SaveData fresh = SaveData::ReadSaveData();
   EXPECT_EQ(fresh, SaveData{});
