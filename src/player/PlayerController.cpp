@@ -54,7 +54,8 @@ void PlayerController::Update() {
     if (isRewardMoveSpeed) scale *= kRewardFactor;
     if (CharacterMover* mover = Mover()) mover->Move(moveDirection * scale);
 
-    const glm::vec3 facing = Rotate(glm::vec3(d.x, 0.0f, d.y), kFacingAngle);
+    // It faces the way it runs, whatever turn the scene gives the stick.
+    const glm::vec3 facing(moveDirection.x, 0.0f, moveDirection.z);
     if (glm::dot(facing, facing) >= 1e-10f) {
       transform().LookAt(transform().position() + facing, glm::vec3(0.0f, 1.0f, 0.0f));
     }

@@ -5,9 +5,12 @@
 // direction (x, 0, y), turned by `rotateAngle` degrees about the vertical axis (the camera
 // looks at the shop from a fixed angle), with `gravity` x frame time as its vertical part
 // (negative pulls down); the character mover moves by it x `playerSpeed` x frame time (x 1.8
-// with `isRewardMoveSpeed`), and the character faces along the joystick direction turned by
-// -45 degrees. The stick steers the same whether or not the mover stands on ground. The
-// animator's bool "Move" is true exactly while the stick is deflected and `isMove` is set.
+// with `isRewardMoveSpeed`), and the character faces the way it runs. The stick steers the
+// same whether or not the mover stands on ground. The animator's bool "Move" is true exactly
+// while the stick is deflected and `isMove` is set.
+//
+// The shop's camera looks along world +z without a turn, so the player prefab sets
+// `rotateAngle` to 0: the baker runs where the finger drags on the screen.
 //
 // `playerSpeed` follows GameManager::playerMoveSpeedLevel: speed x (level x 0.1 + 1). Call
 // UpdatePlayerLevel() after changing either player level (the game manager does after
@@ -54,8 +57,6 @@ class PlayerController : public Component {
   }
 
   static constexpr float kRewardFactor = 1.8f;
-  // Degrees between the joystick's direction and the way the character faces.
-  static constexpr float kFacingAngle = -45.0f;
 
   // Re-applies both player levels: movement speed, then carrying capacity.
   void UpdatePlayerLevel();

@@ -513,27 +513,37 @@ TEST_F(Level1, ProgressSurvivesARestart) {
   EXPECT_TRUE(PadShows("TrashBox1"));
 }
 
-TEST_F(Level1, TheStickSteersThePlayerUpTheScreen) {
+TEST_F(Level1, TheBakerRunsWhereTheFingerDragsOnTheScreenAndFacesThatWay) {
   Start();
   GameObject* player = Player();
-  const glm::vec3 from = player->transform().position();
   Camera* camera = Camera::main();
   ASSERT_NE(camera, nullptr);
-  const glm::vec3 onScreen = camera->WorldToScreenPoint(from);
-  Input::Feed::PointerDown({640.0f, 500.0f});
-  Tick(0.1f);
-  Input::Feed::PointerMove({640.0f, 380.0f});
-  Tick(0.5f);
-  Input::Feed::PointerUp({640.0f, 380.0f});
-  Tick(0.1f);
-  const glm::vec3 moved = player->transform().position() - from;
-  EXPECT_GT(glm::length(moved), 1.5f);
-  // Up the screen is away from the camera, along the shop's diagonal (+x, +z).
-  EXPECT_GT(
-      glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(1.0f, 1.0f))),
-      0.95f);
-  const glm::vec3 nowOnScreen = camera->WorldToScreenPoint(player->transform().position());
-  EXPECT_LT(nowOnScreen.y - onScreen.y, 0.0f);  // it went up (y grows downwards)
+  struct Case {
+    const char* name;
+    glm::vec2 drag;  // screen pixels, y down
+  };
+  for (const Case& c : {Case{"up", {0.0f, -120.0f}}, Case{"right", {120.0f, 0.0f}},
+                        Case{"down and left", {-85.0f, 85.0f}}}) {
+    const glm::vec3 from = player->transform().position();
+    const glm::vec2 press{640.0f, 420.0f};
+    Input::Feed::PointerDown(press);
+    Tick(0.1f);
+    Input::Feed::PointerMove(press + c.drag);
+    Tick(0.4f);
+    Input::Feed::PointerUp(press + c.drag);
+    Tick(0.1f);
+    const glm::vec3 to = player->transform().position();
+    ASSERT_GT(glm::length(to - from), 1.0f) << c.name;
+    // Both ends seen by the camera as it is now: the way the baker went, on the screen.
+    const glm::vec3 a = camera->WorldToScreenPoint(from);
+    const glm::vec3 b = camera->WorldToScreenPoint(to);
+    const glm::vec2 went = glm::normalize(glm::vec2(b.x - a.x, b.y - a.y));
+    EXPECT_GT(glm::dot(went, glm::normalize(c.drag)), 0.97f)
+        << c.name << ": went " << went.x << ", " << went.y;
+    const glm::vec3 facing = player->transform().forward();
+    const glm::vec3 run = glm::normalize(glm::vec3(to.x - from.x, 0.0f, to.z - from.z));
+    EXPECT_GT(glm::dot(glm::vec3(facing.x, 0.0f, facing.z), run), 0.99f) << c.name;
+  }
 }
 
 TEST_F(Level1, AnOfflineOfferPaysWhatTheShopEarnedWhileAway) {

@@ -101,18 +101,20 @@ TEST(PlayerController_Rotate, TurnsInTheGroundPlaneAndDropsTheHeight) {
   }
 }
 
-TEST_F(PlayerController_InAScene,
-       StickUpWalksAlongTheTurnedDirectionAtFullSpeedAndFacesFortyFiveDegreesRight) {
+TEST_F(PlayerController_InAScene, StickUpWalksAlongTheTurnedDirectionAtFullSpeedFacingItsWay) {
   Build();
   EXPECT_EQ(PlayerController::instance.Get(), controller);
   EXPECT_FLOAT_EQ(controller->playerSpeed, 4.0f) << "levels read as 0 without a game manager";
-  const glm::vec3 moved = Walk({0.0f, 1.0f}, 1.0f);
-  const glm::vec3 along = PlayerController::Rotate({0, 0, 1}, 120.0f);
-  EXPECT_NEAR(glm::length(moved), 4.0f, 0.1f);
-  EXPECT_NEAR(glm::dot(glm::normalize(moved), along), 1.0f, kEps);
-  const glm::vec3 facing = player->transform().forward();
-  EXPECT_NEAR(facing.x, std::sin(glm::radians(45.0f)), kEps);
-  EXPECT_NEAR(facing.z, std::cos(glm::radians(45.0f)), kEps);
+  for (const float angle : {120.0f, -45.0f, 0.0f}) {
+    controller->rotateAngle = angle;
+    const glm::vec3 moved = Walk({0.0f, 1.0f}, 1.0f);
+    const glm::vec3 along = PlayerController::Rotate({0, 0, 1}, angle);
+    EXPECT_NEAR(glm::length(moved), 4.0f, 0.1f) << angle;
+    EXPECT_NEAR(glm::dot(glm::normalize(moved), along), 1.0f, kEps) << angle;
+    const glm::vec3 facing = player->transform().forward();
+    EXPECT_NEAR(facing.x, along.x, kEps) << angle;
+    EXPECT_NEAR(facing.z, along.z, kEps) << angle;
+  }
   EXPECT_TRUE(animator->GetBool("Move"));
   EXPECT_TRUE(mover->isGrounded()) << "gravity keeps it on the floor";
   EXPECT_NEAR(player->transform().position().y, kStart.y, 0.05f);
