@@ -138,7 +138,10 @@ void ShopGuide::FollowFirstTasks(int mission) {
   if (const MissionManager* manager = guide.Get()) {
     for (Transform* child : manager->transform().children()) {
       if (child->gameObject().isDestroying()) continue;
-      target = child->position();
+      // The floor under the marker, as for every later goal: the marker floats high, and
+      // behind the HUD it would call for the edge arrow over a pad in plain sight.
+      const glm::vec3 marker = child->position();
+      target = glm::vec3(marker.x, 0.0f, marker.z);
       break;
     }
   }

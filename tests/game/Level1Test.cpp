@@ -17,6 +17,8 @@
 #include "game/StarterPile.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
+#include "guide/GoalPointer.h"
+#include "guide/MissionManager.h"
 #include "player/CameraFollow.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
@@ -770,6 +772,42 @@ TEST_F(Level1, AtEveryWindowShapeTheHudKeepsApartAndTheCameraKeepsThePlayerAndOn
     }
   }
   Input::SetScreenSize(1280, 720);
+}
+
+// A first task's marker floats 5 m over its spot; the edge arrow goes by the spot on the
+// floor, so a pad in plain sight near the top of the view never gets an arrow pointing past it.
+TEST_F(Level1, TheEdgeArrowOfAFirstTaskGoesByTheSpotOnTheFloorNotByItsFloatingMarker) {
+  Start();
+  PlaceAt("Shop/StartMoney/Pile");
+  StepAside();
+  ASSERT_TRUE(Buy("Counter_01"));
+  Tick(0.5f);
+  const auto* pointer = Obj("GuideHud")->GetComponent<GoalPointer>();
+  ASSERT_NE(pointer, nullptr);
+  ASSERT_TRUE(pointer->goal().has_value());
+  const glm::vec3 pad = Obj("Shop/Machine1/Pad")->transform().position();
+  EXPECT_NEAR(pointer->goal()->x, pad.x, 0.01f);
+  EXPECT_NEAR(pointer->goal()->y, 0.0f, 0.01f);
+  EXPECT_NEAR(pointer->goal()->z, pad.z, 0.01f);
+
+  // Walk back from the pad until it shows near the top of the view with its marker above it.
+  const Camera* camera = Camera::main();
+  const GameObject* arrow = Obj("GuideHud/EdgeArrow");
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(arrow, nullptr);
+  const Rect area = pointer->playArea;
+  ASSERT_GT(area.size.y, 0.0f);
+  bool seen = false;
+  for (float back = 2.0f; back <= 8.0f && !seen; back += 0.5f) {
+    Place({pad.x + 1.5f, 0.0f, pad.z - back});
+    Tick(2.0f);
+    const glm::vec3 floor = camera->WorldToScreenPoint(pad);
+    const glm::vec3 marker =
+        camera->WorldToScreenPoint({pad.x, MissionManager::kArrowHeight, pad.z});
+    seen = floor.y > area.min.y + 40.0f && floor.y < area.max().y && marker.y < area.min.y;
+  }
+  ASSERT_TRUE(seen) << "no place shows the pad with its marker above the play area";
+  EXPECT_FALSE(arrow->activeSelf());
 }
 
 // After the first tasks the guide keeps a useful goal and moves on once it is reached.
