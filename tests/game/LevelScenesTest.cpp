@@ -8,8 +8,11 @@
 #include "engine/core/Scene.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Widgets.h"
 #include "game/GameComponents.h"
 #include "game/Level.h"
+#include "game/ShopRoad.h"
 #include "goods/CarryItemCtrl.h"
 #include "goods/CreatMachine.h"
 #include "goods/CreatMachineNoGravity.h"
@@ -242,6 +245,39 @@ TEST_F(BothLevels, SellEveryGoodTheyMakeAndTogetherEveryGoodThereIs) {
        {ItemType::Bread, ItemType::IceCream, ItemType::Cake, ItemType::PinkCake, ItemType::Macaron,
         ItemType::StrawberryBread, ItemType::SpecialMacaron, ItemType::Pudding})
     EXPECT_TRUE(sold.count(good)) << EnumName(good) << " is sold in neither shop";
+}
+
+// A road pad's title floats over its price label; seen from the camera's tilt, the title's
+// letters must clear the label's box, or the shop's name is written across the price.
+TEST_F(BothLevels, EveryRoadPadsTitleFloatsClearOfItsPriceLabel) {
+  for (int number : {1, 2, 3}) {
+    Start(number);
+    const Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr) << "level " << number;
+    const glm::vec3 up = camera->transform().up();
+    int roads = 0;
+    for (ShopRoad* road : scene_->FindObjectsOfType<ShopRoad>(true)) {
+      const Transform* title = road->transform().Find("Visual/Title");
+      const Transform* label = road->transform().Find("Visual/Label");
+      ASSERT_TRUE(title != nullptr && label != nullptr) << road->gameObject().Path();
+      const auto* titleCanvas = title->gameObject().GetComponent<WorldCanvas>();
+      const auto* labelCanvas = label->gameObject().GetComponent<WorldCanvas>();
+      const Transform* titleText = title->Find("Text");
+      const Text* letters =
+          titleText != nullptr ? titleText->gameObject().GetComponent<Text>() : nullptr;
+      ASSERT_TRUE(titleCanvas != nullptr && labelCanvas != nullptr && letters != nullptr)
+          << road->gameObject().Path();
+      const glm::vec3 titleBottom =
+          title->position() - up * (0.5f * letters->fontSize * titleCanvas->unitsPerPixel);
+      const glm::vec3 labelTop =
+          label->position() + up * (0.5f * labelCanvas->height * labelCanvas->unitsPerPixel);
+      // Screen y grows downwards.
+      EXPECT_LT(camera->WorldToScreenPoint(titleBottom).y, camera->WorldToScreenPoint(labelTop).y)
+          << "level " << number << ": " << road->gameObject().Path();
+      ++roads;
+    }
+    EXPECT_GT(roads, 0) << "level " << number;
+  }
 }
 
 TEST_P(LevelScene, PadsAndMoneyPilesNeverOverlap) {
