@@ -56,17 +56,19 @@ HudRects LayOutHud(glm::vec2 screen) {
   const float playTop = out.hint.max().y + gap * 0.5f;
   out.playArea = Rect{{0.0f, playTop}, {screen.x, std::max(1.0f, screen.y - playTop)}};
 
-  out.panel = FitWindow(screen, {S::kPanelWidth, S::kPanelHeight}, s);
+  const float bandBottom = margin + band;
+  out.windowArea = Rect{{0.0f, bandBottom}, {screen.x, std::max(1.0f, screen.y - bandBottom)}};
+  out.panel = FitWindow(out.windowArea, {S::kPanelWidth, S::kPanelHeight}, s);
   return out;
 }
 
-Rect FitWindow(glm::vec2 screen, glm::vec2 size, float scale) {
+Rect FitWindow(const Rect& area, glm::vec2 size, float scale) {
   size = glm::max(size, glm::vec2(1.0f));
   const float margin = S::kMargin * scale;
-  const float fitted = std::max(0.01f, std::min({scale, (screen.x - 2.0f * margin) / size.x,
-                                                 (screen.y - 2.0f * margin) / size.y}));
+  const float fitted = std::max(0.01f, std::min({scale, (area.size.x - 2.0f * margin) / size.x,
+                                                 (area.size.y - 2.0f * margin) / size.y}));
   const glm::vec2 drawn = size * fitted;
-  return Rect{0.5f * (screen - drawn), drawn};
+  return Rect{area.min + 0.5f * (area.size - drawn), drawn};
 }
 
 void HudLayout::Awake() {
@@ -78,7 +80,15 @@ void HudLayout::Update() {
   if (screen != laidOutFor_) Apply(screen);
   // The camera and the arrow are told every frame: either may have been replaced.
   if (CameraFollow* follow = camera.Get()) follow->frameArea = rects_.playArea;
-  if (GoalPointer* pointer = goalPointer.Get()) pointer->playArea = rects_.playArea;
+  if (GoalPointer* pointer = goalPointer.Get()) {
+    pointer->playArea = rects_.playArea;
+    bool covered = false;
+    for (const Ref<GameObject>& window : windows) {
+      const GameObject* object = window.Get();
+      covered = covered || (object != nullptr && object->activeInHierarchy());
+    }
+    pointer->SetCovered(covered);
+  }
 }
 
 void HudLayout::Apply(glm::vec2 screen) {
@@ -94,7 +104,7 @@ void HudLayout::Apply(glm::vec2 screen) {
     const ScreenRect* rect = object != nullptr ? object->GetComponent<ScreenRect>() : nullptr;
     if (rect == nullptr) continue;
     const glm::vec2 size(rect->width, rect->height);
-    const Rect fitted = FitWindow(screen, size, s);
+    const Rect fitted = FitWindow(rects_.windowArea, size, s);
     Place(object, fitted, fitted.size.x / std::max(size.x, 1.0f));
   }
   if (CameraFollow* follow = camera.Get()) follow->frameArea = rects_.playArea;

@@ -10,8 +10,10 @@
 //   hint line  under the band, centred
 //   play area  everything below the hint line: the camera frames the shop inside it and the
 //              goal arrow keeps to its edge, so no HUD widget covers a station or a bubble
-// Windows (the upgrade panel, the away-earnings offer) are centred and shrunk to fit the screen
-// when they are larger than it; their ScreenRect keeps their reference size.
+// Windows (the upgrade panel, the away-earnings offer) are centred under the top band and
+// shrunk to fit there when they are larger; their ScreenRect keeps their reference size. The
+// band stays clear, so the money is in sight and the buttons can be pressed while a window is
+// open; the hint line and the goal arrow, which are about the shop, hide under an open window.
 //
 // Scale: the shorter screen side over 720, within 0.6..2, and never more than lets the top
 // band's three parts sit side by side with their gaps. Widgets keep their reference size in
@@ -39,12 +41,13 @@ struct HudRects {
   Rect upgradeButton;
   Rect hint;
   Rect playArea;
-  Rect panel;  // the upgrade panel, when open
+  Rect windowArea;  // where windows go: the screen under the top band
+  Rect panel;       // the upgrade panel, when open
 };
 
-// A window of `size` reference pixels, centred on the screen at the HUD's `scale` or smaller,
-// so that it keeps a margin inside the screen.
-Rect FitWindow(glm::vec2 screen, glm::vec2 size, float scale);
+// A window of `size` reference pixels, centred in `area` at the HUD's `scale` or smaller, so
+// that it keeps a margin inside the area.
+Rect FitWindow(const Rect& area, glm::vec2 size, float scale);
 
 // Reference sizes, pixels at scale 1.
 struct HudSizes {

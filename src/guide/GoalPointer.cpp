@@ -40,11 +40,23 @@ EdgeArrowPlacement PlaceEdgeArrow(glm::vec3 screen, const Rect& area, float inse
 
 void GoalPointer::SetGoal(std::optional<glm::vec3> goal, std::string_view hintText) {
   goal_ = goal;
-  if (Text* label = hint.Get()) {
+  hintWanted_ = !hintText.empty();
+  if (Text* label = hint.Get())
     if (label->text != hintText) label->SetText(std::string(hintText));
-    GameObject* shown = hintPanel ? hintPanel.Get() : &label->gameObject();
-    shown->SetActive(!hintText.empty());
-  }
+  ShowHint();
+}
+
+void GoalPointer::SetCovered(bool covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
+  ShowHint();
+}
+
+void GoalPointer::ShowHint() {
+  Text* label = hint.Get();
+  if (label == nullptr) return;
+  GameObject* shown = hintPanel ? hintPanel.Get() : &label->gameObject();
+  if (shown != nullptr) shown->SetActive(hintWanted_ && !covered_);
 }
 
 namespace {
@@ -80,8 +92,8 @@ void GoalPointer::LateUpdate() {
     placement_ = PlaceEdgeArrow(camera->WorldToScreenPoint(*goal_), area, inset);
   }
   if (arrow == nullptr) return;
-  arrow->SetActive(placement_.shown);
-  if (!placement_.shown) return;
+  arrow->SetActive(placement_.shown && !covered_);
+  if (!placement_.shown || covered_) return;
   if (auto* rect = arrow->GetComponent<ScreenRect>()) rect->SetPosition(placement_.position);
   if (auto* image = arrow->GetComponent<Image>()) {
     const char* sprite = SpriteFor(placement_.side);

@@ -51,14 +51,20 @@ class GoalPointer : public Component {
 
   // The goal to point at (none hides the arrow) and the hint to show ("" hides it).
   void SetGoal(std::optional<glm::vec3> goal, std::string_view hintText);
+  // While a window covers the shop, the arrow and the hint hide; they come back with it.
+  void SetCovered(bool covered);
   const std::optional<glm::vec3>& goal() const { return goal_; }
   const EdgeArrowPlacement& placement() const { return placement_; }
 
   void LateUpdate() override;
 
  private:
+  void ShowHint();
+
   std::optional<glm::vec3> goal_;
   EdgeArrowPlacement placement_;
+  bool hintWanted_ = false;  // the last hint given is not empty
+  bool covered_ = false;
 };
 
 }  // namespace sweetshop

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,9 +43,17 @@ TEST(HudLayout, NoTwoHudRectanglesOverlapAndAllStayOnScreenAtEveryWindowShape) {
         EXPECT_FALSE(Overlap(parts[i].second, parts[j].second))
             << parts[i].first << " and " << parts[j].first << " at " << size;
     }
-    EXPECT_TRUE(Inside(hud.panel, screen)) << "the upgrade panel at " << size;
-    EXPECT_TRUE(Inside(FitWindow(screen, {560, 340}, hud.scale), screen))
-        << "the away-earnings window at " << size;
+    // Windows stay on screen and leave the top band clear: the money in sight, the buttons free.
+    const std::vector<std::pair<const char*, Rect>> windows = {
+        {"the upgrade panel", hud.panel},
+        {"the away-earnings window", FitWindow(hud.windowArea, {560, 340}, hud.scale)}};
+    for (const auto& [name, window] : windows) {
+      EXPECT_TRUE(Inside(window, screen)) << name << " at " << size;
+      for (const auto& [part, rect] : parts) {
+        if (std::string_view(part) == "hint") continue;  // hidden while a window is open
+        EXPECT_FALSE(Overlap(window, rect)) << name << " covers the " << part << " at " << size;
+      }
+    }
     EXPECT_TRUE(Inside(hud.playArea, screen)) << "the play area at " << size;
     EXPECT_GE(hud.playArea.size.y, 0.6f * screen.y) << "the shop keeps most of " << size;
     // The money stays readable: its 30-pixel figure never drops below 15 pixels.
@@ -56,7 +65,12 @@ TEST(HudLayout, TheReferenceScreenKeepsTheReferenceSizesWithTheMoneyCentred) {
   const HudRects hud = LayOutHud({1280, 720});
   EXPECT_FLOAT_EQ(hud.scale, 1.0f);
   EXPECT_FLOAT_EQ(hud.money.center().x, 640.0f);
-  EXPECT_FLOAT_EQ(hud.panel.size.x, HudSizes::kPanelWidth);
+  // The panel fills the height under the band, in its own proportions, centred across.
+  EXPECT_FLOAT_EQ(hud.panel.min.y, hud.money.max().y + HudSizes::kMargin);
+  EXPECT_FLOAT_EQ(hud.panel.max().y, 720.0f - HudSizes::kMargin);
+  EXPECT_NEAR(hud.panel.size.x / hud.panel.size.y, HudSizes::kPanelWidth / HudSizes::kPanelHeight,
+              1e-4f);
+  EXPECT_FLOAT_EQ(hud.panel.center().x, 640.0f);
   EXPECT_FLOAT_EQ(hud.upgradeButton.max().x, 1280.0f - HudSizes::kMargin);
 }
 

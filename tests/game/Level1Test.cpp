@@ -581,8 +581,18 @@ TEST_F(Level1, TheUpgradePanelShowsTheShopAsItIsWithTheMoneyInSightAndNothingUnd
     Input::Feed::PointerUp(centre);
     Tick(0.1f);
   };
+  ASSERT_TRUE(Obj("GuideHud/Hint")->activeSelf()) << "the guide has a hint before the panel opens";
   tap("UI/OpenButton");
   ASSERT_TRUE(Obj("UI/UpgradePanel")->activeSelf());
+  // The guide's hint and arrow are about the shop: they hide under the panel instead of being
+  // drawn across it, and the panel leaves the money label and the buttons above it clear.
+  EXPECT_FALSE(Obj("GuideHud/Hint")->activeSelf());
+  EXPECT_FALSE(Obj("GuideHud/EdgeArrow")->activeSelf());
+  const Rect panelRect = Obj("UI/UpgradePanel")->GetComponent<ScreenRect>()->WorldRect();
+  for (const char* above : {"UI/MoneyLabel", "UI/OpenButton"}) {
+    const Rect r = Obj(above)->GetComponent<ScreenRect>()->WorldRect();
+    EXPECT_LE(r.max().y, panelRect.min.y) << above;
+  }
   auto text = [&](std::string_view path) { return Obj(path)->GetComponent<Text>()->text; };
   const std::string machines = "UI/UpgradePanel/MachinePanel/";
   EXPECT_FALSE(Obj(machines + "Row_Machine1/LockPanel")->activeSelf()) << "bought on its pad";
@@ -635,6 +645,10 @@ TEST_F(Level1, TheUpgradePanelShowsTheShopAsItIsWithTheMoneyInSightAndNothingUnd
     }
   }
   EXPECT_GT(covered, 5) << "the stations not bought are covered";
+
+  tap("UI/UpgradePanel/CloseButton");
+  EXPECT_FALSE(Obj("UI/UpgradePanel")->activeSelf());
+  EXPECT_TRUE(Obj("GuideHud/Hint")->activeSelf()) << "the hint is back with the shop";
   ExpectNoWarningOrError();
 }
 
