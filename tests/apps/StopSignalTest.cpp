@@ -64,7 +64,9 @@ class Program_StopSignal : public ::testing::Test {
 
 TEST_F(Program_StopSignal, EveryRunEndsCleanlyOnCtrlCAndOnSigterm) {
   const std::vector<Mode> modes{
-      {"headless", {"--headless", "--seconds", "100000"}, "headless: playing", false},
+      // The game manager's first start, inside the first frame: a signal sent on "headless:
+      // playing" can land before any frame is played, and then nothing is written at all.
+      {"headless", {"--headless", "--seconds", "100000"}, "Offline Time", false},
       {"screenshot",
        {"--screenshot", (dir_.path() / "shot.png").string(), "--frames", "1000000", "--width",
         "320", "--height", "180"},
