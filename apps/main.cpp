@@ -161,7 +161,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   sweetshop::app::InstallStopSignals();
-  sweetshop::RemoveInterruptedWrites();
+  sweetshop::RecoverInterruptedWrites();
   if (!options.booksTrace.empty()) sweetshop::app::TraceBooks(options.booksTrace);
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   RegisterEverything();

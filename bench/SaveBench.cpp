@@ -110,6 +110,10 @@ void BM_SaveGameData(benchmark::State& state, Flush flush) {
     state.SkipWithError("level 1 could not be loaded with a complete shop");
     return;
   }
+  // The game's first deferred save of a session is flushed within two seconds; from then on its
+  // saves swap in quickly (see Flush::Deferred). One save and a flush put the bench there.
+  benchmark::DoNotOptimize(game->SaveGameData(Flush::Deferred));
+  FlushDeferredWrites();
   // Alternating money, as a pad's payments change it, so every write has new bytes.
   std::int32_t step = 1;
   for (auto _ : state) {
@@ -142,6 +146,9 @@ void BM_SaveGameDataPart(benchmark::State& state, Part part) {
   const SaveData record = SaveData::ReadSaveData();
   const std::string text = SaveData::ToJson(record);
   const std::filesystem::path file = SaveData::FilePath();
+  // As in BM_SaveGameData: past the session's first flush.
+  AtomicWriteFile(file, text, Flush::Deferred);
+  FlushDeferredWrites();
   for (auto _ : state) {
     switch (part) {
       case Part::FindNodes:

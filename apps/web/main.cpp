@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const sweetshop::web::WebOptions options = ParseArguments(argc, argv);
   sweetshop::Resources::SetAssetsRoot("/assets");
   sweetshop::SetDataDirectoryOverride("/data");
-  sweetshop::RemoveInterruptedWrites();
+  sweetshop::RecoverInterruptedWrites();
   if (options.seed) sweetshop::Random::SeedGlobal(*options.seed);
   sweetshop::RegisterGameComponents();
   return sweetshop::web::StartInBrowser(options) ? 0 : 1;

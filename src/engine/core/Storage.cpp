@@ -47,6 +47,21 @@ struct StorageState {
   };
   std::vector<BatchedWrite> batched;
   int batchDepth = 0;
+  // Files written deferred in this process, and how their quick replace stands (see
+  // QuickReplace).
+  struct QuickFile {
+    fs::path file;
+    // The copy beside the file was made in this process from content flushed to the device,
+    // and has followed every flush of the file since: only then may a deferred write skip what
+    // keeps a replaced file whole through a power cut.
+    bool copyCurrent = false;
+    // The inode the file names now was put there by a quick replace since that copy, so the
+    // inode the next one swaps out holds nothing older than the copy and may be written again.
+    bool nameIsQuick = false;
+    fs::path spare;  // a temporary name holding such an inode, ready for the next write
+  };
+  std::vector<QuickFile> quick;
+  bool exchangeUnsupported = false;
 };
 
 StorageState& State() {
@@ -208,6 +223,11 @@ class TemporaryFile {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd_ >= 0;
   }
+  // A spare of a quick replace, to be written over from its start.
+  bool OpenSpare() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd_ >= 0;
+  }
   int fd() const { return fd_; }
   // Closes the descriptor and reports whether the close succeeded (NFS and some full disks
   // report write errors only here).
@@ -243,6 +263,138 @@ bool WriteAll(int fd, std::string_view bytes) {
 bool PathExists(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+fs::path TemporaryPath(const fs::path& directory, const fs::path& name) {
+  return directory /
+         fmt::format(".{}.tmp-{}-{}", name.string(), ::getpid(), temporaryCounter.fetch_add(1) + 1);
+}
+
+// Writes `bytes` into a temporary file from its start, meeting the failures a test or the
+// environment injects into replace number `replace`; the cause of a failure, else nullopt.
+std::optional<std::string> WriteContent(int fd, std::string_view bytes, std::uint64_t replace) {
+  StorageState& state = State();
+  const FaultPlan& faults = Faults();
+  if (state.injectedWriteSkips > 0) {
+    --state.injectedWriteSkips;
+  } else if (state.injectedWriteFailures > 0) {
+    --state.injectedWriteFailures;
+    WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+    return "injected write failure";
+  }
+  const bool injectedFailure = faults.failAt == replace;
+  if (injectedFailure && faults.failError == ENOSPC) {
+    WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+    return ErrnoText(ENOSPC);
+  }
+  if (!WriteAll(fd, bytes)) return ErrnoText(errno);
+  if (injectedFailure) return ErrnoText(EIO);
+  return std::nullopt;
+}
+
+// ---- quick deferred replaces ------------------------------------------------------------------
+//
+// Renaming a new file over an old one makes ext4 (auto_da_alloc) start writing the new data
+// before the rename; that is what keeps a replaced file whole through a power cut, and it costs
+// ten times the rest of a small write. A deferred write may do without it: it swaps names with
+// an inode of its own (RENAME_EXCHANGE), written over in place, at a tenth of the cost. After a
+// power cut such a file may read torn or empty; what keeps the content safe is the flushed copy
+// (FlushedCopyPath): every time the file's content reaches the device (a flush of deferred
+// writes, a write that waits), that inode is linked under the copy's name, and at the next start
+// RestoreFlushedCopy puts the copy back in place of a file that is not whole.
+//
+// A power cut may leave on an inode any content ever written to it, so the quick writes use
+// only inodes made after the copy was last linked: the first swap after it takes the file's
+// inode, which is the copy's, out of play; from the second on, the inode swapped out is a
+// quick one and becomes the spare of the next write. So the file reads as the copy or newer.
+
+StorageState::QuickFile* QuickFileOf(const fs::path& file) {
+  for (StorageState::QuickFile& quick : State().quick)
+    if (quick.file == file) return &quick;
+  return nullptr;
+}
+
+void DropSpare(StorageState::QuickFile& quick) {
+  if (!quick.spare.empty()) ::unlink(quick.spare.c_str());
+  quick.spare.clear();
+}
+
+// The file's content has just reached the device: its inode becomes the flushed copy, and quick
+// writes may follow (or may not, when the copy cannot be made).
+void LinkFlushedCopy(StorageState::QuickFile& quick) {
+  DropSpare(quick);
+  quick.nameIsQuick = false;
+#ifdef __EMSCRIPTEN__
+  return;  // no quick writes there (QuickReplace), so nothing to fall back on
+#endif
+  const fs::path copy = FlushedCopyPath(quick.file);
+  // The file itself is whole on the device while the old copy goes and the new one comes.
+  ::unlink(copy.c_str());
+  quick.copyCurrent = ::link(quick.file.c_str(), copy.c_str()) == 0;
+}
+
+// A deferred write of `file` swapped in (see above); nullopt when it must take the usual path:
+// no current flushed copy, no regular file to swap with, or no swap on this file system.
+std::optional<WriteResult> QuickReplace(const fs::path& file, const fs::path& directory,
+                                        std::string_view bytes, std::uint64_t replace) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(file);
+  static_cast<void>(directory);
+  static_cast<void>(bytes);
+  static_cast<void>(replace);
+  return std::nullopt;
+#else
+  StorageState& state = State();
+  StorageState::QuickFile* quick = QuickFileOf(file);
+  if (state.exchangeUnsupported || quick == nullptr || !quick->copyCurrent) return std::nullopt;
+  struct stat old {};
+  if (::lstat(file.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::nullopt;
+  auto fail = [&file](std::string_view cause) {
+    return WriteResult{false, fmt::format("cannot write {}: {}", file.string(), cause)};
+  };
+
+  const bool reuse = !quick->spare.empty();
+  TemporaryFile temporary(reuse ? quick->spare : TemporaryPath(directory, file.filename()));
+  quick->spare.clear();  // back only once this write has swapped it out again
+  if (reuse ? !temporary.OpenSpare() : !temporary.Open()) {
+    if (!reuse) temporary.Keep();
+    return std::nullopt;  // the usual path tries afresh and reports
+  }
+  if (!reuse) ::fchmod(temporary.fd(), old.st_mode & 07777);
+  if (std::optional<std::string> cause = WriteContent(temporary.fd(), bytes, replace))
+    return fail(*cause);
+  if (reuse && ::ftruncate(temporary.fd(), static_cast<off_t>(bytes.size())) != 0)
+    return fail(ErrnoText(errno));
+  if (!temporary.Close()) return fail(ErrnoText(errno));
+
+  const FaultPlan& faults = Faults();
+  const bool crashHere = faults.crashAt == replace;
+  if (crashHere && !faults.crashAfterRename) ::raise(SIGKILL);
+  if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) !=
+      0) {
+    const int code = errno;
+    if (reuse || (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP))
+      return fail(ErrnoText(code));
+    // A file system without the swap: this new file is renamed over the old one as usual.
+    state.exchangeUnsupported = true;
+    if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
+    temporary.Keep();
+    quick->copyCurrent = false;
+    if (crashHere) ::raise(SIGKILL);
+    return WriteResult{true, {}};
+  }
+  // The temporary name now holds the inode swapped out.
+  fs::path swappedOut = temporary.path();
+  temporary.Keep();
+  if (crashHere) ::raise(SIGKILL);
+  if (quick->nameIsQuick) {
+    quick->spare = std::move(swappedOut);
+  } else {
+    ::unlink(swappedOut.c_str());
+  }
+  quick->nameIsQuick = true;
+  return WriteResult{true, {}};
+#endif
 }
 
 }  // namespace
@@ -295,8 +447,18 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   if (name.empty() || name == "." || name == "..") return fail("not a file name");
   const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
 
-  TemporaryFile temporary(directory / fmt::format(".{}.tmp-{}-{}", name.string(), ::getpid(),
-                                                  temporaryCounter.fetch_add(1) + 1));
+  if (flush == Flush::Deferred) {
+    if (std::optional<WriteResult> quick = QuickReplace(file, directory, bytes, replace)) {
+      if (quick->ok) {
+        NoteDeferredWrite(file);
+        if (state.replaceObserver) state.replaceObserver(file, replace);
+        FlushDeferredWritesIfDue();
+      }
+      return *quick;
+    }
+  }
+
+  TemporaryFile temporary(TemporaryPath(directory, name));
   if (!temporary.Open()) {
     temporary.Keep();  // nothing was created, and the name may belong to someone else
     return fail(fmt::format("cannot create a temporary file in {}: {}", directory.string(),
@@ -307,20 +469,8 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     ::fchmod(temporary.fd(), old.st_mode & 07777);
 
-  if (state.injectedWriteSkips > 0) {
-    --state.injectedWriteSkips;
-  } else if (state.injectedWriteFailures > 0) {
-    --state.injectedWriteFailures;
-    WriteAll(temporary.fd(), bytes.substr(0, bytes.size() / 2));
-    return fail("injected write failure");
-  }
-  const bool injectedFailure = faults.failAt == replace;
-  if (injectedFailure && faults.failError == ENOSPC) {
-    WriteAll(temporary.fd(), bytes.substr(0, bytes.size() / 2));
-    return fail(ErrnoText(ENOSPC));
-  }
-  if (!WriteAll(temporary.fd(), bytes)) return fail(ErrnoText(errno));
-  if (injectedFailure) return fail(ErrnoText(EIO));
+  if (std::optional<std::string> cause = WriteContent(temporary.fd(), bytes, replace))
+    return fail(*cause);
   // Waiting for the device costs far more than the rest of the write; a deferred write leaves
   // it to the next flush (see Flush::Deferred).
   if (flush != Flush::Deferred && FlushToDevice(temporary.fd()) != 0) return fail(ErrnoText(errno));
@@ -333,6 +483,20 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
   temporary.Keep();
   if (crashHere) ::raise(SIGKILL);
+  if (flush == Flush::Deferred) {
+    // Renamed over, this file keeps whole through a power cut; the copy is older than it, so
+    // quick writes wait until the next flush links it anew.
+    StorageState::QuickFile* quick = QuickFileOf(file);
+    if (quick == nullptr) {
+      quick = &state.quick.emplace_back();
+      quick->file = file;
+    }
+    DropSpare(*quick);
+    quick->copyCurrent = false;
+    quick->nameIsQuick = false;
+  } else if (StorageState::QuickFile* quick = QuickFileOf(file)) {
+    LinkFlushedCopy(*quick);  // its content is on the device
+  }
   // The new content is in place whatever this flush reports; a failure only leaves its name less
   // durable, and the caller could not undo the rename anyway.
   if (flush == Flush::ContentAndName) FlushFolder(directory);
@@ -340,6 +504,42 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   if (state.replaceObserver) state.replaceObserver(file, replace);
   if (flush == Flush::Deferred) FlushDeferredWritesIfDue();
   return {true, {}};
+}
+
+fs::path FlushedCopyPath(const fs::path& file) {
+  return file.parent_path() / fmt::format(".{}.flushed", file.filename().string());
+}
+
+bool RestoreFlushedCopy(const fs::path& file, const std::function<bool(std::string_view)>& whole) {
+  const fs::path copy = FlushedCopyPath(file);
+  if (!PathExists(copy)) return false;
+  ReadStatus status = ReadStatus::Ok;
+  const std::optional<std::string> found = ReadDataFile(file, nullptr, &status);
+  // A missing file was removed on purpose (a reset); one that cannot be read is the loader's.
+  if (status != ReadStatus::Ok || whole(*found)) return false;
+  const std::optional<std::string> kept = ReadDataFile(copy);
+  if (!kept || !whole(*kept)) return false;
+  std::string error;
+  const std::optional<fs::path> aside = WriteAside(file, "broken", *found, &error);
+  if (!aside) {
+    Log::Error(
+        "storage: {} is not whole, and a copy of it cannot be kept ({}); it is left as it is",
+        file.string(), error);
+    return false;
+  }
+  struct stat info {};
+  const std::string when =
+      ::stat(copy.c_str(), &info) == 0 ? FileTimeStamp(info.st_mtime) : std::string("?");
+  if (WriteResult result = AtomicWriteFile(file, *kept, Flush::ContentAndName); !result.ok) {
+    Log::Error("storage: {} is not whole, and its last flushed copy cannot be put back: {}",
+               file.string(), result.error);
+    return false;
+  }
+  Log::Warning(
+      "storage: {} was not whole (a write cut short by a power cut or a system crash); it is kept "
+      "as {}, and the copy last flushed to the disk ({}) is back in its place",
+      file.string(), aside->string(), when);
+  return true;
 }
 
 void SetReplaceObserver(std::function<void(const fs::path&, std::uint64_t)> observer) {
@@ -365,11 +565,22 @@ bool FlushDeferredWrites() {
         Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
       }
     } else {
-      if (FlushToDevice(fd) != 0) {
+      const bool flushed = FlushToDevice(fd) == 0;
+      if (!flushed) {
         ok = false;
         Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
       }
       ::close(fd);
+      if (StorageState::QuickFile* quick = QuickFileOf(file)) {
+        if (flushed) {
+          LinkFlushedCopy(*quick);
+        } else {
+          // Not on the device: the copy stays as it was, and writes go the usual way.
+          DropSpare(*quick);
+          quick->copyCurrent = false;
+          quick->nameIsQuick = false;
+        }
+      }
     }
     fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (std::find(folders.begin(), folders.end(), folder) == folders.end())

@@ -44,12 +44,12 @@ struct WriteResult {
 enum class Flush : std::uint8_t {
   // Nothing waits for the device: every reader sees the new content at once, and it reaches
   // the device with the next flush of deferred writes, at most kDeferredFlushSeconds after the
-  // oldest write waiting (see FlushDeferredWritesIfDue), or sooner at a Flush::ContentAndName
-  // write or FlushDeferredWrites. After a power cut the file may read as a write of those last
-  // seconds or the one before them; that it reads whole relies on the file system writing a
-  // replacing file's data before the rename that puts it in place (ext4 in its default
-  // data=ordered mode, btrfs, ...). For writes whose loss a power cut may cost, such as a
-  // payment.
+  // oldest write waiting (see FlushDeferredWritesIfDue), or sooner at a write that waits or
+  // FlushDeferredWrites. Once the file's content has reached the device in this process, a
+  // deferred write swaps names with a file of its own instead of renaming over (a tenth of the
+  // cost on ext4), and the file may then read torn after a power cut: RestoreFlushedCopy puts
+  // back the content last flushed (FlushedCopyPath), at most those seconds old. For writes whose
+  // loss a power cut may cost, such as a payment.
   Deferred,
   // The content is on disk before the rename: a crash or a power cut leaves the old content or
   // the new, never a torn file; after a power cut the last writes may read as the ones before.
@@ -69,7 +69,9 @@ inline constexpr double kDeferredFlushSeconds = 2.0;
 
 // Replaces the whole content of `file` with `bytes`: writes a temporary file beside it
 // (".<name>.tmp-<pid>-<counter>"), flushes it to disk unless the write is deferred, and renames
-// it over `file` (see Flush for what each choice waits for). The parent directory must exist.
+// it over `file` or, for most deferred writes, swaps names with it (see Flush for what each
+// choice waits for); the swapped-out file stays as the next deferred write's temporary file
+// until the next flush. The parent directory must exist.
 // On failure the temporary file is removed and `file` keeps its old content byte for byte.
 // Does not log: the caller knows what the file is and reports in its own words (a deferred
 // flush this call falls due for logs its own failures, see FlushDeferredWrites).
@@ -83,6 +85,18 @@ inline constexpr double kDeferredFlushSeconds = 2.0;
 // A value that cannot be read is logged ("storage: ...") and ignored.
 WriteResult AtomicWriteFile(const std::filesystem::path& file, std::string_view bytes,
                             Flush flush = Flush::Content);
+
+// The copy of `file` as its content last reached the device, for a file written deferred:
+// ".<name>.flushed" beside it, a second name of the flushed file (see Flush::Deferred).
+std::filesystem::path FlushedCopyPath(const std::filesystem::path& file);
+
+// For the start, before anything is written: when `file` is there but not `whole` (torn or
+// emptied by a power cut during a deferred write) and its flushed copy is, keeps a copy of the
+// file as found ("<file>.broken-<local date and time>") and puts the flushed copy's content in
+// its place, durably. A missing file is left missing (it may have been reset), and one that
+// cannot be read is left to its reader. Logs what it did; true when the copy was put back.
+bool RestoreFlushedCopy(const std::filesystem::path& file,
+                        const std::function<bool(std::string_view)>& whole);
 
 // Called after every replace that succeeded, with the file and its replace number; an empty
 // function removes it. For tools that watch the data directory (the crash test's books trace),

@@ -173,6 +173,121 @@ TEST_F(Storage_OnDisk, ADurableWriteFlushesTheDeferredWritesBeforeItAndRemovedFi
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << "a file removed since has nothing left to flush";
 }
 
+// The quick deferred writes (swapping names after the session's first flush) must never write
+// over the inode the flushed copy names: it is what a power cut falls back on.
+TEST_F(Storage_OnDisk, DeferredWritesAfterAFlushNeverTouchTheFlushedCopyAndAFlushRenewsIt) {
+  const ScopedFlushClock clock;
+  const fs::path file = root_ / "SaveData.json";
+  const fs::path copy = FlushedCopyPath(file);
+  EXPECT_EQ(copy, root_ / ".SaveData.json.flushed");
+  ASSERT_TRUE(AtomicWriteFile(file, "first", Flush::Deferred).ok);
+  EXPECT_FALSE(fs::exists(copy)) << "made when the content reaches the disk";
+  ASSERT_TRUE(FlushDeferredWrites());
+  EXPECT_EQ(ReadBytes(copy), "first");
+
+  const std::uint64_t flushes = DeviceFlushCount();
+  // Growing and shrinking: a file written over in place must lose its old tail.
+  const std::string contents[] = {"second, longer", "3",      std::string(9000, 'x'), "",
+                                  "fifth",          oldBytes_};
+  for (const std::string& bytes : contents) {
+    SCOPED_TRACE(bytes.size());
+    ASSERT_TRUE(AtomicWriteFile(file, bytes, Flush::Deferred).ok);
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(ReadBytes(copy), "first") << "the flushed copy is never a quick write's file";
+    EXPECT_LE(Names(root_).size(), 3u) << "the file, its copy and at most one spare";
+  }
+  EXPECT_EQ(DeviceFlushCount(), flushes) << "nothing waits for the disk";
+
+  ASSERT_TRUE(FlushDeferredWrites());
+  EXPECT_EQ(ReadBytes(copy), oldBytes_);
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{".SaveData.json.flushed", "SaveData.json"}))
+      << "a flush takes the spare away";
+  struct stat named {};
+  struct stat copied {};
+  ASSERT_EQ(::stat(file.c_str(), &named), 0);
+  ASSERT_EQ(::stat(copy.c_str(), &copied), 0);
+  EXPECT_EQ(named.st_ino, copied.st_ino) << "the copy is a second name, not a second write";
+}
+
+TEST_F(Storage_OnDisk, AFileAPowerCutLeftTornGetsItsLastFlushedContentBackWithEveryPurchase) {
+  const ScopedFlushClock clock;
+  const fs::path file = root_ / "SaveData.json";
+  const auto whole = [](std::string_view text) {
+    return text.starts_with('{') && text.ends_with('}');
+  };
+  ASSERT_TRUE(AtomicWriteFile(file, "{paid 1}", Flush::Deferred).ok);
+  ASSERT_TRUE(FlushDeferredWrites());
+  ASSERT_TRUE(AtomicWriteFile(file, "{paid 2}", Flush::Deferred).ok);
+  ASSERT_TRUE(AtomicWriteFile(file, "{bought}", Flush::ContentAndName).ok);
+  ASSERT_TRUE(AtomicWriteFile(file, "{paid 3}", Flush::Deferred).ok);
+  ASSERT_TRUE(AtomicWriteFile(file, "{paid 4}", Flush::Deferred).ok);
+  // What a power cut may leave of a quick write: the name on a file whose data did not all
+  // arrive. (Written in place, so into the file the name holds, as the cut would.)
+  WriteBytes(file, "{paid");
+
+  CaptureSink log;
+  EXPECT_TRUE(RestoreFlushedCopy(file, whole));
+  EXPECT_EQ(ReadBytes(file), "{bought}") << "the durable write is back; only payments after it go";
+  std::vector<std::string> aside;
+  for (const std::string& name : Names(root_))
+    if (name.starts_with("SaveData.json.broken-")) aside.push_back(name);
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadBytes(root_ / aside[0]), "{paid") << "the torn file is kept for the player";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_FALSE(RestoreFlushedCopy(file, whole)) << "a whole file is left as it is";
+  EXPECT_EQ(ReadBytes(file), "{bought}");
+}
+
+TEST_F(Storage_OnDisk, RestoringLeavesAloneWhatItCannotMend) {
+  const auto whole = [](std::string_view text) { return text == "{whole}"; };
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // nullopt: no file
+    std::optional<std::string> copy;  // nullopt: no copy
+  };
+  const Case cases[] = {
+      {"a whole file", "{whole}", "{whole}"},
+      {"a missing file, perhaps reset on purpose", std::nullopt, "{whole}"},
+      {"a torn file without a copy", "{wh", std::nullopt},
+      {"a torn file whose copy is torn too", "{wh", "{who"},
+  };
+  const fs::path file = root_ / "SaveData.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    if (c.file) WriteBytes(file, *c.file);
+    if (c.copy) WriteBytes(FlushedCopyPath(file), *c.copy);
+    const std::vector<std::string> before = Names(root_);
+    EXPECT_FALSE(RestoreFlushedCopy(file, whole));
+    EXPECT_EQ(Names(root_), before);
+    if (c.file) {
+      EXPECT_EQ(ReadBytes(file), *c.file);
+    }
+  }
+}
+
+TEST_F(Storage_OnDisk, AQuickDeferredWriteThatFailsLeavesTheFileAndTheCopyByteForByte) {
+  const ScopedFlushClock clock;
+  const fs::path file = root_ / "prefs.json";
+  ASSERT_TRUE(AtomicWriteFile(file, oldBytes_, Flush::Deferred).ok);
+  ASSERT_TRUE(FlushDeferredWrites());
+  ASSERT_TRUE(AtomicWriteFile(file, "swapped in", Flush::Deferred).ok);
+  ASSERT_TRUE(AtomicWriteFile(file, "swapped again", Flush::Deferred).ok);  // a spare now
+  {
+    const ScopedWriteFailure failure(2);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_FALSE(AtomicWriteFile(file, std::string(4096, 'y'), Flush::Deferred).ok);
+      EXPECT_EQ(ReadBytes(file), "swapped again");
+      EXPECT_EQ(ReadBytes(FlushedCopyPath(file)), oldBytes_);
+      EXPECT_EQ(Names(root_), (std::vector<std::string>{".prefs.json.flushed", "prefs.json"}))
+          << "the half-written file is gone";
+    }
+  }
+  ASSERT_TRUE(AtomicWriteFile(file, "after", Flush::Deferred).ok);
+  EXPECT_EQ(ReadBytes(file), "after");
+}
+
 TEST(Storage_WriteBatch, GathersOneWritePerOwnerUntilTheOutermostBatchEnds) {
   std::vector<std::string> ran;
   const int first = 0;
