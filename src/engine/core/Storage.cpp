@@ -324,13 +324,12 @@ void DropSpare(StorageState::QuickFile& quick) {
 void LinkFlushedCopy(StorageState::QuickFile& quick) {
   DropSpare(quick);
   quick.nameIsQuick = false;
-#ifdef __EMSCRIPTEN__
-  return;  // no quick writes there (QuickReplace), so nothing to fall back on
-#endif
+#ifndef __EMSCRIPTEN__  // no quick writes there (QuickReplace), so nothing to fall back on
   const fs::path copy = FlushedCopyPath(quick.file);
   // The file itself is whole on the device while the old copy goes and the new one comes.
   ::unlink(copy.c_str());
   quick.copyCurrent = ::link(quick.file.c_str(), copy.c_str()) == 0;
+#endif
 }
 
 // A deferred write of `file` swapped in (see above); nullopt when it must take the usual path:
@@ -380,6 +379,7 @@ std::optional<WriteResult> QuickReplace(const fs::path& file, const fs::path& di
     if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
     temporary.Keep();
     quick->copyCurrent = false;
+    quick->nameIsQuick = false;
     if (crashHere) ::raise(SIGKILL);
     return WriteResult{true, {}};
   }
