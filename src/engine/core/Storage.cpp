@@ -152,6 +152,10 @@ void NoteDeferredWrite(const fs::path& file) {
   state.deferred.push_back(file);
 }
 
+// FlushDeferredWrites, leaving out `replacing` (when not null): a file a durable write is about to
+// replace. It stays waiting until that write's rename lands.
+bool FlushDeferredWritesBut(const fs::path* replacing);
+
 // The writes handed to the batch, run now; writes handed in meanwhile run in the same pass.
 void RunBatchedWrites() {
   StorageState& state = State();
@@ -476,8 +480,9 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   if (flush != Flush::Deferred && FlushToDevice(temporary.fd()) != 0) return fail(ErrnoText(errno));
   if (!temporary.Close()) return fail(ErrnoText(errno));
   // A durable write must not reach the disk ahead of the writes it follows: after a power cut
-  // the files would hold a later state beside an earlier one.
-  if (flush == Flush::ContentAndName) FlushDeferredWrites();
+  // the files would hold a later state beside an earlier one. Deferred writes of this same file
+  // need no flush of their own, as this content replaces theirs.
+  if (flush == Flush::ContentAndName) FlushDeferredWritesBut(&file);
   const bool crashHere = faults.crashAt == replace;
   if (crashHere && !faults.crashAfterRename) ::raise(SIGKILL);
   if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
@@ -499,7 +504,10 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
   }
   // The new content is in place whatever this flush reports; a failure only leaves its name less
   // durable, and the caller could not undo the rename anyway.
-  if (flush == Flush::ContentAndName) FlushFolder(directory);
+  if (flush == Flush::ContentAndName) {
+    FlushFolder(directory);
+    std::erase(state.deferred, file);
+  }
   if (flush == Flush::Deferred) NoteDeferredWrite(file);
   if (state.replaceObserver) state.replaceObserver(file, replace);
   if (flush == Flush::Deferred) FlushDeferredWritesIfDue();
@@ -551,10 +559,21 @@ std::uint64_t DeviceFlushCount() {
 }
 
 bool FlushDeferredWrites() {
+  return FlushDeferredWritesBut(nullptr);
+}
+
+namespace {
+
+bool FlushDeferredWritesBut(const fs::path* replacing) {
   StorageState& state = State();
   bool ok = true;
   std::vector<fs::path> folders;
+  bool keep = false;
   for (const fs::path& file : state.deferred) {
+    if (replacing != nullptr && file == *replacing) {
+      keep = true;  // the durable write on its way holds all of it; it leaves the list then
+      continue;
+    }
     // O_NONBLOCK: should something other than a file have been put there since, opening it
     // cannot wait.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -587,6 +606,7 @@ bool FlushDeferredWrites() {
       folders.push_back(std::move(folder));
   }
   state.deferred.clear();
+  if (keep) state.deferred.push_back(*replacing);
   for (const fs::path& folder : folders) {
     if (const int error = FlushFolder(folder); error != 0 && error != ENOENT) {
       ok = false;
@@ -596,6 +616,8 @@ bool FlushDeferredWrites() {
   }
   return ok;
 }
+
+}  // namespace
 
 void FlushDeferredWritesIfDue() {
   const StorageState& state = State();

@@ -173,6 +173,22 @@ TEST_F(Storage_OnDisk, ADurableWriteFlushesTheDeferredWritesBeforeItAndRemovedFi
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << "a file removed since has nothing left to flush";
 }
 
+TEST_F(Storage_OnDisk, ADurableWriteOfAFileWithADeferredWriteWaitingFlushesOnlyItsOwnContent) {
+  const ScopedFlushClock clock;
+  const fs::path file = root_ / "SaveData.json";
+  ASSERT_TRUE(AtomicWriteFile(file, "paid", Flush::Deferred).ok);
+  {
+    const ScopedWriteFailure failure;
+    ASSERT_FALSE(AtomicWriteFile(file, "bought", Flush::ContentAndName).ok);
+  }
+  EXPECT_EQ(DeferredWriteCount(), 1u) << "the deferred write waits on while nothing replaced it";
+  const std::uint64_t flushes = DeviceFlushCount();
+  ASSERT_TRUE(AtomicWriteFile(file, "bought", Flush::ContentAndName).ok);
+  EXPECT_EQ(DeviceFlushCount(), flushes + 2) << "the new content and its folder, nothing more";
+  EXPECT_EQ(DeferredWriteCount(), 0u);
+  EXPECT_EQ(ReadBytes(FlushedCopyPath(file)), "bought");
+}
+
 // The quick deferred writes (swapping names after the session's first flush) must never write
 // over the inode the flushed copy names: it is what a power cut falls back on.
 TEST_F(Storage_OnDisk, DeferredWritesAfterAFlushNeverTouchTheFlushedCopyAndAFlushRenewsIt) {
