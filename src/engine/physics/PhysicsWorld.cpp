@@ -245,6 +245,7 @@ void PhysicsWorld::FixedStep(float dt) {
   // 2. step
   m.currentPairs.clear();
   m.world.stepSimulation(dt, 0);
+  m.KeepUnchangedPairs();
   // 3. write
   m.WriteBack();
   // 4. triggers

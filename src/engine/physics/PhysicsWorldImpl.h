@@ -228,10 +228,13 @@ struct PhysicsWorld::Impl {
   static inline const btConvexShape& OverlapShape(const Record& r);
   // Called by the dispatcher for each trigger pair whose bounds meet, during the step; adds
   // the pair to this step's overlaps when its shapes meet. A pair of which neither collider
-  // moved keeps what it had.
+  // moved is left to KeepUnchangedPairs.
   inline void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
   static void MeasureTriggerPair(void* self, const btCollisionObject& a,
                                  const btCollisionObject& b);
+  // Right after the step, before the write back moves anything on: the last step's pairs of
+  // two colliders that have not moved since join this step's overlaps as they were.
+  void KeepUnchangedPairs();
   // The record's collider takes part in trigger reports now.
   static bool Reportable(const Record& r) {
     return r.inUse && !r.collider->isDestroying() && !r.object->isDestroying() &&

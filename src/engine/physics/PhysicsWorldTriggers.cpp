@@ -43,15 +43,11 @@ void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisi
   if (ra > rb) std::swap(ra, rb);
   const auto slotA = static_cast<std::uint64_t>(ra - records.data());
   const auto slotB = static_cast<std::uint64_t>(rb - records.data());
+  // Neither moved: the pair keeps what it had (KeepUnchangedPairs).
+  if (ra->measureThrough < steps && rb->measureThrough < steps) return;
   const Pair pair{slotA << 32 | slotB, ra->serial, rb->serial};
   bool meet;
-  if (ra->measureThrough < steps && rb->measureThrough < steps) {
-    // Keys are unique among one step's pairs: the search needs no more than the key.
-    const auto last =
-        std::lower_bound(pairs.begin(), pairs.end(), pair.key,
-                         [](const Pair& p, std::uint64_t key) { return p.key < key; });
-    meet = last != pairs.end() && *last == pair;
-  } else if (ra->exactBox && rb->exactBox) {
+  if (ra->exactBox && rb->exactBox) {
     meet = BoxesMeet(ra->exactBox->getHalfExtentsWithMargin(), ra->object3d->getWorldTransform(),
                      rb->exactBox->getHalfExtentsWithMargin(), rb->object3d->getWorldTransform());
   } else {
@@ -64,6 +60,18 @@ void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisi
 void PhysicsWorld::Impl::MeasureTriggerPair(void* self, const btCollisionObject& a,
                                             const btCollisionObject& b) {
   static_cast<Impl*>(self)->MeasurePair(a, b);
+}
+
+void PhysicsWorld::Impl::KeepUnchangedPairs() {
+  // Two colliders that stand where they stood overlap as they did, and their bounds still meet,
+  // so the broadphase still holds their pair: no need to look it up among the measured ones.
+  for (const Pair& p : pairs) {
+    const Record& a = records[p.a()];
+    const Record& b = records[p.b()];
+    if (a.measureThrough < steps && b.measureThrough < steps && a.serial == p.serialA &&
+        b.serial == p.serialB && a.reportable && b.reportable)
+      currentPairs.push_back(p);
+  }
 }
 
 // ---- diff and report, after the step --------------------------------------------------------
