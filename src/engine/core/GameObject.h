@@ -60,6 +60,9 @@ class GameObject final : public Object {
   // Whether a component here overrides a trigger hook (the physics world skips the others).
   bool hasTriggerListener() const { return triggerListeners_ > 0; }
   bool hasTriggerStayListener() const { return triggerStayListeners_ > 0; }
+  // How many of them, among components() as it is now.
+  std::uint32_t triggerListenerCount() const { return triggerListeners_; }
+  std::uint32_t triggerStayListenerCount() const { return triggerStayListeners_; }
 
   template <typename T>
   T* GetComponent() const {

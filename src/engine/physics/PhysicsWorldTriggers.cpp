@@ -37,14 +37,15 @@ const btConvexShape& PhysicsWorld::Impl::OverlapShape(const Record& r) {
 void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisionObject& b) {
   const Record* ra = RecordOfSlot(a.getUserIndex());
   const Record* rb = RecordOfSlot(b.getUserIndex());
-  if (!ra || !rb || (!ra->isTrigger && !rb->isTrigger)) return;
+  if (!ra || !rb) return;
+  // Neither moved: the pair keeps what it had (KeepUnchangedPairs).
+  if (ra->measureThrough < steps && rb->measureThrough < steps) return;
+  if (!ra->isTrigger && !rb->isTrigger) return;
   if (ra->object3d.get() != &a || rb->object3d.get() != &b) return;
   if (!ra->reportable || !rb->reportable) return;
   if (ra > rb) std::swap(ra, rb);
   const auto slotA = static_cast<std::uint64_t>(ra - records.data());
   const auto slotB = static_cast<std::uint64_t>(rb - records.data());
-  // Neither moved: the pair keeps what it had (KeepUnchangedPairs).
-  if (ra->measureThrough < steps && rb->measureThrough < steps) return;
   const Pair pair{slotA << 32 | slotB, ra->serial, rb->serial};
   bool meet;
   if (ra->exactBox && rb->exactBox) {
@@ -136,20 +137,19 @@ void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
   if (!PairLive(e.pair)) return;
   const GameObject& object = *records[listenerSlot].object;
   const bool stay = e.type == TriggerEvent::Stay;
-  if (!(stay ? object.hasTriggerStayListener() : object.hasTriggerListener())) return;
+  const std::uint32_t count =
+      stay ? object.triggerStayListenerCount() : object.triggerListenerCount();
+  if (count == 0) return;
   // "Stay" comes every step of an overlap: only the components that take it hear it.
   const std::uint8_t hook = stay ? kHookTriggerStay : kHookTrigger;
   const auto components = object.components();
-  Component* first = nullptr;
-  int count = 0;
-  for (const auto& component : components) {
-    if (component->hooks() & hook) {
-      if (count++ == 0) first = component.get();
-    }
-  }
   if (count == 1) {  // nothing runs before it: no need to watch it through a handle
-    if (first->enabled() && !first->isDestroying())
-      Call(*first, e.type, *records[otherSlot].collider);
+    for (const auto& component : components) {
+      if (!(component->hooks() & hook)) continue;
+      if (component->enabled() && !component->isDestroying())
+        Call(*component, e.type, *records[otherSlot].collider);
+      return;
+    }
     return;
   }
   listeners.clear();
