@@ -164,8 +164,14 @@ struct CastAnswer {
 };
 template <typename T>
 CastAnswer& RememberedAnswer(const std::type_info& type) {
-  thread_local std::array<CastAnswer, 64> answers{};
-  return answers[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % answers.size()];
+  // Type records lie a few bytes apart, so their addresses are mixed (Fibonacci hashing) before
+  // they pick a slot: taken as they are, a handful of classes asked about every frame kept
+  // evicting one another.
+  constexpr int kSlotBits = 8;
+  thread_local std::array<CastAnswer, std::size_t{1} << kSlotBits> answers{};
+  const std::uint64_t mixed =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&type)) * 0x9E3779B97F4A7C15ull;
+  return answers[mixed >> (64 - kSlotBits)];
 }
 template <typename T, typename C>
 T* Cast(C* component) {
