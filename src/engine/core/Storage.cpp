@@ -152,10 +152,6 @@ void NoteDeferredWrite(const fs::path& file) {
   state.deferred.push_back(file);
 }
 
-// FlushDeferredWrites, leaving out `replacing` (when not null): a file a durable write is about to
-// replace. It stays waiting until that write's rename lands.
-bool FlushDeferredWritesBut(const fs::path* replacing);
-
 // The writes handed to the batch, run now; writes handed in meanwhile run in the same pass.
 void RunBatchedWrites() {
   StorageState& state = State();
@@ -323,6 +319,14 @@ void DropSpare(StorageState::QuickFile& quick) {
   quick.spare.clear();
 }
 
+// The file now holds something the copy does not (or the copy could not follow it): writes go
+// the usual way until the next flush links the copy anew.
+void StopQuickWrites(StorageState::QuickFile& quick) {
+  DropSpare(quick);
+  quick.copyCurrent = false;
+  quick.nameIsQuick = false;
+}
+
 // The file's content has just reached the device: its inode becomes the flushed copy, and quick
 // writes may follow (or may not, when the copy cannot be made).
 void LinkFlushedCopy(StorageState::QuickFile& quick) {
@@ -382,8 +386,7 @@ std::optional<WriteResult> QuickReplace(const fs::path& file, const fs::path& di
     state.exchangeUnsupported = true;
     if (::rename(temporary.path().c_str(), file.c_str()) != 0) return fail(ErrnoText(errno));
     temporary.Keep();
-    quick->copyCurrent = false;
-    quick->nameIsQuick = false;
+    StopQuickWrites(*quick);
     if (crashHere) ::raise(SIGKILL);
     return WriteResult{true, {}};
   }
@@ -399,6 +402,58 @@ std::optional<WriteResult> QuickReplace(const fs::path& file, const fs::path& di
   quick->nameIsQuick = true;
   return WriteResult{true, {}};
 #endif
+}
+
+// FlushDeferredWrites, leaving out `replacing` (when not null): a file a durable write is about to
+// replace. It stays waiting until that write's rename lands.
+bool FlushDeferredWritesBut(const fs::path* replacing) {
+  StorageState& state = State();
+  bool ok = true;
+  std::vector<fs::path> folders;
+  bool keep = false;
+  for (const fs::path& file : state.deferred) {
+    if (replacing != nullptr && file == *replacing) {
+      keep = true;  // the durable write on its way holds all of it; it leaves the list then
+      continue;
+    }
+    // O_NONBLOCK: should something other than a file have been put there since, opening it
+    // cannot wait.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      // Removed since: there is nothing of it to keep.
+      if (errno != ENOENT) {
+        ok = false;
+        Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
+      }
+    } else {
+      const bool flushed = FlushToDevice(fd) == 0;
+      if (!flushed) {
+        ok = false;
+        Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
+      }
+      ::close(fd);
+      if (StorageState::QuickFile* quick = QuickFileOf(file)) {
+        if (flushed) {
+          LinkFlushedCopy(*quick);
+        } else {
+          StopQuickWrites(*quick);  // not on the device: the copy stays as it was
+        }
+      }
+    }
+    fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  state.deferred.clear();
+  if (keep) state.deferred.push_back(*replacing);
+  for (const fs::path& folder : folders) {
+    if (const int error = FlushFolder(folder); error != 0 && error != ENOENT) {
+      ok = false;
+      Log::Error("storage: cannot flush the folder {} to the disk: {}", folder.string(),
+                 ErrnoText(error));
+    }
+  }
+  return ok;
 }
 
 }  // namespace
@@ -496,9 +551,7 @@ WriteResult AtomicWriteFile(const fs::path& file, std::string_view bytes, Flush 
       quick = &state.quick.emplace_back();
       quick->file = file;
     }
-    DropSpare(*quick);
-    quick->copyCurrent = false;
-    quick->nameIsQuick = false;
+    StopQuickWrites(*quick);
   } else if (StorageState::QuickFile* quick = QuickFileOf(file)) {
     LinkFlushedCopy(*quick);  // its content is on the device
   }
@@ -561,63 +614,6 @@ std::uint64_t DeviceFlushCount() {
 bool FlushDeferredWrites() {
   return FlushDeferredWritesBut(nullptr);
 }
-
-namespace {
-
-bool FlushDeferredWritesBut(const fs::path* replacing) {
-  StorageState& state = State();
-  bool ok = true;
-  std::vector<fs::path> folders;
-  bool keep = false;
-  for (const fs::path& file : state.deferred) {
-    if (replacing != nullptr && file == *replacing) {
-      keep = true;  // the durable write on its way holds all of it; it leaves the list then
-      continue;
-    }
-    // O_NONBLOCK: should something other than a file have been put there since, opening it
-    // cannot wait.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-      // Removed since: there is nothing of it to keep.
-      if (errno != ENOENT) {
-        ok = false;
-        Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
-      }
-    } else {
-      const bool flushed = FlushToDevice(fd) == 0;
-      if (!flushed) {
-        ok = false;
-        Log::Error("storage: cannot flush {} to the disk: {}", file.string(), ErrnoText(errno));
-      }
-      ::close(fd);
-      if (StorageState::QuickFile* quick = QuickFileOf(file)) {
-        if (flushed) {
-          LinkFlushedCopy(*quick);
-        } else {
-          // Not on the device: the copy stays as it was, and writes go the usual way.
-          DropSpare(*quick);
-          quick->copyCurrent = false;
-          quick->nameIsQuick = false;
-        }
-      }
-    }
-    fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-      folders.push_back(std::move(folder));
-  }
-  state.deferred.clear();
-  if (keep) state.deferred.push_back(*replacing);
-  for (const fs::path& folder : folders) {
-    if (const int error = FlushFolder(folder); error != 0 && error != ENOENT) {
-      ok = false;
-      Log::Error("storage: cannot flush the folder {} to the disk: {}", folder.string(),
-                 ErrnoText(error));
-    }
-  }
-  return ok;
-}
-
-}  // namespace
 
 void FlushDeferredWritesIfDue() {
   const StorageState& state = State();
