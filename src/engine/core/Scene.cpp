@@ -342,6 +342,7 @@ void Scene::Destroy(GameObject* object, float delay) {
 
 void Scene::MarkDestroy(GameObject& object) {
   if (object.destroying_) return;
+  ++destroyMarks_;
   std::vector<GameObject*> subtree;
   CollectSubtree(object, subtree);
   for (GameObject* o : subtree) {
@@ -353,6 +354,7 @@ void Scene::MarkDestroy(GameObject& object) {
 
 void Scene::Destroy(Component* component) {
   if (!component || component->destroying_) return;
+  ++destroyMarks_;
   component->destroying_ = true;
   pendingComponentDestroy_.push_back(component);
 }
@@ -390,6 +392,7 @@ void Scene::DeleteComponent(Component& c) {
 }
 
 void Scene::DeleteObject(GameObject* object) {
+  ++destroyMarks_;
   std::vector<GameObject*> subtree;
   CollectSubtree(*object, subtree);
   for (GameObject* o : subtree) {

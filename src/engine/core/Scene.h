@@ -85,6 +85,9 @@ class Scene {
   // Carried out at once. Not for an object whose hook is running further up the stack.
   void DestroyImmediate(GameObject* object);
   void DontDestroyOnLoad(GameObject* object);
+  // Counts the times an object or component was marked as being destroyed (isDestroying()
+  // turned true): a system that caches what the mark changes looks again only when it moved.
+  std::uint64_t destroyMarks() const { return destroyMarks_; }
 
   // Queries see live, non-template objects; destroyed-but-not-yet-deleted ones are skipped.
   // Tag queries answer in creation order: FindWithTag gives the oldest match.
@@ -324,6 +327,7 @@ class Scene {
 
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
+  std::uint64_t destroyMarks_ = 0;
   std::vector<std::function<void()>> endOfFrame_;
   std::vector<SystemEntry> systems_;
   bool tearingDown_ = false;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -111,7 +112,8 @@ struct PhysicsWorld::Impl {
     BodyKind kind = BodyKind::Static;
     bool isTrigger = false;
     // Reportable() as of the last sync: it holds through the step that follows, in which no
-    // game code runs, so the pairs measured in the step need not look again.
+    // game code runs, so the pairs measured in the step need not look again. The sync looks
+    // again only after a destroy mark or a build (see Sync).
     bool reportable = false;
     // A static or kinematic collider is awake only for the steps after it was added or moved
     // (a kinematic one a step longer, in which Bullet sees it stand still); asleep, Bullet
@@ -211,6 +213,8 @@ struct PhysicsWorld::Impl {
   static inline BodyKind WantedKind(const Rigidbody* rb);
   // Phase 1: every record follows its Transform and its fields (see PhysicsWorld.h).
   void Sync(bool applyForces);
+  // The whole sync of a record that the glance picked (see Sync).
+  inline void SyncRecord(std::uint32_t slot, bool mayHaveMoved, bool applyForces);
   // The sync of one record, step by step (each explained where it is defined).
   static inline bool ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                        const Rigidbody* rb);
@@ -260,10 +264,14 @@ struct PhysicsWorld::Impl {
   std::uint32_t nextSerial = 1;
   std::vector<Pair> pairs;         // trigger pairs overlapping after the last step, sorted
   std::vector<Pair> currentPairs;  // this step's, being built
+  std::size_t measuredPairs = 0;   // how many of them the step measured (they come first)
+  std::vector<Pair> mergedPairs;   // room for putting currentPairs in order
   std::vector<Event> exits;
   std::vector<Event> contacts;
   std::vector<Ref<Component>> listeners;
   std::uint64_t steps = 0;
+  std::uint64_t seenDestroyMarks = 0;  // the scene's destroyMarks() at the last sync
+  bool reportableStale = true;         // a record was built since the last sync
   bool reporting = false;
 
   // Declared in construction order; destroyed in reverse (world first).

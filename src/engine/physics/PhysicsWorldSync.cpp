@@ -157,6 +157,7 @@ void PhysicsWorld::Impl::Build(std::uint32_t slot) {
   r.bits = ColliderBits::Of(c);
   RememberPlacement(r, world4);
   MarkMoved(r, steps);
+  reportableStale = true;
   r.shape = BuildShape(r.key);
   if (r.key.shape == ColliderShape::Box) {
     const auto& box = static_cast<const btBoxShape&>(*r.shape);
@@ -290,6 +291,12 @@ PhysicsWorld::Impl::BodyKind PhysicsWorld::Impl::WantedKind(const Rigidbody* rb)
 }
 
 void PhysicsWorld::Impl::Sync(bool applyForces) {
+  // Only a destroy mark can make a registered collider stop taking part in reports (disabling
+  // or deactivating takes it out of the world), so reportability is looked at again only then.
+  const std::uint64_t marks = scene.destroyMarks();
+  const bool recheck = marks != seenDestroyMarks || reportableStale;
+  seenDestroyMarks = marks;
+  reportableStale = false;
   for (std::uint32_t slot = 0; slot < records.size(); ++slot) {
     // The objects a record points at lie all over the heap: asking for those of a record a
     // few ahead hides most of the wait for memory (most records need only a glance).
@@ -302,26 +309,36 @@ void PhysicsWorld::Impl::Sync(bool applyForces) {
     }
     Record& r = records[slot];
     if (!r.inUse) continue;
-    const Transform& t = r.object->transform();
-    bool moved = false;
-    glm::mat4 world4;  // set where it matters: when `moved`
-    if (MayHaveMoved(r, t)) {
-      world4 = t.localToWorldMatrix();
-      moved = world4 != r.lastWorld;
-      if (!moved) RememberPlacement(r, world4);
-    }
-    Rigidbody* rb = r.body.Get();
-    const bool rebuilt = ShapeOrKindEdited(r, t, moved, rb);
-    if (rebuilt) {
-      Rebuild(slot);  // placed from the Transform as it is now
-      rb = r.body.Get();
-    }
-    if (rb && BodyFieldsEdited(r, *rb)) ApplyBodyFields(r, *rb);
-    if (moved && !rebuilt) FollowMove(r, t, world4);
-    if (r.kind != BodyKind::Dynamic) SetAwake(r);
-    if (applyForces && rb) ApplyPending(r, *rb);
-    r.reportable = Reportable(r);
+    if (recheck) r.reportable = Reportable(r);
+    // The glance: a static collider that is asleep, with its fields as they were and a chain
+    // of transforms that has not changed since, has nothing to do. Bodies always have a look.
+    const bool mayHaveMoved = MayHaveMoved(r, r.object->transform());
+    if (mayHaveMoved || r.rigid || r.awakeSteps > 0 || r.staticState != ISLAND_SLEEPING ||
+        !r.bits.Match(*r.collider))
+      SyncRecord(slot, mayHaveMoved, applyForces);
   }
+}
+
+void PhysicsWorld::Impl::SyncRecord(std::uint32_t slot, bool mayHaveMoved, bool applyForces) {
+  Record& r = records[slot];
+  const Transform& t = r.object->transform();
+  bool moved = false;
+  glm::mat4 world4;  // set where it matters: when `moved`
+  if (mayHaveMoved) {
+    world4 = t.localToWorldMatrix();
+    moved = world4 != r.lastWorld;
+    if (!moved) RememberPlacement(r, world4);
+  }
+  Rigidbody* rb = r.rigid ? r.body.Get() : nullptr;
+  const bool rebuilt = ShapeOrKindEdited(r, t, moved, rb);
+  if (rebuilt) {
+    Rebuild(slot);  // placed from the Transform as it is now
+    rb = r.body.Get();
+  }
+  if (rb && BodyFieldsEdited(r, *rb)) ApplyBodyFields(r, *rb);
+  if (moved && !rebuilt) FollowMove(r, t, world4);
+  if (r.kind != BodyKind::Dynamic) SetAwake(r);
+  if (applyForces && rb) ApplyPending(r, *rb);
 }
 
 // Game code changed the shape's fields, the scale, isTrigger or what the body makes it.

@@ -1,6 +1,8 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace sweetshop {
 
@@ -66,6 +68,7 @@ void PhysicsWorld::Impl::MeasureTriggerPair(void* self, const btCollisionObject&
 void PhysicsWorld::Impl::KeepUnchangedPairs() {
   // Two colliders that stand where they stood overlap as they did, and their bounds still meet,
   // so the broadphase still holds their pair: no need to look it up among the measured ones.
+  measuredPairs = currentPairs.size();
   for (const Pair& p : pairs) {
     const Record& a = records[p.a()];
     const Record& b = records[p.b()];
@@ -80,14 +83,25 @@ void PhysicsWorld::Impl::KeepUnchangedPairs() {
 bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
   const Record& a = records[p.a()];
   const Record& b = records[p.b()];
-  return a.serial == p.serialA && b.serial == p.serialB && Reportable(a) && Reportable(b);
+  if (a.serial != p.serialA || b.serial != p.serialB || !a.inUse || !b.inUse) return false;
+  // Without a destroy mark since the sync, the flags it set still hold: a collider switched
+  // off or deactivated since has left the world.
+  if (scene.destroyMarks() == seenDestroyMarks) return a.reportable && b.reportable;
+  return Reportable(a) && Reportable(b);
 }
 
 void PhysicsWorld::Impl::CollectOverlaps() {
   // Within one step a slot holds one collider, so the key alone orders this step's pairs.
-  std::sort(currentPairs.begin(), currentPairs.end(),
-            [](const Pair& x, const Pair& y) { return x.key < y.key; });
-  currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
+  // The measured ones come in the broadphase's order; the kept ones after them are in order
+  // already (taken from the last step's list), so only the few measured need sorting.
+  const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+  const auto middle = currentPairs.begin() + static_cast<std::ptrdiff_t>(measuredPairs);
+  std::sort(currentPairs.begin(), middle, byKey);
+  mergedPairs.clear();
+  std::merge(currentPairs.begin(), middle, middle, currentPairs.end(),
+             std::back_inserter(mergedPairs), byKey);
+  mergedPairs.erase(std::unique(mergedPairs.begin(), mergedPairs.end()), mergedPairs.end());
+  currentPairs.swap(mergedPairs);
 }
 
 bool PhysicsWorld::Impl::HearsStay(const Pair& p) const {

@@ -404,14 +404,23 @@ TEST_F(PhysicsWorld_Triggers, TwoTriggersAndThreeCollidersReportPerPair) {
   }
 }
 
-TEST_F(PhysicsWorld_Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
+// What a callback may destroy, all of it deleted only at the frame's end: the pair ends at once.
+struct DestroyCase {
+  const char* name;
+  std::function<void(Scene& scene, GameObject* player)> destroy;
+};
+
+class PhysicsWorld_DestroyedMidFrame : public PhysicsWorld_Triggers,
+                                       public ::testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(PhysicsWorld_DestroyedMidFrame, EndsItsPairsSilentlyEvenWithStepsLeftInTheFrame) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
   GameObject* player = Make("Player", ColliderShape::Sphere, {0, 0, 0}, false);
   Step();
   Take();
-  // Destroyed from the second step's report of a five-step frame; deleted at the frame's end.
+  // Destroyed from the second step's report of a five-step frame.
   Log(pad)->react = [&, ref = Ref<GameObject>(player)](const char* event, Collider&) {
-    if (std::string(event) == "Stay" && ref) scene.Destroy(ref.Get());
+    if (std::string(event) == "Stay" && ref) GetParam().destroy(scene, ref.Get());
   };
   scene.Tick(0.1f);
   EXPECT_EQ(Take(), (Journal{"Pad.Stay(Player)@1"})) << "nothing after the destroy, no Exit";
@@ -421,6 +430,21 @@ TEST_F(PhysicsWorld_Triggers, DestroyingAnObjectEndsItsPairsSilentlyEvenWithStep
   EXPECT_EQ(Take().front(), "Pad.Enter(Next)@6");
   (void)next;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    What, PhysicsWorld_DestroyedMidFrame,
+    ::testing::Values(DestroyCase{"the other object",
+                                  [](Scene& scene, GameObject* player) { scene.Destroy(player); }},
+                      DestroyCase{
+                          "only its collider",
+                          [](Scene& scene, GameObject* player) { scene.Destroy(Col(player)); }},
+                      DestroyCase{"its parent",
+                                  [](Scene& scene, GameObject* player) {
+                                    GameObject* holder = scene.CreateObject("Holder");
+                                    player->transform().SetParent(&holder->transform());
+                                    scene.Destroy(holder);
+                                  }}),
+    CaseName<DestroyCase>);
 
 TEST_F(PhysicsWorld_Triggers, ACallbackMayDestroyTheOtherObjectAtOnce) {
   GameObject* pad = Make("Pad", ColliderShape::Box, {0, 0, 0}, true, {2, 1, 2});
