@@ -45,6 +45,7 @@ void Transform::RebuildWorld() const {
     worldScale_ = localScale_;
   }
   worldDirty_ = false;
+  worldBuiltStamp_ = CurrentChangeStamp();
   inverse_ = Inverse::Stale;
 }
 

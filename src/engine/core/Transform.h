@@ -99,6 +99,12 @@ class Transform {
       newest = std::max(newest, t->changeStamp_);
     return newest;
   }
+  // The same promise without the walk up the chain, for a watcher that read the world
+  // placement when it took s: false only when nothing above or here has changed since. (A
+  // change marks this transform out of date, and the rebuild that follows notes the stamp.)
+  bool WorldMayHaveChangedSince(std::uint64_t s) const {
+    return worldDirty_ || worldBuiltStamp_ > s;
+  }
 
  private:
   friend class GameObject;
@@ -138,6 +144,7 @@ class Transform {
   // World placement as of the last rebuild; valid while !worldDirty_. Main thread only, like
   // the rest of the scene.
   mutable bool worldDirty_ = true;
+  mutable std::uint64_t worldBuiltStamp_ = 0;  // CurrentChangeStamp() at the last rebuild
   mutable glm::mat4 worldMatrix_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 worldScale_{1.0f};

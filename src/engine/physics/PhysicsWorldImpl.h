@@ -135,8 +135,8 @@ struct PhysicsWorld::Impl {
     btVector3 boundsLo{0.0f, 0.0f, 0.0f};
     btVector3 boundsHi{0.0f, 0.0f, 0.0f};
     glm::mat4 lastWorld{0.0f};  // the Transform's world matrix when last synced
-    // Transform::CurrentChangeStamp() when lastWorld was taken: a transform whose chain has no
-    // newer stamp has not moved, and its matrix need not be built.
+    // Transform::CurrentChangeStamp() when lastWorld was taken: a transform whose world has
+    // not changed since (WorldMayHaveChangedSince) needs no new matrix and no compare.
     std::uint64_t syncedStamp = 0;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btBoxShape> exactBox;  // a box shape without margin, for trigger overlaps

@@ -104,7 +104,7 @@ void PhysicsWorld::Impl::RememberPlacement(Record& r, const glm::mat4& world4) {
 }
 
 bool PhysicsWorld::Impl::MayHaveMoved(const Record& r, const Transform& t) {
-  return t.HierarchyChangeStamp() > r.syncedStamp;
+  return t.WorldMayHaveChangedSince(r.syncedStamp);
 }
 
 // ---- building and releasing -----------------------------------------------------------------
@@ -345,8 +345,12 @@ void PhysicsWorld::Impl::SyncRecord(std::uint32_t slot, bool mayHaveMoved, bool 
 bool PhysicsWorld::Impl::ShapeOrKindEdited(Record& r, const Transform& t, bool moved,
                                            const Rigidbody* rb) {
   const Collider& c = *r.collider;
-  if (!moved && r.bits.Match(c)) return WantedKind(rb) != r.kind;
-  const ShapeKey key = FieldsOf(c, moved ? t.lossyScale() : r.key.scale);
+  const bool sameFields = r.bits.Match(c);
+  if (sameFields && !moved) return WantedKind(rb) != r.kind;
+  const glm::vec3 scale = moved ? t.lossyScale() : r.key.scale;
+  // A move that kept the scale (a finite one equals its cleaned-up self) keeps the shape.
+  if (sameFields && scale == r.key.scale) return WantedKind(rb) != r.kind;
+  const ShapeKey key = FieldsOf(c, scale);
   if (key != r.key || c.isTrigger != r.isTrigger || WantedKind(rb) != r.kind) return true;
   r.bits = ColliderBits::Of(c);  // the same shape in other bits (another NaN, -0): no rebuild
   return false;

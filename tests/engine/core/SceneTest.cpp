@@ -625,10 +625,15 @@ TEST(Transform_Hierarchy, EveryChangeThatCanMoveAWorldPlacementLeavesANewerStamp
     ExpectWorldPlacementIsFresh(leaf->transform());  // every level's cache is now warm
     const std::uint64_t seen = Transform::CurrentChangeStamp();
     EXPECT_LE(leaf->transform().HierarchyChangeStamp(), seen);
+    EXPECT_FALSE(leaf->transform().WorldMayHaveChangedSince(seen));
     change.apply(top->transform(), middle->transform(), leaf->transform(), other->transform());
     EXPECT_GT(leaf->transform().HierarchyChangeStamp(), seen);
+    EXPECT_TRUE(leaf->transform().WorldMayHaveChangedSince(seen));
     ExpectWorldPlacementIsFresh(leaf->transform());
     ExpectWorldPlacementIsFresh(middle->transform());
+    EXPECT_TRUE(leaf->transform().WorldMayHaveChangedSince(seen))
+        << "a placement read again after the change still counts as changed since";
+    EXPECT_FALSE(leaf->transform().WorldMayHaveChangedSince(Transform::CurrentChangeStamp()));
   }
 }
 

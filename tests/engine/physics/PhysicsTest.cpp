@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,58 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedShape{"lyingCapsule", ColliderShape::Capsule, {1, 1, 1}, {0, 0, 90}, 4.0f}),
     [](const ::testing::TestParamInfo<PlacedShape>& param) {
       return std::string(param.param.name);
+    });
+
+// Edits game code makes between steps without telling anyone, to a collider that has stood
+// still for a while: the next step finds each one.
+struct QuietEdit {
+  const char* name;
+  std::function<void(Scene& scene, Collider& box)> edit;
+  float distance;  // along +X from the origin to the box's near face afterwards
+};
+
+class Physics_QuietEdits : public Physics_Rays, public ::testing::WithParamInterface<QuietEdit> {};
+
+TEST_P(Physics_QuietEdits, AreSeenAtTheNextStep) {
+  const QuietEdit& c = GetParam();
+  Collider* box = Make("Box", ColliderShape::Box, {5, 0, 0});
+  GameObject* holder = scene.CreateObject("Holder");
+  box->transform().SetParent(&holder->transform(), true);
+  scene.Tick(Clock::kFixedDeltaTime * 3.0f);
+  c.edit(scene, *box);
+  scene.Tick(Clock::kFixedDeltaTime);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit)) << c.name;
+  EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, Physics_QuietEdits,
+    ::testing::Values(
+        QuietEdit{"its size", [](Scene&, Collider& box) { box.size = glm::vec3(4.0f); }, 3.0f},
+        QuietEdit{"its own scale",
+                  [](Scene&, Collider& box) { box.transform().SetLocalScale(glm::vec3(3.0f)); },
+                  3.5f},
+        QuietEdit{
+            "its parent's scale",
+            [](Scene&, Collider& box) { box.transform().parent()->SetLocalScale(glm::vec3(2.0f)); },
+            9.0f},
+        QuietEdit{"its parent moved",
+                  [](Scene&, Collider& box) {
+                    box.transform().parent()->SetLocalPosition({-2.0f, 0.0f, 0.0f});
+                  },
+                  2.5f},
+        QuietEdit{"moved and resized at once",
+                  [](Scene&, Collider& box) {
+                    box.transform().SetPosition({6.0f, 0.0f, 0.0f});
+                    box.size = glm::vec3(4.0f);
+                  },
+                  4.0f}),
+    [](const ::testing::TestParamInfo<QuietEdit>& param) {
+      std::string name = param.param.name;
+      for (char& ch : name)
+        if (ch == ' ' || ch == '\'') ch = '_';
+      return name;
     });
 
 TEST_F(Physics_Rays, AShapeChangedAtRunTimeIsSeenAtOnceWithShapeChangedAndOtherwiseAtTheNextStep) {
