@@ -60,6 +60,27 @@ float ReadableGrowth(const std::vector<WidgetDraw>& draws, const std::vector<std
   return std::min(kMinWorldTextPixels / onScreen, kMaxWorldTextGrowth);
 }
 
+// Slides a canvas sideways in clip space until its left and right edges are on the screen,
+// by at most half its width so that it still spans the point it floats over.
+glm::mat4 KeptOnScreen(const WorldCanvas& canvas, const glm::mat4& toClip, glm::ivec2 size) {
+  constexpr float kMarginPixels = 8.0f;
+  const glm::vec4 left = toClip * glm::vec4(0.0f, canvas.height * 0.5f, 0.0f, 1.0f);
+  const glm::vec4 right = toClip * glm::vec4(canvas.width, canvas.height * 0.5f, 0.0f, 1.0f);
+  if (!(left.w > 0.0f) || !(right.w > 0.0f) || size.x <= 0) return toClip;
+  const float x0 = std::min(left.x / left.w, right.x / right.w);
+  const float x1 = std::max(left.x / left.w, right.x / right.w);
+  const float margin = 2.0f * kMarginPixels / static_cast<float>(size.x);
+  float shift = 0.0f;  // in normalised device units
+  if (x1 > 1.0f - margin) shift = (1.0f - margin) - x1;
+  if (x0 + shift < -1.0f + margin) shift = (-1.0f + margin) - x0;
+  shift = std::clamp(shift, -(x1 - x0) * 0.5f, (x1 - x0) * 0.5f);
+  if (shift == 0.0f) return toClip;
+  // The same shift at every depth of the flat canvas: x' = x + shift * w.
+  glm::mat4 slide(1.0f);
+  slide[3][0] = shift;
+  return slide * toClip;
+}
+
 }  // namespace
 
 UiComposer::UiComposer(FontAtlas& font)
@@ -162,6 +183,7 @@ void UiComposer::Compose(const FrameData& frame, glm::ivec2 size) {
       pixelsPerUnit *= grow;
       group.pixelsPerUnit = std::clamp(pixelsPerUnit, 0.05f, 8.0f);
       group.toClip = viewProjection * grown;
+      if (canvas.keepOnScreen) group.toClip = KeptOnScreen(canvas, group.toClip, size);
       order_.push_back(g);
     }
     std::sort(order_.begin(), order_.end(),

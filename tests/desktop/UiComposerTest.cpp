@@ -120,6 +120,47 @@ TEST_F(UiComposer_InAScene, AFarLabelUnderAnotherOneGrowsDownwardsFromItsTopEdge
   EXPECT_NEAR(360.0f - top.y / top.w * 360.0f, 360.0f - 0.25f / (30.0f * tanHalf) * 360.0f, 0.1f);
 }
 
+// A sign that keeps on screen slides in from whichever side cuts it, but never so far that it
+// no longer spans the point it floats over; one in view, or without the flag, stays put.
+TEST_F(UiComposer_InAScene, ASignKeptOnScreenSlidesInByAtMostHalfItsWidth) {
+  struct Case {
+    const char* name;
+    float x;  // the canvas centre, 10 units in front of the camera
+    bool keep;
+    float left;  // screen pixels of its edges afterwards
+    float right;
+  };
+  // 10 units away the view is 2 * 10 * tan(30 deg) * 16 / 9 units wide, over 1280 pixels; the
+  // canvas is 5 units wide.
+  const float pixelsPerUnit = 640.0f / (10.0f * std::tan(glm::radians(30.0f)) * 16.0f / 9.0f);
+  const auto at = [&](float x) { return 640.0f + x * pixelsPerUnit; };
+  const float width = 5.0f * pixelsPerUnit;
+  const Case cases[] = {
+      {"cut by the right side", 9.5f, true, 1272.0f - width, 1272.0f},
+      {"cut by the left side", -9.5f, true, 8.0f, 8.0f + width},
+      {"in view", 3.0f, true, at(0.5f), at(5.5f)},
+      {"cut, without the flag", 9.5f, false, at(7.0f), at(12.0f)},
+      {"far out to the right", 14.0f, true, at(14.0f) - width, at(14.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldCanvas* canvas = Canvas(c.name, {c.x, 0.0f, 0.0f});
+    canvas->faceCamera = true;
+    canvas->keepOnScreen = c.keep;
+    Compose();
+    ASSERT_FALSE(composer.layers().empty());
+    ASSERT_EQ(composer.layers()[0].canvas, canvas);
+    const glm::mat4& toClip = composer.layers()[0].toClip;
+    const auto screenX = [&](float canvasX) {
+      const glm::vec4 clip = toClip * glm::vec4(canvasX, 25.0f, 0.0f, 1.0f);
+      return (clip.x / clip.w + 1.0f) * 640.0f;
+    };
+    EXPECT_NEAR(screenX(0.0f), c.left, 0.5f);
+    EXPECT_NEAR(screenX(100.0f), c.right, 0.5f);
+    scene.DestroyImmediate(&canvas->gameObject());
+  }
+}
+
 TEST_F(UiComposer_InAScene, ImageFillsTravelWithEveryVertexClampedAndSimpleIgnoresThem) {
   struct Case {
     FillMethod method;

@@ -224,6 +224,10 @@ class WorldCanvas : public Component {
   // readable, as a share of the canvas ((0,0) top-left): by default the bottom edge, so a
   // label grows upwards, away from what it floats over; a label under another one grows down.
   glm::vec2 growPivot{0.5f, 1.0f};
+  // A label that must stay readable near the side of the view (a sign over a pad by the wall):
+  // the renderer slides it sideways, never past the point it floats over, to keep the whole
+  // canvas on the screen.
+  bool keepOnScreen = false;
 
   template <typename V>
   void Describe(V& v) {
@@ -232,6 +236,7 @@ class WorldCanvas : public Component {
     v("unitsPerPixel", unitsPerPixel);
     v("faceCamera", faceCamera);
     v("growPivot", growPivot);
+    v("keepOnScreen", keepOnScreen);
   }
 
   Rect CanvasRect() const { return Rect{{0.0f, 0.0f}, {width, height}}; }
