@@ -234,6 +234,10 @@ struct PhysicsWorld::Impl {
   // the pair to this step's overlaps when its shapes meet. A pair of which neither collider
   // moved is left to KeepUnchangedPairs.
   inline void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
+  // The rest of MeasurePair, apart so that the many pairs it turns away cost a few
+  // instructions and no stack frame of its size.
+  [[gnu::noinline]] void MeasureMovedPair(const Record* ra, const Record* rb,
+                                          const btCollisionObject& a, const btCollisionObject& b);
   static void MeasureTriggerPair(void* self, const btCollisionObject& a,
                                  const btCollisionObject& b);
   // Right after the step, before the write back moves anything on: the last step's pairs of
@@ -253,6 +257,9 @@ struct PhysicsWorld::Impl {
   void Diff();
   static inline void Call(Component& listener, TriggerEvent type, Collider& other);
   inline void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot);
+  // Deliver's calls, for an object that has listeners (apart, like MeasureMovedPair).
+  [[gnu::noinline]] void CallListeners(const Event& e, const GameObject& object,
+                                       std::uint32_t count, std::uint32_t otherSlot);
   // Phase 5: every queued report, exits first.
   void Report();
   // Ends a removed collider's pairs without a report.

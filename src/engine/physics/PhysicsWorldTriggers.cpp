@@ -42,6 +42,11 @@ void PhysicsWorld::Impl::MeasurePair(const btCollisionObject& a, const btCollisi
   if (!ra || !rb) return;
   // Neither moved: the pair keeps what it had (KeepUnchangedPairs).
   if (ra->measureThrough < steps && rb->measureThrough < steps) return;
+  MeasureMovedPair(ra, rb, a, b);
+}
+
+void PhysicsWorld::Impl::MeasureMovedPair(const Record* ra, const Record* rb,
+                                          const btCollisionObject& a, const btCollisionObject& b) {
   if (!ra->isTrigger && !rb->isTrigger) return;
   if (ra->object3d.get() != &a || rb->object3d.get() != &b) return;
   if (!ra->reportable || !rb->reportable) return;
@@ -153,7 +158,12 @@ void PhysicsWorld::Impl::Deliver(const Event& e, std::uint32_t listenerSlot,
   const bool stay = e.type == TriggerEvent::Stay;
   const std::uint32_t count =
       stay ? object.triggerStayListenerCount() : object.triggerListenerCount();
-  if (count == 0) return;
+  if (count != 0) CallListeners(e, object, count, otherSlot);
+}
+
+void PhysicsWorld::Impl::CallListeners(const Event& e, const GameObject& object,
+                                       std::uint32_t count, std::uint32_t otherSlot) {
+  const bool stay = e.type == TriggerEvent::Stay;
   // "Stay" comes every step of an overlap: only the components that take it hear it.
   const std::uint8_t hook = stay ? kHookTriggerStay : kHookTrigger;
   const auto components = object.components();
