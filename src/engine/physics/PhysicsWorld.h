@@ -8,7 +8,9 @@
 //                moved by game code: characters, stations placed at run time); a dynamic body
 //                whose Transform game code changed is teleported. Field edits made since the
 //                last step (isTrigger, shape fields, scale, Rigidbody flags and mass) are
-//                applied here; pending forces are applied to dynamic bodies.
+//                applied here; pending forces are applied to dynamic bodies. A still static
+//                collider costs a glance: its Transform's own cache says it has not moved and
+//                its shape fields read as they were; everything else gets the whole sync.
 //   2. step      Bullet advances one step of dt (no substeps, no interpolation).
 //   3. write     dynamic bodies that moved write their placement back into their Transforms.
 //   4. triggers  overlap of every pair of a trigger and another collider whose bounds meet,
