@@ -90,7 +90,8 @@ PhysicsWorld::Impl::Impl(Scene& owner)
   freeSlots.reserve(512);
   pairs.reserve(1024);
   currentPairs.reserve(1024);
-  mergedPairs.reserve(1024);
+  keptPairs.reserve(1024);
+  nextPairs.reserve(1024);
   exits.reserve(256);
   contacts.reserve(1024);
   listeners.reserve(16);

@@ -231,7 +231,7 @@ struct PhysicsWorld::Impl {
   // ---- triggers (PhysicsWorldTriggers.cpp) ------------------------------------------------
   static inline const btConvexShape& OverlapShape(const Record& r);
   // Called by the dispatcher for each trigger pair whose bounds meet, during the step; adds
-  // the pair to this step's overlaps when its shapes meet. A pair of which neither collider
+  // the pair to the step's measured pairs when its shapes meet. A pair of which neither collider
   // moved is left to KeepUnchangedPairs.
   inline void MeasurePair(const btCollisionObject& a, const btCollisionObject& b);
   // The rest of MeasurePair, apart so that the many pairs it turns away cost a few
@@ -240,8 +240,8 @@ struct PhysicsWorld::Impl {
                                           const btCollisionObject& a, const btCollisionObject& b);
   static void MeasureTriggerPair(void* self, const btCollisionObject& a,
                                  const btCollisionObject& b);
-  // Right after the step, before the write back moves anything on: the last step's pairs of
-  // two colliders that have not moved since join this step's overlaps as they were.
+  // Right after the step, before the write back moves anything on: marks the last step's pairs
+  // of two colliders that have not moved since, which overlap as they did (see Diff).
   void KeepUnchangedPairs();
   // The record's collider takes part in trigger reports now.
   static bool Reportable(const Record& r) {
@@ -249,11 +249,11 @@ struct PhysicsWorld::Impl {
            r.object->activeInHierarchy() && r.collider->enabled();
   }
   inline bool PairLive(const Pair& p) const;
-  // Phase 4: this step's overlaps, measured during the step (MeasurePair), in order.
+  // Phase 4: the pairs measured during the step (MeasurePair), in order.
   void CollectOverlaps();
   // Whether either object of the pair has a component that takes "Stay".
   inline bool HearsStay(const Pair& p) const;
-  // Compares this step's overlaps with the last step's and queues the reports.
+  // This step's overlaps, the kept and the measured, against the last step's: the reports.
   void Diff();
   static inline void Call(Component& listener, TriggerEvent type, Collider& other);
   inline void Deliver(const Event& e, std::uint32_t listenerSlot, std::uint32_t otherSlot);
@@ -269,10 +269,10 @@ struct PhysicsWorld::Impl {
   std::vector<Record> records;
   std::vector<std::uint32_t> freeSlots;
   std::uint32_t nextSerial = 1;
-  std::vector<Pair> pairs;         // trigger pairs overlapping after the last step, sorted
-  std::vector<Pair> currentPairs;  // this step's, being built
-  std::size_t measuredPairs = 0;   // how many of them the step measured (they come first)
-  std::vector<Pair> mergedPairs;   // room for putting currentPairs in order
+  std::vector<Pair> pairs;              // trigger pairs overlapping after the last step, sorted
+  std::vector<Pair> currentPairs;       // measured in this step
+  std::vector<std::uint8_t> keptPairs;  // per pair of `pairs`: overlaps as it did (1) or not
+  std::vector<Pair> nextPairs;          // this step's overlaps, being built by Diff
   std::vector<Event> exits;
   std::vector<Event> contacts;
   std::vector<Ref<Component>> listeners;

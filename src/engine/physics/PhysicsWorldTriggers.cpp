@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 namespace sweetshop {
 
@@ -73,13 +72,14 @@ void PhysicsWorld::Impl::MeasureTriggerPair(void* self, const btCollisionObject&
 void PhysicsWorld::Impl::KeepUnchangedPairs() {
   // Two colliders that stand where they stood overlap as they did, and their bounds still meet,
   // so the broadphase still holds their pair: no need to look it up among the measured ones.
-  measuredPairs = currentPairs.size();
-  for (const Pair& p : pairs) {
+  // Only marked here: the diff takes them over.
+  keptPairs.resize(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const Pair& p = pairs[i];
     const Record& a = records[p.a()];
     const Record& b = records[p.b()];
-    if (a.measureThrough < steps && b.measureThrough < steps && a.serial == p.serialA &&
-        b.serial == p.serialB && a.reportable && b.reportable)
-      currentPairs.push_back(p);
+    keptPairs[i] = a.measureThrough < steps && b.measureThrough < steps && a.serial == p.serialA &&
+                   b.serial == p.serialB && a.reportable && b.reportable;
   }
 }
 
@@ -97,16 +97,9 @@ bool PhysicsWorld::Impl::PairLive(const Pair& p) const {
 
 void PhysicsWorld::Impl::CollectOverlaps() {
   // Within one step a slot holds one collider, so the key alone orders this step's pairs.
-  // The measured ones come in the broadphase's order; the kept ones after them are in order
-  // already (taken from the last step's list), so only the few measured need sorting.
-  const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
-  const auto middle = currentPairs.begin() + static_cast<std::ptrdiff_t>(measuredPairs);
-  std::sort(currentPairs.begin(), middle, byKey);
-  mergedPairs.clear();
-  std::merge(currentPairs.begin(), middle, middle, currentPairs.end(),
-             std::back_inserter(mergedPairs), byKey);
-  mergedPairs.erase(std::unique(mergedPairs.begin(), mergedPairs.end()), mergedPairs.end());
-  currentPairs.swap(mergedPairs);
+  std::sort(currentPairs.begin(), currentPairs.end(),
+            [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  currentPairs.erase(std::unique(currentPairs.begin(), currentPairs.end()), currentPairs.end());
 }
 
 bool PhysicsWorld::Impl::HearsStay(const Pair& p) const {
@@ -117,23 +110,36 @@ bool PhysicsWorld::Impl::HearsStay(const Pair& p) const {
 void PhysicsWorld::Impl::Diff() {
   exits.clear();
   contacts.clear();
+  nextPairs.clear();
+  // The last step's pairs, the kept ones marked, against the ones measured in this step: one
+  // walk in order gives this step's overlaps (kept and measured) and their reports.
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < pairs.size() || j < currentPairs.size()) {
     if (j == currentPairs.size() || (i < pairs.size() && pairs[i] < currentPairs[j])) {
-      if (PairLive(pairs[i])) exits.push_back({TriggerEvent::Exit, pairs[i]});
+      const Pair& p = pairs[i];
+      if (keptPairs[i]) {
+        nextPairs.push_back(p);
+        if (HearsStay(p)) contacts.push_back({TriggerEvent::Stay, p});
+      } else if (PairLive(p)) {
+        exits.push_back({TriggerEvent::Exit, p});
+      }
       ++i;
     } else if (i == pairs.size() || currentPairs[j] < pairs[i]) {
-      contacts.push_back({TriggerEvent::Enter, currentPairs[j]});
-      if (HearsStay(currentPairs[j])) contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      const Pair& p = currentPairs[j];
+      nextPairs.push_back(p);
+      contacts.push_back({TriggerEvent::Enter, p});
+      if (HearsStay(p)) contacts.push_back({TriggerEvent::Stay, p});
       ++j;
     } else {
-      if (HearsStay(currentPairs[j])) contacts.push_back({TriggerEvent::Stay, currentPairs[j]});
+      const Pair& p = currentPairs[j];
+      nextPairs.push_back(p);
+      if (HearsStay(p)) contacts.push_back({TriggerEvent::Stay, p});
       ++i;
       ++j;
     }
   }
-  pairs.swap(currentPairs);
+  pairs.swap(nextPairs);
 }
 
 void PhysicsWorld::Impl::Call(Component& listener, TriggerEvent type, Collider& other) {
