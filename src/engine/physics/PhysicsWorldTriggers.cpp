@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorldImpl.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 namespace sweetshop {
@@ -108,6 +109,7 @@ bool PhysicsWorld::Impl::HearsStay(const Pair& p) const {
 }
 
 void PhysicsWorld::Impl::Diff() {
+  assert(keptPairs.size() == pairs.size() && "KeepUnchangedPairs marks this step's pairs first");
   exits.clear();
   contacts.clear();
   nextPairs.clear();
