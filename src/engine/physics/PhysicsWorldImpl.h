@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <glm/glm.hpp>
@@ -84,6 +85,12 @@ class TriggerAwareDispatcher final : public btCollisionDispatcher {
   TriggerAwareDispatcher(btCollisionConfiguration* configuration, Measure measure, void* owner)
       : btCollisionDispatcher(configuration), measure_(measure), owner_(owner) {
     setNearCallback(&NearCallback);
+    // Bullet leaves sphere against box to its general convex search (GJK, then EPA while they
+    // overlap: about 6k instructions a step for a loaf resting on a tray). The closed form
+    // gives the same single contact for a fraction of that.
+    boxSphere_.m_swapped = true;
+    registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox_);
+    registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere_);
   }
 
  private:
@@ -92,6 +99,8 @@ class TriggerAwareDispatcher final : public btCollisionDispatcher {
 
   Measure measure_;
   void* owner_;
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox_;
+  btSphereBoxCollisionAlgorithm::CreateFunc boxSphere_;
 };
 
 }  // namespace physics_detail

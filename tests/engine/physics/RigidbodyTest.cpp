@@ -206,6 +206,71 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"thrownDownHard", 1.2f, 1.0f, ForceMode::VelocityChange, {0, -150, 0}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
+// A loaf (a sphere) meeting a box, the floor or a tray's narrow rim, ends lying on top of it,
+// asleep, never having sunk in, or off it where it fell past the edge.
+struct LoafCase {
+  const char* name;
+  glm::vec3 from;     // the loaf's centre at the drop
+  float downSpeed;    // thrown down at
+  glm::vec3 boxSize;  // the box's top is at y = 0, centred on the origin
+  bool staysOnTop;
+  int pushedOutWithin = 0;  // steps; for a loaf born inside the box
+};
+
+class Rigidbody_LoafOnABox : public Rigidbody_InAScene,
+                             public ::testing::WithParamInterface<LoafCase> {};
+
+TEST_P(Rigidbody_LoafOnABox, RestsOnTheTopOrFallsPastTheEdge) {
+  const LoafCase& c = GetParam();
+  constexpr float kRadius = 0.16f;
+  // Bullet hands a pair to its algorithm in the order the two were added: both orders.
+  for (const bool loafFirst : {false, true}) {
+    SCOPED_TRACE(loafFirst ? "loaf added first" : "tray added first");
+    Scene world;
+    GameObject* box = world.CreateObject("Tray", nullptr, false);
+    box->transform().SetPosition({0, -0.5f * c.boxSize.y, 0});
+    box->AddComponent<Collider>()->size = c.boxSize;
+    GameObject* object = world.CreateObject("Loaf", nullptr, false);
+    object->transform().SetPosition(c.from);
+    auto* collider = object->AddComponent<Collider>();
+    collider->shape = ColliderShape::Sphere;
+    collider->radius = kRadius;
+    auto* loaf = object->AddComponent<Rigidbody>();
+    loaf->mass = 0.3f;
+    loaf->angularDrag = 0.8f;
+    (loafFirst ? object : box)->SetActive(true);
+    (loafFirst ? box : object)->SetActive(true);
+    loaf->SetVelocity({0, -c.downSpeed, 0});
+    float lowestOverTop = c.from.y;
+    test::TickFrames(world, c.pushedOutWithin, kStep);
+    if (c.pushedOutWithin > 0) lowestOverTop = loaf->transform().position().y;
+    for (int i = 0; i < 200; ++i) {  // 4 s
+      test::TickFrames(world, 1, kStep);
+      const glm::vec3 p = loaf->transform().position();
+      if (std::abs(p.x) < 0.5f * c.boxSize.x && std::abs(p.z) < 0.5f * c.boxSize.z)
+        lowestOverTop = std::min(lowestOverTop, p.y);
+    }
+    const glm::vec3 p = loaf->transform().position();
+    if (c.staysOnTop) {
+      EXPECT_NEAR(p.y, kRadius, 0.02f) << c.name << ": lying on the top";
+      EXPECT_GT(lowestOverTop, 0.5f * kRadius) << c.name << ": never sank into the box";
+      EXPECT_LT(glm::length(loaf->velocity()), 0.05f) << c.name;
+      EXPECT_TRUE(loaf->IsSleeping()) << c.name;
+    } else {
+      EXPECT_LT(p.y, -1.0f) << c.name << ": fell past the edge";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, Rigidbody_LoafOnABox,
+    ::testing::Values(LoafCase{"ontoTheMiddle", {0.1f, 0.6f, -0.2f}, 0.0f, {4, 1, 4}, true},
+                      LoafCase{"thrownDownHard", {0, 1.0f, 0}, 40.0f, {4, 0.3f, 4}, true},
+                      LoafCase{"bornHalfSunkIn", {0, 0.05f, 0}, 0.0f, {4, 1, 4}, true, 10},
+                      LoafCase{"ontoANarrowRim", {0.07f, 0.5f, 0}, 0.0f, {0.08f, 0.5f, 2}, false},
+                      LoafCase{"pastTheCorner", {2.1f, 0.5f, 2.1f}, 0.0f, {4, 1, 4}, false}),
+    [](const ::testing::TestParamInfo<LoafCase>& param) { return std::string(param.param.name); });
+
 TEST_F(Rigidbody_InAScene, AGoodPickedUpBecomesAKinematicTriggerAndRidesItsCarrier) {
   Floor();
   Rigidbody* good = Good("Bread", {0, 1, 0});
