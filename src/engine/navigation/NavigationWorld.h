@@ -18,10 +18,12 @@
 //
 // The crowd. FrameUpdate(dt), dt in seconds of game time, runs in the update phase after
 // every Update (see Scene.h): external moves of agent transforms are picked up (as a Warp that
-// keeps the destination), the crowd steps in slices of at most kMaxCrowdStep seconds, then each
-// agent's position is written to its transform and its yaw turns toward its direction of
-// travel. Agents at rest that touch nobody sit the crowd's update out (others still steer
-// around them). Paths are planned synchronously in NavMeshAgent::SetDestination.
+// keeps the destination), the crowd steps once it has kMaxCrowdStep seconds to step through
+// (every other frame at 60 Hz; at low frame rates every frame, in slices of at most that), then
+// each agent's position is written to its transform, moved on along its velocity by the time
+// the crowd has not stepped yet, and its yaw turns toward its direction of travel. Agents at rest
+// that touch nobody sit the crowd's update out (others still steer around them). Paths are planned
+// synchronously in NavMeshAgent::SetDestination.
 //
 // Main thread only. Recast/Detour stay behind the pimpl; this header is safe for game code.
 
@@ -45,7 +47,7 @@ class NavigationWorld final : public SceneSystem {
   static constexpr float kTileSize = 4.0f;              // metres along a tile's side
   static constexpr int kMaxAgents = 128;                // crowd capacity, allocated up front
   static constexpr float kMaxAgentRadius = 1.0f;        // larger agent radii are clamped
-  static constexpr float kMaxCrowdStep = 1.0f / 30.0f;  // seconds per crowd slice
+  static constexpr float kMaxCrowdStep = 1.0f / 30.0f;  // seconds per crowd update
 
   explicit NavigationWorld(Scene& scene);
   ~NavigationWorld() override;

@@ -390,7 +390,10 @@ void NavigationWorld::Impl::Publish(AgentSlot& s, float dt) {
   NavMeshAgent& agent = Owner(s);
   Transform& t = agent.transform();
   if (t.HierarchyChangeStamp() > s.publishedStamp) s.faced = false;  // turned by game code
-  const glm::vec3 position = ToGlm(ag->npos);
+  glm::vec3 position = ToGlm(ag->npos);
+  // Between crowd updates, on along the velocity it walks at (never for a stopped agent, which
+  // stays where it stopped).
+  if (crowdLag > 0.0f && !s.stopped) position += ToGlm(ag->vel) * crowdLag;
   if (position != s.written) {  // WriteTransform, with the owner at hand
     t.SetPosition(position);
     s.written = position;
@@ -438,12 +441,23 @@ void NavigationWorld::Impl::FrameUpdate(float dt) {
     if (wantStopped && !s.stopped) EnterStop(s);
     if (!wantStopped && s.stopped) LeaveStop(s);
   }
-  if (!anyPlaced || !(dt > 0.0f)) return;
-  // The crowd, in slices short enough for steady steering at low frame rates.
-  const int steps =
-      std::clamp(static_cast<int>(std::ceil(dt / kMaxCrowdStep - 1e-4f)), 1, kMaxSubsteps);
-  const float slice = dt / static_cast<float>(steps);
-  for (int i = 0; i < steps; ++i) Step(slice);
+  if (!anyPlaced) {
+    crowdLag = 0.0f;
+    return;
+  }
+  if (!(dt > 0.0f)) return;
+  // The crowd steps once it has a slice's worth of time to step through: every other frame at
+  // 60 Hz, every frame at 30 Hz and below (in slices short enough for steady steering). Its
+  // update is most of the cost of walking agents, and steering at 30 Hz looks no different;
+  // in the frames between, agents are shown moving on along their velocity (Publish).
+  crowdLag += dt;
+  if (crowdLag >= kMaxCrowdStep * (1.0f - kSliceSlack)) {
+    const int steps = std::clamp(
+        static_cast<int>(std::ceil(crowdLag / kMaxCrowdStep - kSliceSlack)), 1, kMaxSubsteps);
+    const float slice = crowdLag / static_cast<float>(steps);
+    for (int i = 0; i < steps; ++i) Step(slice);
+    crowdLag = 0.0f;
+  }
   // Results to the transforms.
   for (AgentSlot& s : slots)
     if (s.used && s.crowd >= 0) Publish(s, dt);

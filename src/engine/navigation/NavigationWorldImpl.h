@@ -47,6 +47,9 @@ inline constexpr float kTeleportDistance =
     1e-3f;                                   // metres a transform may drift before it is a move
 inline constexpr float kBrakeFactor = 0.9f;  // braking is planned a little softer than possible
 inline constexpr int kMaxSubsteps = 16;
+// A crowd slice may run this fraction over kMaxCrowdStep, so that a frame clock's jitter around
+// 60 Hz does not split one slice in two.
+inline constexpr float kSliceSlack = 0.05f;
 inline constexpr std::uint32_t kVisibilityEvery = 4;  // crowd updates; see Step
 // Agents closer than their radii and this are touching: a resting one takes part in the crowd
 // update (see ParkResting).
@@ -283,6 +286,9 @@ struct NavigationWorld::Impl {
   };
   std::vector<Footprint> footprints;
   std::uint32_t crowdUpdates = 0;
+  // Game time the crowd has not stepped through yet (see FrameUpdate); agents are shown that
+  // far along their velocity.
+  float crowdLag = 0.0f;
   std::vector<dtPolyRef> path;
   std::vector<float> straight;
   std::vector<unsigned char> straightFlags;

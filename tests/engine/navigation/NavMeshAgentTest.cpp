@@ -501,6 +501,36 @@ TEST(NavMeshAgent_Timing, AWalkTakesTheSameTimeAt60And30FramesPerSecond) {
   EXPECT_LT(took[0], ideal + 0.75f);
 }
 
+// The crowd need not step every frame, but what a player sees must: at full speed on a straight
+// walk the agent moves on by its speed's share in every frame, whatever the frame rate.
+class NavMeshAgent_SteadyWalk : public NavigationLevel,
+                                public ::testing::WithParamInterface<float> {};
+
+TEST_P(NavMeshAgent_SteadyWalk, MovesOnByTheSameDistanceEveryFrame) {
+  const float frame = GetParam();
+  AddFloor();
+  NavMeshAgent* agent = AddAgent("Customer", {-8.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(agent->SetDestination({8.0f, 0.0f, 0.0f}));
+  test::TickSeconds(scene, 1.5f, frame);  // up to full speed
+  const float expected = agent->speed * frame;
+  float shortest = 1e9f, longest = 0.0f;
+  glm::vec3 last = agent->transform().position();
+  for (int i = 0; i < 40; ++i) {
+    scene.Tick(frame);
+    const glm::vec3 now = agent->transform().position();
+    shortest = std::min(shortest, glm::distance(now, last));
+    longest = std::max(longest, glm::distance(now, last));
+    last = now;
+  }
+  ASSERT_TRUE(agent->hasPath()) << "still walking";
+  EXPECT_GT(shortest, 0.9f * expected) << "a frame in which it fell behind or stood still";
+  EXPECT_LT(longest, 1.1f * expected) << "a frame in which it caught up in a jump";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, NavMeshAgent_SteadyWalk,
+                         ::testing::Values(1.0f / 144.0f, 1.0f / 60.0f, 1.0f / 45.0f, 1.0f / 30.0f,
+                                           1.0f / 20.0f));
+
 TEST_F(NavMeshAgent_InALevel,
        FacesItsWayTurningNoFasterThanItsAngularSpeedAndLeavesRestingAgentsAlone) {
   AddFloor();
