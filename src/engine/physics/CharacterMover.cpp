@@ -131,6 +131,26 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   mutable bool landed = false;
 };
 
+// Casts the capsule against each object the broadphase finds, as Bullet's sweep test would.
+struct SweepCandidates final : btBroadphaseAabbCallback {
+  SweepCandidates(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                  SweepCallback& sweep)
+      : shape_(shape), from_(from), to_(to), sweep_(sweep) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (sweep_.m_closestHitFraction == 0.0f) return false;  // touching already: nothing nearer
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (sweep_.needsCollision(object->getBroadphaseHandle())) {
+      btCollisionWorld::objectQuerySingle(&shape_, from_, to_, object, object->getCollisionShape(),
+                                          object->getWorldTransform(), sweep_, 0.0f);
+    }
+    return true;
+  }
+  const btConvexShape& shape_;
+  const btTransform& from_;
+  const btTransform& to_;
+  SweepCallback& sweep_;
+};
+
 struct ContactCallback final : btCollisionWorld::ContactResultCallback {
   // `probe` is placed where it is to be tested.
   ContactCallback(const PhysicsWorld& world, const Transform& self, const btCollisionObject& probe)
@@ -202,7 +222,11 @@ struct Mover {
     const btVector3 lowest = from - btVector3(0, shape.getHalfHeight() + shape.getRadius(), 0);
     SweepCallback sweep(world, self, motion / length, lo - kBoundsSlack, hi + kBoundsSlack, lowest,
                         straightDown ? length : 0.0f);
-    bullet.convexSweepTest(&shape, start, end, sweep);
+    // What convexSweepTest does, but with the broadphase asked for the sweep's bounds: its own
+    // walk follows a ray through the tree, testing each node against the ray and the shape's
+    // extent, which costs several times as much for a sweep a few centimetres long.
+    SweepCandidates candidates(shape, start, end, sweep);
+    bullet.getBroadphase()->aabbTest(lo - kBoundsSlack, hi + kBoundsSlack, candidates);
     fraction = sweep.Fraction();
     normal = sweep.Normal();
     return sweep.Hit();
