@@ -287,8 +287,8 @@ BENCHMARK(BM_RawNavMeshStationAppears)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
 
-// One dtCrowd frame with the engine's crowd settings; agents within 10 cm of their target are
-// sent on to a new random spot.
+// One frame of dtCrowd with the engine's crowd settings and schedule; agents within 10 cm of
+// their target are sent on to a new random spot.
 void BM_RawCrowdUpdate(benchmark::State& state) {
   const RawGeometry g = ShopGeometry();
   RawNavMesh raw(g);
@@ -355,13 +355,18 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
     }
     return walking;
   };
+  // Stepped as the game steps its crowd at 60 frames a second: every other frame, by two.
+  int frame = 0;
+  auto update = [&] {
+    if (++frame % 2 == 0) crowd->update(2.0f * kFrame, nullptr);
+  };
   for (int i = 0; i < 60; ++i) {
-    crowd->update(kFrame, nullptr);
+    update();
     keepWalking();
   }
   double walking = 0.0;
   for (auto _ : state) {
-    crowd->update(kFrame, nullptr);
+    update();
     walking += keepWalking();
   }
   state.counters["agents"] = static_cast<double>(agents.size());
