@@ -124,9 +124,10 @@ struct PhysicsWorld::Impl {
     // game code runs, so the pairs measured in the step need not look again. The sync looks
     // again only after a destroy mark or a build (see Sync).
     bool reportable = false;
-    // A static or kinematic collider is awake only for the steps after it was added or moved
-    // (a kinematic one a step longer, in which Bullet sees it stand still); asleep, Bullet
-    // skips its bounds and its pairs with other sleepers.
+    // A static collider is awake only for the step after it was added, a kinematic one for the
+    // two after it was added or moved (in the second Bullet sees it stand still); asleep,
+    // Bullet skips its bounds and its pairs with other sleepers. A moved static stays asleep
+    // (see MoveStatic).
     int awakeSteps = 0;
     int staticState = ACTIVE_TAG;  // a static's activation state as last set (Bullet leaves it)
     // The last step that must measure this collider's trigger pairs: the step it was built or

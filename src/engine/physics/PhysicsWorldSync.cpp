@@ -381,7 +381,9 @@ void PhysicsWorld::Impl::FollowMove(Record& r, const Transform& t, const glm::ma
   }
 }
 
-// A static collider: its bounds follow at once, and sleepers at its old or new place wake.
+// A static collider: its bounds follow at once, and sleepers at its old or new place wake. It
+// stays asleep itself: Bullet would only measure its bounds again (done here) and meet it with
+// other sleepers, and whatever it may touch has just been woken.
 void PhysicsWorld::Impl::MoveStatic(Record& r, const btTransform& pose) {
   btCollisionObject& object = *r.object3d;
   btVector3 lo, hi;
@@ -396,7 +398,6 @@ void PhysicsWorld::Impl::MoveStatic(Record& r, const btTransform& pose) {
   if (!r.isTrigger) WakeIn(r.boundsLo, r.boundsHi, lo, hi);
   r.boundsLo = lo;
   r.boundsHi = hi;
-  r.awakeSteps = 1;
 }
 
 // A kinematic body, moved by Bullet in the step.

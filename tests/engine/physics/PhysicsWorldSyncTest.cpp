@@ -1,6 +1,6 @@
 // The sync of colliders with their Transforms: a static collider that game code moves is placed
-// where it went and wakes what it leaves, however often it moved before; one left alone is
-// never re-placed, so what rests against it sleeps on.
+// where it went and wakes what it leaves, however often it moved before, and shoves aside what
+// sleeps in its way; one left alone is never re-placed, so what rests against it sleeps on.
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,6 +87,46 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"MovedInConsecutiveSteps",
                                {{3.0f, 0.0f, 0.0f}, {6.0f, 0.0f, 0.0f}, {9.0f, 0.0f, 0.0f}}}),
     [](const ::testing::TestParamInfo<MoveCase>& param) { return param.param.name; });
+
+// A customer's capsule is a static collider that its agent moves every frame: walking into a
+// good asleep on the floor, it wakes it and shoves it aside rather than passing through it.
+TEST(PhysicsWorld_WalkingStatic, ShovesASleepingGoodOutOfItsWay) {
+  Scene scene;
+  scene.MakeCurrent();
+  GameObject* floor = scene.CreateObject("Floor", nullptr, false);
+  floor->transform().SetPosition({0.0f, -0.5f, 0.0f});
+  floor->AddComponent<Collider>()->size = glm::vec3(20.0f, 1.0f, 20.0f);
+  floor->SetActive(true);
+  GameObject* goodObject = scene.CreateObject("Bread", nullptr, false);
+  goodObject->transform().SetPosition({0.05f, 0.15f, 0.0f});
+  goodObject->AddComponent<Collider>()->size = glm::vec3(0.4f, 0.3f, 0.4f);
+  auto* good = goodObject->AddComponent<Rigidbody>();
+  goodObject->SetActive(true);
+  GameObject* walker = scene.CreateObject("Customer", nullptr, false);
+  walker->transform().SetPosition({0.0f, 0.9f, -3.0f});
+  auto* capsule = walker->AddComponent<Collider>();
+  capsule->shape = ColliderShape::Capsule;
+  capsule->radius = 0.35f;
+  capsule->height = 1.8f;
+  walker->SetActive(true);
+  test::TickSeconds(scene, 2.0f);
+  ASSERT_TRUE(good->IsSleeping());
+
+  const float speed = 1.5f;  // metres a second, a customer's walk
+  float closest = 1e9f;
+  for (int frame = 0; frame < 240; ++frame) {  // 4 s at 60 Hz: from z = -3 to z = 3
+    walker->transform().SetPosition(
+        {0.0f, 0.9f, -3.0f + speed * static_cast<float>(frame + 1) / 60.0f});
+    scene.Tick(1.0f / 60.0f);
+    const glm::vec3 p = good->transform().position();
+    const glm::vec3 w = walker->transform().position();
+    closest = std::min(closest, glm::length(glm::vec2(p.x - w.x, p.z - w.z)));
+  }
+  const glm::vec3 p = good->transform().position();
+  EXPECT_GT(glm::length(glm::vec2(p.x - 0.05f, p.z)), 0.3f) << "pushed from where it slept";
+  EXPECT_GT(closest, 0.35f) << "the capsule passed through the good";
+  EXPECT_GT(p.y, 0.1f) << "still on the floor";
+}
 
 }  // namespace
 }  // namespace sweetshop
