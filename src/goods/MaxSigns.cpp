@@ -79,8 +79,10 @@ void MaxSigns::Rescan() {
       [&](ProductionMachine& machine) { machines_.emplace_back(&machine); });
   scene().ForEachObjectOfType<MixedMachine>(
       [&](MixedMachine& machine) { mixers_.emplace_back(&machine); });
-  GameObject* player = scene().FindWithTag("Player");
-  carry_ = player != nullptr ? player->GetComponent<CarryItemCtrl>() : nullptr;
+  if (!carry_) {  // the player's stack lives as long as the scene: one search by tag
+    GameObject* player = scene().FindWithTag("Player");
+    carry_ = player != nullptr ? player->GetComponent<CarryItemCtrl>() : nullptr;
+  }
 }
 
 void MaxSigns::LateUpdate() {

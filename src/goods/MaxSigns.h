@@ -54,7 +54,7 @@ class MaxSigns : public Component {
   std::vector<Sign> signs_;
   std::vector<Ref<ProductionMachine>> machines_;
   std::vector<Ref<MixedMachine>> mixers_;
-  Ref<CarryItemCtrl> carry_;  // the player's stack, found at each rescan
+  Ref<CarryItemCtrl> carry_;  // the player's stack, found at the first rescan that sees it
   float untilRescan_ = 0.0f;
 };
 

@@ -4,7 +4,16 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Camera.h"
 
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
 namespace sweetshop {
+
+namespace {
+// The cosine of half the largest turn left undone (about a twentieth of a degree).
+constexpr float kFacingDot = 0.99999988f;
+}  // namespace
 
 Camera* CarryItemPanel::MainCamera() {
   if (!m_MainCamera) {
@@ -19,7 +28,13 @@ void CarryItemPanel::Awake() {
 }
 
 void CarryItemPanel::LateUpdate() {
-  if (Camera* viewer = camera.Get()) transform().SetRotation(viewer->transform().rotation());
+  const Camera* viewer = camera.Get();
+  if (viewer == nullptr) return;
+  const glm::quat wanted = viewer->transform().rotation();
+  // A carrier walking straight under a still camera leaves the panel facing it already: most
+  // frames need no turn.
+  if (std::abs(glm::dot(transform().rotation(), wanted)) >= kFacingDot) return;
+  transform().SetRotation(wanted);
 }
 
 }  // namespace sweetshop

@@ -61,10 +61,17 @@ void PadProgress::OnDisable() {
   paying_ = false;
 }
 
+// The label follows the player every frame of a payment: the search of the scene by tag is
+// made once.
+GameObject* PadProgress::Player() {
+  if (!player_) player_ = scene().FindWithTag("Player");
+  return player_.Get();
+}
+
 void PadProgress::PlaceLabel(bool overPlayer) {
   GameObject* label = priceLabel.Get();
   if (label == nullptr || !haveRest_) return;
-  GameObject* player = overPlayer ? scene().FindWithTag("Player") : nullptr;
+  GameObject* player = overPlayer ? Player() : nullptr;
   if (player == nullptr) {
     label->transform().SetLocalPosition(restLocal_);
     return;

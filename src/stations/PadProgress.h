@@ -49,7 +49,10 @@ class PadProgress : public Component {
   // Adds up what was paid since the last call; shows it every kPopupInterval, or now.
   void CountPayment(float dt, bool flush);
 
+  GameObject* Player();
+
   Ref<Area> area_;
+  Ref<GameObject> player_;  // the object tagged "Player", once found
   glm::vec3 restLocal_{0.0f};
   bool haveRest_ = false;
   bool paying_ = false;         // isSpend as of the last frame

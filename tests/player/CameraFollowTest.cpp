@@ -233,6 +233,25 @@ TEST(CarryItemPanel, TakesTheMainCamerasRotationNotALookAtItsPosition) {
       1e-6f);
 }
 
+// The panel over a carrier's stack: the carrier walks and turns under it, by a quarter turn or
+// by a fiftieth of a degree, and it keeps facing the camera.
+TEST(CarryItemPanel, OverATurningCarrierKeepsFacingTheCamera) {
+  Rig rig;
+  GameObject* carrier = rig.scene.CreateObject("Staff");
+  GameObject* object = rig.scene.CreateObject("Panel", &carrier->transform());
+  object->transform().SetLocalPosition({0.0f, 2.5f, 0.0f});
+  object->AddComponent<CarryItemPanel>();
+  const auto facing = [&] {
+    return std::abs(glm::dot(object->transform().rotation(), rig.camera->transform().rotation()));
+  };
+  for (const float yaw : {90.0f, 91.0f, 91.02f, -45.0f}) {
+    carrier->transform().SetEulerAngles({0.0f, yaw, 0.0f});
+    carrier->transform().SetPosition(carrier->transform().position() + glm::vec3(0.1f, 0, 0));
+    rig.scene.Tick(1.0f / 60.0f);
+    EXPECT_NEAR(facing(), 1.0f, 2e-7f) << "carrier turned to " << yaw;
+  }
+}
+
 TEST(CarryItemPanel, APanelWithASceneSetCameraNeverSearchesForTheMainOne) {
   Rig rig;
   GameObject* other = rig.scene.CreateObject("Other Camera");
