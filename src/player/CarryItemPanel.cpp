@@ -4,16 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Camera.h"
 
-#include <glm/gtc/quaternion.hpp>
-
-#include <cmath>
-
 namespace sweetshop {
-
-namespace {
-// The cosine of half the largest turn left undone (about a twentieth of a degree).
-constexpr float kFacingDot = 0.99999988f;
-}  // namespace
 
 Camera* CarryItemPanel::MainCamera() {
   if (!m_MainCamera) {
@@ -30,11 +21,19 @@ void CarryItemPanel::Awake() {
 void CarryItemPanel::LateUpdate() {
   const Camera* viewer = camera.Get();
   if (viewer == nullptr) return;
+  Transform& t = transform();
   const glm::quat wanted = viewer->transform().rotation();
-  // A carrier walking straight under a still camera leaves the panel facing it already: most
-  // frames need no turn.
-  if (std::abs(glm::dot(transform().rotation(), wanted)) >= kFacingDot) return;
-  transform().SetRotation(wanted);
+  const glm::quat carried = t.parent() != nullptr ? t.parent()->rotation() : glm::quat(1, 0, 0, 0);
+  // A carrier walking straight under a still camera leaves the panel as it was set: most frames
+  // nothing turned (and the panel's own world placement need not be worked out to see it).
+  if (faced_ && wanted == facedCamera_ && carried == facedCarrier_ &&
+      t.localRotation() == facedLocal_)
+    return;
+  t.SetRotation(wanted);
+  faced_ = true;
+  facedCamera_ = wanted;
+  facedCarrier_ = carried;
+  facedLocal_ = t.localRotation();
 }
 
 }  // namespace sweetshop

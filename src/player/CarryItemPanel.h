@@ -6,6 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/ui/Camera.h"
 
+#include <glm/gtc/quaternion.hpp>
+
 namespace sweetshop {
 
 class CarryItemPanel : public Component {
@@ -24,6 +26,14 @@ class CarryItemPanel : public Component {
 
   void Awake() override;
   void LateUpdate() override;
+
+ private:
+  // The rotations the panel was last turned for: the camera's, its carrier's, and the local one
+  // that resulted.
+  bool faced_ = false;
+  glm::quat facedCamera_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::quat facedCarrier_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::quat facedLocal_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace sweetshop

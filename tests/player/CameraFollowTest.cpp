@@ -234,7 +234,7 @@ TEST(CarryItemPanel, TakesTheMainCamerasRotationNotALookAtItsPosition) {
 }
 
 // The panel over a carrier's stack: the carrier walks and turns under it, by a quarter turn or
-// by a fiftieth of a degree, and it keeps facing the camera.
+// by a fiftieth of a degree, and it keeps facing the camera, also after game code turned it.
 TEST(CarryItemPanel, OverATurningCarrierKeepsFacingTheCamera) {
   Rig rig;
   GameObject* carrier = rig.scene.CreateObject("Staff");
@@ -250,6 +250,9 @@ TEST(CarryItemPanel, OverATurningCarrierKeepsFacingTheCamera) {
     rig.scene.Tick(1.0f / 60.0f);
     EXPECT_NEAR(facing(), 1.0f, 2e-7f) << "carrier turned to " << yaw;
   }
+  object->transform().SetLocalRotation(glm::quat(glm::radians(glm::vec3(0.0f, 30.0f, 0.0f))));
+  rig.scene.Tick(1.0f / 60.0f);
+  EXPECT_NEAR(facing(), 1.0f, 2e-7f) << "turned away by game code, it faces the camera again";
 }
 
 TEST(CarryItemPanel, APanelWithASceneSetCameraNeverSearchesForTheMainOne) {
