@@ -267,6 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoafCase{"ontoTheMiddle", {0.1f, 0.6f, -0.2f}, 0.0f, {4, 1, 4}, true},
                       LoafCase{"thrownDownHard", {0, 1.0f, 0}, 40.0f, {4, 0.3f, 4}, true},
                       LoafCase{"bornHalfSunkIn", {0, 0.05f, 0}, 0.0f, {4, 1, 4}, true, 10},
+                      LoafCase{
+                          "bornWithItsCentreInside", {0.3f, -0.05f, 0}, 0.0f, {4, 1, 4}, true, 20},
                       LoafCase{"ontoANarrowRim", {0.07f, 0.5f, 0}, 0.0f, {0.08f, 0.5f, 2}, false},
                       LoafCase{"pastTheCorner", {2.1f, 0.5f, 2.1f}, 0.0f, {4, 1, 4}, false}),
     [](const ::testing::TestParamInfo<LoafCase>& param) { return std::string(param.param.name); });
