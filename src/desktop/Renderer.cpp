@@ -25,7 +25,8 @@ glm::ivec2 ScaledSize(glm::ivec2 size, float scale) {
 
 Renderer::~Renderer() = default;
 
-Renderer::Renderer(const RenderSettings& settings) : meshPass_(settings.mesh), composer_(font_) {
+Renderer::Renderer(const RenderSettings& settings)
+    : meshPass_(settings.mesh), composer_(font_), uiPass_(settings.interfacePrograms) {
   font_.Load(settings.font);
 }
 

@@ -31,6 +31,7 @@ class OffscreenTarget;
 
 struct RenderSettings {
   MeshPassSettings mesh;
+  UiPass::Programs interfacePrograms = UiPass::Programs::PerShape;
   std::filesystem::path font = DefaultFontPath();
 };
 

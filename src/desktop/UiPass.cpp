@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace sweetshop::desktop {
 
@@ -35,7 +37,11 @@ void main() {
 }
 )";
 
-constexpr const char* kFragment = R"(#version 330 core
+// KIND and FILL pick the shape and the clip a program draws (0-2: one of UiShapeKind, resp. no
+// fill, a straight cut, a radial one; 3: any, chosen per vertex). A software rasteriser runs
+// every branch of a shader for every pixel, so a program that draws only boxes skips the
+// glyph's texture read, the triangle and the radial fill's atan.
+constexpr const char* kFragment = R"(
 in vec2 vLocal;
 in vec2 vHalf;
 in vec2 vUv;
@@ -63,48 +69,84 @@ float Triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
   return -sqrt(d.x) * sign(d.y);
 }
 
+float Glyph() { return texture(uAtlas, vUv).r; }
+
+float Shape(bool triangle) {
+  float d;
+  if (triangle) {
+    float r = vShape.x;
+    vec2 h = max(vHalf - r, vec2(0.001));
+    d = Triangle(vLocal, vec2(0.0, -h.y), vec2(h.x, h.y), vec2(-h.x, h.y)) - r;
+  } else {
+    d = RoundBox(vLocal, vHalf, vShape.x);
+  }
+  if (vShape.y > 0.0) d = abs(d + vShape.y * 0.5) - vShape.y * 0.5;
+  float aa = max(length(vec2(dFdx(d), dFdy(d))), 1e-4) + vShape.w;
+  return clamp(0.5 - d / aa, 0.0, 1.0);
+}
+
 void main() {
   // Fill: the part of the image beyond the amount is cut away.
+#if FILL != 0
   int method = int(vFill.z + 0.5);
   float amount = vFill.w;
+#endif
+#if FILL == 1 || FILL == 3
   if (method == 1 && vFill.x > amount) discard;
   if (method == 2 && 1.0 - vFill.y > amount) discard;
+#endif
+#if FILL == 2 || FILL == 3
   if (method == 3) {
     vec2 d = vFill.xy - 0.5;
     float turn = atan(d.x, -d.y) / 6.2831853;
     if (turn < 0.0) turn += 1.0;
     if (turn > amount || amount <= 0.0) discard;
   }
+#endif
 
+#if KIND == 3
   int kind = int(vShape.z + 0.5);
   float alpha;
   if (kind == 1) {
-    alpha = texture(uAtlas, vUv).r;
+    alpha = Glyph();
   } else {
-    float d;
-    if (kind == 2) {
-      float r = vShape.x;
-      vec2 h = max(vHalf - r, vec2(0.001));
-      d = Triangle(vLocal, vec2(0.0, -h.y), vec2(h.x, h.y), vec2(-h.x, h.y)) - r;
-    } else {
-      d = RoundBox(vLocal, vHalf, vShape.x);
-    }
-    if (vShape.y > 0.0) d = abs(d + vShape.y * 0.5) - vShape.y * 0.5;
-    float aa = max(length(vec2(dFdx(d), dFdy(d))), 1e-4) + vShape.w;
-    alpha = clamp(0.5 - d / aa, 0.0, 1.0);
+    alpha = Shape(kind == 2);
   }
+#elif KIND == 1
+  float alpha = Glyph();
+#else
+  float alpha = Shape(KIND == 2);
+#endif
   oColor = vec4(vColor.rgb, vColor.a * alpha);
   if (oColor.a <= 0.002) discard;
 }
 )";
 
+// The program variant a quad needs: its shape kind and the class of its fill.
+int VariantOf(const UiVertex& v) {
+  const int kind = std::clamp(static_cast<int>(v.shape.z + 0.5f), 0, 2);
+  const int method = static_cast<int>(v.fill.z + 0.5f);
+  const int fill = method <= 0 ? 0 : (method == 3 ? 2 : 1);
+  return kind * 3 + fill;
+}
+
 }  // namespace
 
-UiPass::UiPass() {
-  program_ = GlProgram::Build("interface", kVertex, kFragment);
-  if (!program_.valid()) return;
-  toClip_ = program_.Uniform("uToClip");
-  atlasUniform_ = program_.Uniform("uAtlas");
+UiPass::Program UiPass::Program::Build(int kind, int fill) {
+  Program out;
+  const std::string defines = std::string(gl::kSourceVersion) + "#define KIND " +
+                              std::to_string(kind) + "\n#define FILL " + std::to_string(fill) +
+                              "\n";
+  out.program = GlProgram::Build("interface", kVertex, defines + kFragment);
+  if (!out.program.valid()) return out;
+  out.toClip = out.program.Uniform("uToClip");
+  out.atlas = out.program.Uniform("uAtlas");
+  return out;
+}
+
+UiPass::UiPass(Programs programs) : perShape_(programs == Programs::PerShape) {
+  any_ = Program::Build(3, 3);
+  if (!any_.program.valid()) return;
   vao_ = MakeVertexArray();
   vertices_ = MakeBuffer();
   indices_ = MakeBuffer();
@@ -153,6 +195,17 @@ void UiPass::UploadAtlas(FontAtlas& font) {
   font.ClearDirty();
 }
 
+const UiPass::Program& UiPass::ProgramFor(int variant) {
+  if (variant < 0) return any_;
+  Program& program = variants_[static_cast<std::size_t>(variant)];
+  // Built at first use: a shop's interface needs few of them, and each costs a compile.
+  if (!program.tried) {
+    program = Program::Build(variant / 3, variant % 3);
+    program.tried = true;
+  }
+  return program.program.valid() ? program : any_;
+}
+
 void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
   drawCalls_ = 0;
   if (!valid()) return;
@@ -176,14 +229,13 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes),
                   batch.indices().data());
 
-  program_.Use();
-  glUniform1i(atlasUniform_, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_.get());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
+  const std::vector<UiVertex>& vertices = batch.vertices();
   for (const UiLayer& layer : composer.layers()) {
     if ((which == Layers::World && !layer.world) || (which == Layers::Screen && layer.world))
       continue;
@@ -193,11 +245,28 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
     } else {
       glDisable(GL_DEPTH_TEST);
     }
-    glUniformMatrix4fv(toClip_, 1, GL_FALSE, glm::value_ptr(layer.toClip));
-    glDrawElements(
-        GL_TRIANGLES, static_cast<GLsizei>(layer.indexCount), GL_UNSIGNED_INT,
-        BufferOffset(static_cast<std::size_t>(layer.firstIndex) * sizeof(std::uint32_t)));
-    ++drawCalls_;
+    // Quads are six indices over four vertices, in the order they were added: a run of quads
+    // that need the same variant is one draw, and the order of drawing stays the order added.
+    const std::uint32_t end = layer.firstIndex + layer.indexCount;
+    const bool quads = layer.firstIndex % 6 == 0 && layer.indexCount % 6 == 0;
+    std::uint32_t first = layer.firstIndex;
+    while (first < end) {
+      int variant = -1;
+      std::uint32_t last = end;
+      if (perShape_ && quads) {
+        variant = VariantOf(vertices[first / 6 * 4]);
+        last = first + 6;
+        while (last < end && VariantOf(vertices[last / 6 * 4]) == variant) last += 6;
+      }
+      const Program& program = ProgramFor(variant);
+      program.program.Use();
+      glUniform1i(program.atlas, 0);
+      glUniformMatrix4fv(program.toClip, 1, GL_FALSE, glm::value_ptr(layer.toClip));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(last - first), GL_UNSIGNED_INT,
+                     BufferOffset(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+      ++drawCalls_;
+      first = last;
+    }
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

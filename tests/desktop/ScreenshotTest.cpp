@@ -214,6 +214,68 @@ TEST(Screenshot, BothShadowFiltersDarkenTheSameGround) {
   EXPECT_GT(darkBoth, std::min(darkOne, darkFour) * 9 / 10) << "the filters disagree where";
 }
 
+// The interface is drawn in runs, each with a program made for its shape and fill. Every one
+// of them must draw the pixels the general program draws: text, rounded panels and rings,
+// triangles, and the three fills, overlapping so that the order of the runs shows too.
+TEST(Screenshot, EachInterfaceProgramDrawsWhatTheGeneralOneDraws) {
+  SKIP_WITHOUT_DISPLAY();
+  SmallScene world;
+  struct Icon {
+    const char* sprite;
+    FillMethod fill;
+    float amount;
+    glm::vec2 at;
+  };
+  const Icon icons[] = {
+      {"arrowup", FillMethod::Simple, 1.0f, {60.0f, 60.0f}},
+      {"joystickbase", FillMethod::Simple, 1.0f, {150.0f, 70.0f}},
+      {"", FillMethod::Horizontal, 0.6f, {240.0f, 60.0f}},
+      {"circle", FillMethod::Vertical, 0.4f, {330.0f, 60.0f}},
+      {"circle", FillMethod::Radial360, 0.7f, {420.0f, 60.0f}},
+      {"arrowright", FillMethod::Radial360, 0.45f, {460.0f, 80.0f}},  // over the last one
+      {"croissant", FillMethod::Simple, 1.0f, {300.0f, 300.0f}},      // over the label
+  };
+  for (const Icon& icon : icons) {
+    GameObject* object = world.scene.CreateObject("Icon");
+    auto* rect = object->AddComponent<ScreenRect>();
+    rect->anchor = {0.0f, 0.0f};
+    rect->anchoredPosition = icon.at;
+    rect->width = 80.0f;
+    rect->height = 80.0f;
+    auto* image = object->AddComponent<Image>();
+    image->sprite = icon.sprite;
+    image->color = {0.9f, 0.4f, 0.1f, 0.8f};
+    image->fillMethod = icon.fill;
+    image->fillAmount = icon.amount;
+  }
+  world.scene.Tick(1.0f / 60.0f);
+  const auto draw = [&](UiPass::Programs programs, int& drawCalls) {
+    RenderSettings settings;
+    settings.interfacePrograms = programs;
+    auto offscreen = OffscreenRenderer::Create(640, 360, 1, settings);
+    EXPECT_NE(offscreen, nullptr);
+    if (!offscreen) return RgbaImage{};
+    offscreen->Render(world.scene);
+    drawCalls = offscreen->renderer().stats().drawCalls;
+    return offscreen->Read();
+  };
+  int perShapeCalls = 0;
+  int oneCalls = 0;
+  const RgbaImage perShape = draw(UiPass::Programs::PerShape, perShapeCalls);
+  const RgbaImage one = draw(UiPass::Programs::One, oneCalls);
+  ASSERT_FALSE(perShape.pixels.empty() || one.pixels.empty());
+  EXPECT_GT(perShapeCalls, oneCalls + 4) << "the interface was not drawn in runs";
+  int differ = 0;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const glm::ivec4 a(perShape.At(x, y));
+      const glm::ivec4 b(one.At(x, y));
+      const glm::ivec4 d = glm::abs(a - b);
+      differ += std::max(std::max(d.r, d.g), d.b) > 1;
+    }
+  EXPECT_EQ(differ, 0);
+}
+
 TEST(Screenshot, TextTheFontLacksAndASceneWithoutCameraStillRender) {
   SKIP_WITHOUT_DISPLAY();
   SmallScene world;
