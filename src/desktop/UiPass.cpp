@@ -37,10 +37,10 @@ void main() {
 }
 )";
 
-// KIND and FILL pick the shape and the clip a program draws (0-2: one of UiShapeKind, resp. no
-// fill, a straight cut, a radial one; 3: any, chosen per vertex). A software rasteriser runs
-// every branch of a shader for every pixel, so a program that draws only boxes skips the
-// glyph's texture read, the triangle and the radial fill's atan.
+// KIND is the shape a program draws (one of UiShapeKind, or 3: any, chosen per vertex); FILLS
+// whether it clips by the fills. A software rasteriser runs every branch of a shader for every
+// pixel, so a program that draws only plain boxes skips the glyph's texture read, the triangle
+// and the radial fill's atan.
 constexpr const char* kFragment = R"(
 in vec2 vLocal;
 in vec2 vHalf;
@@ -87,15 +87,11 @@ float Shape(bool triangle) {
 
 void main() {
   // Fill: the part of the image beyond the amount is cut away.
-#if FILL != 0
+#if FILLS
   int method = int(vFill.z + 0.5);
   float amount = vFill.w;
-#endif
-#if FILL == 1 || FILL == 3
   if (method == 1 && vFill.x > amount) discard;
   if (method == 2 && 1.0 - vFill.y > amount) discard;
-#endif
-#if FILL == 2 || FILL == 3
   if (method == 3) {
     vec2 d = vFill.xy - 0.5;
     float turn = atan(d.x, -d.y) / 6.2831853;
@@ -122,20 +118,29 @@ void main() {
 }
 )";
 
-// The program variant a quad needs: its shape kind and the class of its fill.
+// The program a quad is drawn with: plain boxes, plain glyphs and boxes clipped by a fill (the
+// pads' rings) have their own, which cover almost every interface pixel; the general one (-1)
+// draws the rest (triangles, clipped glyphs). Each program costs the rasteriser a compile when
+// a frame first uses it, so the rare shapes share one.
 int VariantOf(const UiVertex& v) {
-  const int kind = std::clamp(static_cast<int>(v.shape.z + 0.5f), 0, 2);
-  const int method = static_cast<int>(v.fill.z + 0.5f);
-  const int fill = method <= 0 ? 0 : (method == 3 ? 2 : 1);
-  return kind * 3 + fill;
+  const bool filled = v.fill.z > 0.5f;
+  switch (static_cast<UiShapeKind>(std::clamp(static_cast<int>(v.shape.z + 0.5f), 0, 2))) {
+    case UiShapeKind::Box:
+      return filled ? 2 : 0;
+    case UiShapeKind::Glyph:
+      return filled ? -1 : 1;
+    case UiShapeKind::Triangle:
+      return -1;
+  }
+  return -1;
 }
 
 }  // namespace
 
-UiPass::Program UiPass::Program::Build(int kind, int fill) {
+UiPass::Program UiPass::Program::Build(int kind, bool fills) {
   Program out;
   const std::string defines = std::string(gl::kSourceVersion) + "#define KIND " +
-                              std::to_string(kind) + "\n#define FILL " + std::to_string(fill) +
+                              std::to_string(kind) + "\n#define FILLS " + (fills ? "1" : "0") +
                               "\n";
   out.program = GlProgram::Build("interface", kVertex, defines + kFragment);
   if (!out.program.valid()) return out;
@@ -145,7 +150,7 @@ UiPass::Program UiPass::Program::Build(int kind, int fill) {
 }
 
 UiPass::UiPass(Programs programs) : perShape_(programs == Programs::PerShape) {
-  any_ = Program::Build(3, 3);
+  any_ = Program::Build(3, true);
   if (!any_.program.valid()) return;
   vao_ = MakeVertexArray();
   vertices_ = MakeBuffer();
@@ -198,9 +203,10 @@ void UiPass::UploadAtlas(FontAtlas& font) {
 const UiPass::Program& UiPass::ProgramFor(int variant) {
   if (variant < 0) return any_;
   Program& program = variants_[static_cast<std::size_t>(variant)];
-  // Built at first use: a shop's interface needs few of them, and each costs a compile.
   if (!program.tried) {
-    program = Program::Build(variant / 3, variant % 3);
+    program = Program::Build(
+        variant == 1 ? static_cast<int>(UiShapeKind::Glyph) : static_cast<int>(UiShapeKind::Box),
+        variant == 2);
     program.tried = true;
   }
   return program.program.valid() ? program : any_;

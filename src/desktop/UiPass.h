@@ -1,7 +1,8 @@
 #pragma once
 // Draws the interface quads composed by UiComposer, the font atlas as the only texture (its
-// changed rows are uploaded first). Each run of quads of one shape kind and fill is one indexed
-// draw, with a program made for it. World layers test depth against the 3D scene without
+// changed rows are uploaded first). Each run of quads that one program draws is one indexed
+// draw: plain boxes, plain glyphs and filled boxes have programs of their own, the rest share
+// one. World layers test depth against the 3D scene without
 // writing it; the screen layer ignores depth.
 
 #include "desktop/FontAtlas.h"
@@ -15,8 +16,8 @@ namespace sweetshop::desktop {
 
 class UiPass {
  public:
-  // PerShape draws each run with a program for its shape and fill; One draws every quad with
-  // the program that handles them all (the reference the variants are checked against).
+  // PerShape draws the common quads with programs of their own; One draws every quad with the
+  // program that handles them all (the reference the others are checked against).
   enum class Programs : std::uint8_t { PerShape, One };
   explicit UiPass(Programs programs = Programs::PerShape);
   bool valid() const { return any_.program.valid(); }
@@ -31,14 +32,14 @@ class UiPass {
     GLint toClip = -1;
     GLint atlas = -1;
     bool tried = false;
-    static Program Build(int kind, int fill);  // 3 for either: any, chosen per vertex
+    static Program Build(int kind, bool fills);  // kind 3: any, chosen per vertex
   };
   void UploadAtlas(FontAtlas& font);
   const Program& ProgramFor(int variant);  // -1: the program for any quad
 
   bool perShape_;
   Program any_;
-  std::array<Program, 9> variants_;  // shape kind * 3 + fill class
+  std::array<Program, 3> variants_;  // plain boxes, plain glyphs, boxes clipped by a fill
   GlVertexArray vao_;
   GlBuffer vertices_;
   GlBuffer indices_;
