@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -124,7 +125,7 @@ void main() {
 // a frame first uses it, so the rare shapes share one.
 int VariantOf(const UiVertex& v) {
   const bool filled = v.fill.z > 0.5f;
-  switch (static_cast<UiShapeKind>(std::clamp(static_cast<int>(v.shape.z + 0.5f), 0, 2))) {
+  switch (static_cast<UiShapeKind>(std::clamp(std::lround(v.shape.z), 0L, 2L))) {
     case UiShapeKind::Box:
       return filled ? 2 : 0;
     case UiShapeKind::Glyph:
@@ -133,6 +134,11 @@ int VariantOf(const UiVertex& v) {
       return -1;
   }
   return -1;
+}
+
+// The first vertex of the quad whose indices start at `index`.
+std::size_t QuadVertex(std::uint32_t index) {
+  return std::size_t{index / 6} * 4;
 }
 
 }  // namespace
@@ -260,9 +266,9 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
       int variant = -1;
       std::uint32_t last = end;
       if (perShape_ && quads) {
-        variant = VariantOf(vertices[first / 6 * 4]);
+        variant = VariantOf(vertices[QuadVertex(first)]);
         last = first + 6;
-        while (last < end && VariantOf(vertices[last / 6 * 4]) == variant) last += 6;
+        while (last < end && VariantOf(vertices[QuadVertex(last)]) == variant) last += 6;
       }
       const Program& program = ProgramFor(variant);
       program.program.Use();
