@@ -260,7 +260,8 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
     // Quads are six indices over four vertices, in the order they were added: a run of quads
     // that need the same variant is one draw, and the order of drawing stays the order added.
     const std::uint32_t end = layer.firstIndex + layer.indexCount;
-    const bool quads = layer.firstIndex % 6 == 0 && layer.indexCount % 6 == 0;
+    const bool quads = layer.firstIndex % 6 == 0 && layer.indexCount % 6 == 0 &&
+                       QuadVertex(end) <= vertices.size();
     std::uint32_t first = layer.firstIndex;
     while (first < end) {
       int variant = -1;
