@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -119,10 +120,17 @@ void main() {
 }
 )";
 
-// The program a quad is drawn with: plain boxes, plain glyphs and boxes clipped by a fill (the
-// pads' rings) have their own, which cover almost every interface pixel; the general one (-1)
-// draws the rest (triangles, clipped glyphs). Each program costs the rasteriser a compile when
-// a frame first uses it, so the rare shapes share one.
+// What each program of its own draws, by the index VariantOf gives: plain boxes, plain glyphs
+// and boxes clipped by a fill (the pads' rings). They cover almost every interface pixel; the
+// general one (-1) draws the rest (triangles, clipped glyphs). Each program costs the
+// rasteriser a compile when a frame first uses it, so the rare shapes share one.
+struct VariantShape {
+  UiShapeKind kind;
+  bool fills;
+};
+constexpr std::array<VariantShape, 3> kVariants = {
+    {{UiShapeKind::Box, false}, {UiShapeKind::Glyph, false}, {UiShapeKind::Box, true}}};
+
 int VariantOf(const UiVertex& v) {
   const bool filled = v.fill.z > 0.5f;
   switch (static_cast<UiShapeKind>(std::clamp(std::lround(v.shape.z), 0L, 2L))) {
@@ -151,7 +159,8 @@ UiPass::Program UiPass::Program::Build(int kind, bool fills) {
   out.program = GlProgram::Build("interface", kVertex, defines + kFragment);
   if (!out.program.valid()) return out;
   out.toClip = out.program.Uniform("uToClip");
-  out.atlas = out.program.Uniform("uAtlas");
+  out.program.Use();
+  glUniform1i(out.program.Uniform("uAtlas"), 0);  // the atlas is always on unit 0
   return out;
 }
 
@@ -210,9 +219,8 @@ const UiPass::Program& UiPass::ProgramFor(int variant) {
   if (variant < 0) return any_;
   Program& program = variants_[static_cast<std::size_t>(variant)];
   if (!program.tried) {
-    program = Program::Build(
-        variant == 1 ? static_cast<int>(UiShapeKind::Glyph) : static_cast<int>(UiShapeKind::Box),
-        variant == 2);
+    const VariantShape& shape = kVariants[static_cast<std::size_t>(variant)];
+    program = Program::Build(static_cast<int>(shape.kind), shape.fills);
     program.tried = true;
   }
   return program.program.valid() ? program : any_;
@@ -273,7 +281,6 @@ void UiPass::Draw(const UiComposer& composer, FontAtlas& font, Layers which) {
       }
       const Program& program = ProgramFor(variant);
       program.program.Use();
-      glUniform1i(program.atlas, 0);
       glUniformMatrix4fv(program.toClip, 1, GL_FALSE, glm::value_ptr(layer.toClip));
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(last - first), GL_UNSIGNED_INT,
                      BufferOffset(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));

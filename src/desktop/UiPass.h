@@ -2,8 +2,8 @@
 // Draws the interface quads composed by UiComposer, the font atlas as the only texture (its
 // changed rows are uploaded first). Each run of quads that one program draws is one indexed
 // draw: plain boxes, plain glyphs and filled boxes have programs of their own, the rest share
-// one. World layers test depth against the 3D scene without
-// writing it; the screen layer ignores depth.
+// one. World layers test depth against the 3D scene without writing it; the screen layer
+// ignores depth.
 
 #include "desktop/FontAtlas.h"
 #include "desktop/GlProgram.h"
@@ -30,7 +30,6 @@ class UiPass {
   struct Program {
     GlProgram program;
     GLint toClip = -1;
-    GLint atlas = -1;
     bool tried = false;
     static Program Build(int kind, bool fills);  // kind 3: any, chosen per vertex
   };
@@ -39,7 +38,7 @@ class UiPass {
 
   bool perShape_;
   Program any_;
-  std::array<Program, 3> variants_;  // plain boxes, plain glyphs, boxes clipped by a fill
+  std::array<Program, 3> variants_;  // by VariantOf's index (UiPass.cpp)
   GlVertexArray vao_;
   GlBuffer vertices_;
   GlBuffer indices_;
