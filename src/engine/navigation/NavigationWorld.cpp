@@ -382,6 +382,9 @@ void NavigationWorld::Rebuild() {
 const NavigationWorld::Stats& NavigationWorld::stats() const {
   return impl_->stats;
 }
+void NavigationWorld::SetThinBoundaries(bool on) {
+  impl_->thinBoundaries = on;
+}
 void NavigationWorld::FrameUpdate(float dt) {
   impl_->FrameUpdate(dt);
 }

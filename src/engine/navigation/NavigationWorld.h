@@ -81,6 +81,11 @@ class NavigationWorld final : public SceneSystem {
   };
   const Stats& stats() const;
 
+  // Agents that will not avoid anyone in a crowd update keep a boundary of their own polygon
+  // instead of the mesh's edges around them, which only avoidance reads (on by default; off
+  // gives the crowd's own upkeep, for tests that compare the two).
+  void SetThinBoundaries(bool on);
+
   void FrameUpdate(float dt) override;
 
  private:

@@ -351,6 +351,38 @@ void NavigationWorld::Impl::ParkResting() {
   }
 }
 
+// The crowd takes an agent's local boundary (the mesh's edges within its query range) again
+// each time it has walked a quarter of that range from where the last one was taken, and only
+// avoidance reads it: a fifth of the crowd's time went to boundaries nobody read. An agent that
+// will not avoid in this update gets a boundary of its own polygon alone, taken where and when
+// the crowd would have taken the full one, so that the crowd's test keeps passing; when
+// avoidance turns on, the full one is taken at that same place, as the crowd would have had it.
+void NavigationWorld::Impl::KeepBoundaries() {
+  for (AgentSlot& s : slots) {
+    if (!s.used || s.crowd < 0) continue;
+    dtCrowdAgent* ag = CrowdAgent(s);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;  // parked: the crowd skips it
+    // Since taken, the thin one may have been dropped (a rebuilt tile, the agent placed again)
+    // or replaced by the crowd (found out of date).
+    if (s.thinBoundary && ToGlm(ag->boundary.getCenter()) != s.boundaryCenter)
+      s.thinBoundary = false;
+    const float range = ag->params.collisionQueryRange;
+    const dtQueryFilter* f = crowd->getFilter(ag->params.queryFilterType);
+    if ((ag->params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) != 0 || !thinBoundaries) {
+      if (s.thinBoundary) {
+        const Vec3f center(s.boundaryCenter);
+        ag->boundary.update(s.boundaryRef, center.v, range, query.get(), f);
+        s.thinBoundary = false;
+      }
+    } else if (dtVdist2DSqr(ag->npos, ag->boundary.getCenter()) > dtSqr(range * 0.25f)) {
+      s.boundaryRef = ag->corridor.getFirstPoly();
+      s.boundaryCenter = ToGlm(ag->npos);
+      ag->boundary.update(s.boundaryRef, ag->npos, 0.0f, query.get(), f);
+      s.thinBoundary = true;
+    }
+  }
+}
+
 void NavigationWorld::Impl::Step(float dt) {
   for (AgentSlot& s : slots) {
     if (!s.used || s.crowd < 0) continue;
@@ -375,6 +407,7 @@ void NavigationWorld::Impl::Step(float dt) {
     }
   }
   ParkResting();
+  KeepBoundaries();
   crowd->update(dt, nullptr);
   ++crowdUpdates;
   for (dtCrowdAgent* ag : parked) ag->state = DT_CROWDAGENT_STATE_WALKING;

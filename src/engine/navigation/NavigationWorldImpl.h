@@ -130,6 +130,11 @@ struct AgentSlot {
   float acceleration = -1.0f;
   float radius = -1.0f;
   float agentHeight = -1.0f;
+  // Set while the crowd holds the thin boundary of this agent (see KeepBoundaries): the
+  // corridor's first polygon and the position the full one would have been taken at.
+  bool thinBoundary = false;
+  dtPolyRef boundaryRef = 0;
+  glm::vec3 boundaryCenter{0.0f};
 };
 
 }  // namespace navigation_detail
@@ -255,6 +260,8 @@ struct NavigationWorld::Impl {
   // Agents at rest that touch nobody, and stopped agents, sit the next crowd update out (see
   // the definition); `parked` lists them until they are given back.
   void ParkResting();
+  // Local boundaries for the walking agents, before each crowd update (see the definition).
+  void KeepBoundaries();
   void Step(float dt);
   void Publish(AgentSlot& s, float dt);
   // Turns the agent toward its direction of travel, at most its angular speed.
@@ -286,6 +293,7 @@ struct NavigationWorld::Impl {
   };
   std::vector<Footprint> footprints;
   std::uint32_t crowdUpdates = 0;
+  bool thinBoundaries = true;
   // Game time the crowd has not stepped through yet (see FrameUpdate); agents are shown that
   // far along their velocity.
   float crowdLag = 0.0f;

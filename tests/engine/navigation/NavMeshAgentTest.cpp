@@ -251,6 +251,59 @@ TEST_F(NavMeshAgent_InALevel, AnObstacleAddedInTheirWayTurnsEveryAgentAroundIt) 
   }
 }
 
+// Where each agent of a small crowd stands, frame by frame: two pairs walking head on through a
+// corridor with a pillar in it, so that they walk alone, then meet and avoid each other among
+// the walls, while a station appears near by.
+std::vector<glm::vec3> CrossingTracks(bool thinBoundaries) {
+  Scene scene;
+  const auto box = [&](const glm::vec3& center, const glm::vec3& size, NavigationRole role) {
+    GameObject* object = scene.CreateObject("Box", nullptr, false);
+    object->transform().SetPosition(center);
+    auto* collider = object->AddComponent<Collider>();
+    collider->size = size;
+    collider->navigation = role;
+    return object;
+  };
+  box({0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f}, NavigationRole::Floor)->SetActive(true);
+  box({0.0f, 1.0f, 1.35f}, {14.0f, 2.0f, 0.5f}, NavigationRole::Obstacle)->SetActive(true);
+  box({0.0f, 1.0f, -1.35f}, {14.0f, 2.0f, 0.5f}, NavigationRole::Obstacle)->SetActive(true);
+  box({1.5f, 1.0f, 0.6f}, {0.4f, 2.0f, 0.4f}, NavigationRole::Obstacle)->SetActive(true);
+  // Bought while they walk: the mesh is rebuilt under them.
+  GameObject* station = box({-3.0f, 1.0f, -4.0f}, {1.6f, 2.0f, 1.6f}, NavigationRole::Obstacle);
+  scene.System<NavigationWorld>().SetThinBoundaries(thinBoundaries);
+  // Each walker starts out of reach of the others (3.5 m; avoidance looks 2.1 m around).
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 2; ++i) {
+    const float start = 6.0f + 3.5f * static_cast<float>(i);
+    for (const float side : {-1.0f, 1.0f}) {
+      GameObject* object = scene.CreateObject("Agent");
+      object->transform().SetPosition({side * start, 0.0f, side * 0.1f * static_cast<float>(i)});
+      auto* agent = object->AddComponent<NavMeshAgent>();
+      agents.push_back(agent);
+      EXPECT_TRUE(agent->SetDestination({-side * start, 0.0f, 0.0f}));
+    }
+  }
+  std::vector<glm::vec3> tracks;
+  for (int frame = 0; frame < 900; ++frame) {
+    if (frame == 130) station->SetActive(true);
+    scene.Tick(NavigationLevel::kFrame);
+    for (NavMeshAgent* agent : agents) tracks.push_back(agent->transform().position());
+  }
+  return tracks;
+}
+
+// Thin boundaries are a saving only: every agent walks exactly where it would with the crowd's
+// own boundaries.
+TEST(NavMeshAgent_Crowd, ThinBoundariesChangeNoStep) {
+  const std::vector<glm::vec3> thin = CrossingTracks(true);
+  const std::vector<glm::vec3> full = CrossingTracks(false);
+  ASSERT_EQ(thin.size(), full.size());
+  std::size_t first = thin.size();
+  for (std::size_t i = 0; i < thin.size() && first == thin.size(); ++i)
+    if (thin[i] != full[i]) first = i;
+  EXPECT_EQ(first, thin.size()) << "frame " << first / 4 << ", agent " << first % 4;
+}
+
 TEST_F(NavMeshAgent_InALevel, TwoAgentsPassingHeadOnKeepApart) {
   AddFloor();
   NavMeshAgent* a = AddAgent("A", {-6.0f, 0.0f, 0.0f});
