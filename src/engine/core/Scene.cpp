@@ -262,17 +262,16 @@ void Scene::MergeNewBehaviours() {
   if (newBehaviours_.empty()) return;
   std::erase(newBehaviours_, nullptr);
   std::sort(newBehaviours_.begin(), newBehaviours_.end(), RunsBefore);
-  // The merge needs a prefix without tombstones.
-  if (deletedSlots_ > 0) {
-    std::erase(updaters_, nullptr);
-    std::erase(lateUpdaters_, nullptr);
-  }
   auto merge = [this](std::vector<Component*>& list, std::uint8_t hook,
                       std::size_t Component::*index) {
+    // The merge needs a prefix without tombstones; a list squeezed here is numbered again even
+    // when nothing joins it, or a deletion later in the frame would clear another's place.
+    const std::size_t before = list.size();
+    if (deletedSlots_ > 0) std::erase(list, nullptr);
     const std::size_t middle = list.size();
     for (Component* c : newBehaviours_)
       if (c->hooks_ & hook) list.push_back(c);
-    if (list.size() == middle) return;
+    if (list.size() == before && middle == before) return;
     std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(middle), list.end(),
                        RunsBefore);
     for (std::size_t i = 0; i < list.size(); ++i) list[i]->*index = i;

@@ -235,6 +235,46 @@ TEST(Scene_Destruction, AComponentAloneLeavesItsObject) {
   EXPECT_EQ(object->name(), "A");
 }
 
+// An object deleted between frames leaves a hole in the update lists. The next frame squeezes
+// the holes out as it merges the behaviours made since; a list that gains nobody must be
+// numbered again all the same, or a deletion at the end of that frame clears the wrong place
+// (another behaviour stops for good, and the deleted one is left in the list).
+TEST(Scene_Destruction, ADeletionBetweenFramesLeavesEveryOtherBehaviourRunning) {
+  for (const bool lateGains : {true, false}) {
+    SCOPED_TRACE(lateGains ? "only the late list gains" : "only the update list gains");
+    Journal journal;
+    Scene scene;
+    auto add = [&](auto* behaviour, const char* label) {
+      behaviour->journal = &journal;
+      behaviour->label = label;
+      return behaviour;
+    };
+    auto both = [&](const char* label) {
+      GameObject* object = scene.CreateObject(label);
+      add(object->AddComponent<UpdateOnly>(), label);
+      add(object->AddComponent<LateOnly>(), label);
+      return object;
+    };
+    GameObject* first = both("first");
+    GameObject* second = both("second");
+    both("third");
+    scene.Tick(1 / 60.0f);
+    scene.DestroyImmediate(first);
+    GameObject* made = scene.CreateObject("made");
+    if (lateGains) {
+      add(made->AddComponent<LateOnly>(), "made");
+    } else {
+      add(made->AddComponent<UpdateOnly>(), "made");
+    }
+    scene.Destroy(second);  // deleted at the end of the next frame
+    scene.Tick(1 / 60.0f);
+    journal.clear();
+    scene.Tick(1 / 60.0f);
+    EXPECT_EQ(journal, lateGains ? (Journal{"third.Update", "third.Late", "made.Late"})
+                                 : (Journal{"third.Update", "made.Update", "third.Late"}));
+  }
+}
+
 TEST(Scene_Handles, AHandleReadsEmptyOnceItsTargetIsDeletedEvenIfTheSlotIsReused) {
   Scene scene;
   Ref<GameObject> first(scene.CreateObject("First"));
