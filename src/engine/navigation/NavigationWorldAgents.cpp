@@ -121,6 +121,8 @@ void NavigationWorld::Impl::PlaceAt(AgentSlot& s, const glm::vec3& point) {
 
 void NavigationWorld::Impl::FollowTransform(AgentSlot& s) {
   NavMeshAgent& a = Owner(s);
+  // Nothing in its chain changed since the last Publish: it stands where that put it.
+  if (s.crowd >= 0 && a.transform().HierarchyChangeStamp() <= s.publishedStamp) return;
   const glm::vec3 position = a.transform().position();
   if (glm::distance(position, s.written) <= kTeleportDistance) return;
   const Vec3f at(position);
@@ -422,7 +424,10 @@ void NavigationWorld::Impl::Publish(AgentSlot& s, float dt) {
   const dtCrowdAgent* ag = crowd->getAgent(s.crowd);
   NavMeshAgent& agent = Owner(s);
   Transform& t = agent.transform();
-  if (t.HierarchyChangeStamp() > s.publishedStamp) s.faced = false;  // turned by game code
+  if (t.HierarchyChangeStamp() > s.publishedStamp) {  // moved or turned by game code
+    s.faced = false;
+    s.yawKnown = false;
+  }
   glm::vec3 position = ToGlm(ag->npos);
   // Between crowd updates, on along the velocity it walks at (never for a stopped agent, which
   // stays where it stopped).
@@ -447,8 +452,11 @@ void NavigationWorld::Impl::Face(AgentSlot& s, const NavMeshAgent& agent, Transf
       std::abs(travel.x * faced.y - travel.y * faced.x) <=
           kFacingTolerance * speed * glm::length(faced))
     return;
-  const glm::vec3 forward = t.forward();
-  const float current = std::atan2(forward.x, forward.z);
+  float current = s.yaw;
+  if (!s.yawKnown) {
+    const glm::vec3 forward = t.forward();
+    current = std::atan2(forward.x, forward.z);
+  }
   const float wanted = std::atan2(travel.x, travel.y);
   const float needed = std::remainder(wanted - current, 2.0f * glm::pi<float>());
   const float maxTurn = glm::radians(turnRate) * dt;
@@ -456,6 +464,8 @@ void NavigationWorld::Impl::Face(AgentSlot& s, const NavMeshAgent& agent, Transf
   t.SetRotation(glm::angleAxis(current + delta, glm::vec3(0.0f, 1.0f, 0.0f)));
   s.faced = delta == needed;
   s.facedTravel = travel;
+  s.yaw = std::remainder(current + delta, 2.0f * glm::pi<float>());
+  s.yawKnown = true;
 }
 
 void NavigationWorld::Impl::FrameUpdate(float dt) {

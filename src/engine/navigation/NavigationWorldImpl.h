@@ -120,6 +120,10 @@ struct AgentSlot {
   // toward; cleared by a turn that fell short and by anything else turning it.
   bool faced = false;
   glm::vec2 facedTravel{0.0f};
+  // The yaw (radians about +Y, from +Z toward +X) it was last turned to, kept while nothing
+  // else turned it: turning on from there needs no read of the transform's world rotation.
+  bool yawKnown = false;
+  float yaw = 0.0f;
   glm::vec3 held{0.0f};  // where a stopped agent stays
   dtPolyRef heldRef = 0;
   float heldRemaining = 0.0f;

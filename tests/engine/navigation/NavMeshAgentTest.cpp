@@ -629,9 +629,19 @@ TEST_F(NavMeshAgent_InALevel,
   EXPECT_EQ(turned, 0) << "frames of 60 whose rotation changed on a straight walk";
   ASSERT_TRUE(agent->hasPath());
 
-  // Game code turns it away under way: it turns back toward its way at its angular speed.
+  // Game code turns it away under way: it turns back toward its way at its angular speed,
+  // from where it was turned to.
   agent->transform().SetEulerAngles({0.0f, 0.0f, 0.0f});  // facing +z
-  test::TickSeconds(scene, 0.5f);
+  float yaw = Yaw(agent->transform());
+  float largestTurn = 0.0f;
+  for (int i = 0; i < 30; ++i) {
+    scene.Tick(kFrame);
+    const float now = Yaw(agent->transform());
+    largestTurn =
+        std::max(largestTurn, std::abs(std::remainder(now - yaw, 2.0f * glm::pi<float>())));
+    yaw = now;
+  }
+  EXPECT_LE(largestTurn, glm::radians(360.0f) * kFrame + 1e-4f);
   ASSERT_TRUE(agent->hasPath());
   EXPECT_LT(glm::distance(agent->transform().forward(), glm::vec3(1.0f, 0.0f, 0.0f)), 1e-3f);
 }
