@@ -31,12 +31,22 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   Assign(localRotation_, glm::quat(glm::radians(degrees)));
 }
 
+// Both products are written out for matrices whose last row is (0, 0, 0, 1): the terms left out
+// are the ones and zeros of that row and of the translation and scale matrices, which add
+// nothing, so for finite placements these are the general products to the bit, at a third of
+// their multiplications (most moved objects are rebuilt every frame).
 void Transform::RebuildWorld() const {
-  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                          glm::toMat4(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+  glm::mat4 local = glm::toMat4(localRotation_);  // translate * rotate * scale
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = glm::vec4(localPosition_, 1.0f);
   if (parent_) {
     parent_->RefreshWorld();
-    worldMatrix_ = parent_->worldMatrix_ * local;
+    const glm::mat4& p = parent_->worldMatrix_;
+    for (int c = 0; c < 3; ++c)
+      worldMatrix_[c] = p[0] * local[c].x + p[1] * local[c].y + p[2] * local[c].z;
+    worldMatrix_[3] = p[0] * local[3].x + p[1] * local[3].y + p[2] * local[3].z + p[3];
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = parent_->worldScale_ * localScale_;
   } else {

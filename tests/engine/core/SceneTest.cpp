@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
 
 #include <functional>
+#include <random>
 #include <utility>
 
 namespace sweetshop {
@@ -736,6 +738,36 @@ TEST(Transform_Hierarchy, ACachedPlacementFollowsChangesMadeBetweenPartialReads)
   GameObject* copy = scene.Instantiate(*leaf, &top->transform());
   ExpectWorldPlacementIsFresh(copy->transform());
   EXPECT_NEAR(glm::distance(copy->transform().position(), glm::vec3(6, 0, 0)), 0.0f, 1e-5f);
+}
+
+// The world matrix is the product of the chain's translate * rotate * scale matrices to the bit,
+// negative and zero scales included: the physics sync takes any difference for a move.
+TEST(Transform_Hierarchy, TheWorldMatrixIsTheGeneralProductOfTheChainToTheBit) {
+  Scene scene;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> offset(-20.0f, 20.0f);
+  std::uniform_real_distribution<float> angle(-3.2f, 3.2f);
+  std::uniform_real_distribution<float> size(-3.0f, 3.0f);
+  GameObject* root = scene.CreateObject("Root");
+  GameObject* middle = scene.CreateObject("Middle", &root->transform());
+  GameObject* leaf = scene.CreateObject("Leaf", &middle->transform());
+  int mismatched = 0;
+  for (int round = 0; round < 500; ++round) {
+    glm::mat4 expected(1.0f);
+    for (GameObject* o : {root, middle, leaf}) {
+      Transform& t = o->transform();
+      t.SetLocalPosition({offset(random), offset(random), offset(random)});
+      t.SetLocalRotation(glm::quat(glm::vec3(angle(random), angle(random), angle(random))));
+      glm::vec3 scale(size(random), size(random), size(random));
+      if (round % 7 == 0) scale.y = 0.0f;
+      t.SetLocalScale(scale);
+      expected =
+          expected * (glm::translate(glm::mat4(1.0f), t.localPosition()) *
+                      glm::toMat4(t.localRotation()) * glm::scale(glm::mat4(1.0f), t.localScale()));
+    }
+    if (leaf->transform().localToWorldMatrix() != expected) ++mismatched;
+  }
+  EXPECT_EQ(mismatched, 0) << "of 500 chains";
 }
 
 // Under a parent squashed flat on one axis there is no inverse: placing a child in world space
