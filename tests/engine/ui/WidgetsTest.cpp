@@ -202,6 +202,39 @@ TEST_F(Widgets_InAScene, OfOverlappingWidgetsTheLaterInHierarchyOrderTakesThePre
   EXPECT_FALSE(Widgets::IsPointerOverUI({1200, 700})) << "open floor: the joystick may take it";
 }
 
+// The press goes by draw order (depth first through the hierarchy, an object before what lies
+// under it), whatever order the widgets were made in.
+TEST_F(Widgets_InAScene, ThePressFollowsDrawOrderNotTheOrderWidgetsWereMadeIn) {
+  auto panel = [&](const char* name, Transform* parent) {
+    GameObject* object = scene.CreateObject(name, parent);
+    AddRect(*object, {0, 0}, {300, 300}, {100, 100});
+    return object->AddComponent<Panel>();
+  };
+  // Made first, then put under a later object: drawn after that object.
+  Panel* child = panel("Child", &canvas->transform());
+  Panel* parent = panel("Parent", &canvas->transform());
+  child->transform().SetParent(&parent->transform());
+  child->GetComponent<ScreenRect>()->anchor = {0.5f, 0.5f};  // laid out in its parent now
+  child->GetComponent<ScreenRect>()->anchoredPosition = {0.0f, 0.0f};
+  EXPECT_EQ(Widgets::HitTargetAt({300, 300}), child);
+  // Deep under an earlier sibling, against a later sibling's own widget.
+  GameObject* early = scene.CreateObject("Early", &canvas->transform());
+  early->transform().SetSiblingIndex(0);
+  Panel* deep = panel("Deep", &scene.CreateObject("Inner", &early->transform())->transform());
+  EXPECT_EQ(Widgets::HitTargetAt({300, 300}), child);
+  parent->transform().SetSiblingIndex(0);  // now Parent, Early (and Deep under it)
+  EXPECT_EQ(Widgets::HitTargetAt({300, 300}), deep);
+  // Two widgets on one object: the later component.
+  auto* second = deep->gameObject().AddComponent<Image>();
+  EXPECT_EQ(Widgets::HitTargetAt({300, 300}), second);
+  // A root made before the canvas's last child but moved to the top level: the last root.
+  Panel* loose = panel("Loose", &canvas->transform());
+  loose->transform().SetSiblingIndex(0);
+  EXPECT_EQ(Widgets::HitTargetAt({300, 300}), second);
+  loose->transform().SetParent(nullptr);
+  EXPECT_EQ(Widgets::HitTargetAt({300, 300}), loose);
+}
+
 TEST_F(Widgets_InAScene, APressOnAButtonsLabelOrImageGoesToTheButton) {
   int clicks = 0;
   Button* button = MakeButton("Buy", {300, 300}, &clicks);
