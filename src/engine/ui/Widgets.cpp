@@ -70,43 +70,6 @@ void VisitScene(const Scene& scene, F&& f) {
   for (GameObject* root : scene.rootObjects()) Visit<kLayers>(*root, nullptr, f);
 }
 
-// Whether `a` comes after `b` in draw order: the depth-first walk of the hierarchy, an
-// object's components in their order before its children.
-bool DrawnAfter(const Scene& scene, const Component& a, const Component& b) {
-  const GameObject* objectA = &a.gameObject();
-  const GameObject* objectB = &b.gameObject();
-  if (objectA == objectB) {
-    for (const auto& component : objectA->components()) {
-      if (component.get() == &b) return true;  // b first
-      if (component.get() == &a) return false;
-    }
-    return false;
-  }
-  // Up to the two branches below the last object their chains share: their order decides, and
-  // an object is drawn before everything under it.
-  const auto depthOf = [](const Transform* t) {
-    std::size_t depth = 0;
-    for (; t->parent() != nullptr; t = t->parent()) ++depth;
-    return depth;
-  };
-  const Transform* branchA = &objectA->transform();
-  const Transform* branchB = &objectB->transform();
-  const std::size_t depthA = depthOf(branchA);
-  const std::size_t depthB = depthOf(branchB);
-  for (std::size_t d = depthA; d > depthB; --d) branchA = branchA->parent();
-  for (std::size_t d = depthB; d > depthA; --d) branchB = branchB->parent();
-  if (branchA == branchB) return depthA > depthB;  // one lies under the other
-  while (branchA->parent() != branchB->parent()) {
-    branchA = branchA->parent();
-    branchB = branchB->parent();
-  }
-  if (branchA->parent() != nullptr) return branchA->GetSiblingIndex() > branchB->GetSiblingIndex();
-  const auto roots = scene.rootObjects();
-  const auto rootA = std::find(roots.begin(), roots.end(), &branchA->gameObject());
-  const auto rootB = std::find(roots.begin(), roots.end(), &branchB->gameObject());
-  return rootA > rootB;
-}
-
 const Scene* OrCurrent(const Scene* scene) {
   return scene ? scene : Scene::Current();
 }
@@ -225,13 +188,15 @@ void CollectDrawList(const Scene& scene, std::vector<WidgetDraw>& out) {
 Widget* HitTargetAt(glm::vec2 pixels, const Scene* scene) {
   scene = OrCurrent(scene);
   if (!scene) return nullptr;
-  // The widgets alone are looked at, not the whole shop's hierarchy: of those under the
-  // pointer, the one latest in draw order is on top.
+  // Later in draw order is on top, so the last hit of the walk wins.
   Widget* top = nullptr;
-  scene->ForEachObjectOfType<Widget>([&](Widget& widget) {
-    if (!widget.raycastTarget || !widget.enabled() || !widget.WorldRect().Contains(pixels)) return;
-    if (CanvasOf(&widget.gameObject()) != nullptr) return;  // world labels take no pointer
-    if (top == nullptr || DrawnAfter(*scene, widget, *top)) top = &widget;
+  VisitScene<Layers::ScreenOnly>(*scene, [&](GameObject& object, const WorldCanvas*) {
+    for (const auto& component : object.components()) {
+      auto* widget = ComponentCast<Widget>(component.get());
+      if (!widget || !widget->raycastTarget || !widget->enabled() || widget->isDestroying())
+        continue;
+      if (widget->WorldRect().Contains(pixels)) top = widget;
+    }
   });
   return top;
 }
