@@ -32,10 +32,22 @@ glm::vec3 At(const Component& component) {
 
 // Where the player stands to use a station: the centre of its trigger volume (on its object,
 // else on a child), on the floor; its own position when it has none.
+// The first enabled trigger volume on `object` or under it (its own first, then its children's
+// depth first, active ones only). The search stops there: a shelf's goods are its children, each
+// with a collider of its own.
+const Collider* FirstTriggerIn(const GameObject& object) {
+  if (!object.activeInHierarchy()) return nullptr;
+  for (const auto& component : object.components()) {
+    const auto* volume = ComponentCast<Collider>(component.get());
+    if (volume != nullptr && volume->isTrigger && volume->isActiveAndEnabled()) return volume;
+  }
+  for (const Transform* child : object.transform().children())
+    if (const Collider* found = FirstTriggerIn(child->gameObject())) return found;
+  return nullptr;
+}
+
 glm::vec3 StandPoint(const Component& station) {
-  // Its own volumes come first in the walk, then its children's.
-  for (const Collider* volume : station.gameObject().GetComponentsInChildren<Collider>()) {
-    if (!volume->isTrigger || !volume->isActiveAndEnabled()) continue;
+  if (const Collider* volume = FirstTriggerIn(station.gameObject())) {
     const glm::vec3 centre = volume->WorldBounds().Center();
     return {centre.x, At(station).y, centre.z};
   }
