@@ -30,8 +30,6 @@ glm::vec3 At(const Component& component) {
   return component.transform().position();
 }
 
-// Where the player stands to use a station: the centre of its trigger volume (on its object,
-// else on a child), on the floor; its own position when it has none.
 // The first enabled trigger volume on `object` or under it (its own first, then its children's
 // depth first, active ones only). The search stops there: a shelf's goods are its children, each
 // with a collider of its own.
@@ -46,6 +44,8 @@ const Collider* FirstTriggerIn(const GameObject& object) {
   return nullptr;
 }
 
+// Where the player stands to use a station: the centre of its trigger volume (on its object,
+// else on a child), on the floor; its own position when it has none.
 glm::vec3 StandPoint(const Component& station) {
   if (const Collider* volume = FirstTriggerIn(station.gameObject())) {
     const glm::vec3 centre = volume->WorldBounds().Center();
