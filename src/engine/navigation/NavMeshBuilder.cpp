@@ -211,6 +211,7 @@ struct NavMeshBuilder::Impl {
   std::vector<int> triangles;
   std::vector<unsigned char> areas;
   std::vector<const NavSource*> obstacles;
+  std::vector<const NavSource*> floors;
 
   // The stages of BuildTile, in order; each gives false or null on failure (Recast logs its own
   // errors).
@@ -295,15 +296,24 @@ void NavMeshBuilder::Impl::GatherSources(std::span<const NavSource> sources, con
   verts.clear();
   triangles.clear();
   obstacles.clear();
+  floors.clear();
   for (const NavSource& s : sources) {
     if (s.bounds.max.x < cfg.bmin[0] || s.bounds.min.x > cfg.bmax[0] ||
         s.bounds.max.z < cfg.bmin[2] || s.bounds.min.z > cfg.bmax[2])
       continue;
-    if (s.role == NavigationRole::Obstacle) {
-      obstacles.push_back(&s);
-      continue;
-    }
-    if (s.role != NavigationRole::Floor) continue;
+    if (s.role == NavigationRole::Obstacle) obstacles.push_back(&s);
+    if (s.role == NavigationRole::Floor) floors.push_back(&s);
+  }
+  for (const NavSource* floor : floors) {
+    const NavSource& s = *floor;
+    // The faces looking down only make spans under the floor's top, which matter to a floor
+    // lower down alone (they cut its head room); with none under it they are left out, half of
+    // a floor's cells to rasterise.
+    const bool underside = std::any_of(floors.begin(), floors.end(), [&](const NavSource* other) {
+      return other != floor && other->bounds.min.y < s.bounds.min.y &&
+             other->bounds.min.x <= s.bounds.max.x && other->bounds.max.x >= s.bounds.min.x &&
+             other->bounds.min.z <= s.bounds.max.z && other->bounds.max.z >= s.bounds.min.z;
+    });
     const int base = static_cast<int>(verts.size() / 3);
     glm::vec3 middle(0.0f);
     for (const glm::vec3& v : s.corners) {
@@ -314,6 +324,7 @@ void NavMeshBuilder::Impl::GatherSources(std::span<const NavSource> sources, con
     for (const auto& face : kBoxFaces) {
       glm::vec3 faceMiddle(0.0f);
       for (int i : face) faceMiddle += s.corners[static_cast<std::size_t>(i)] * 0.25f;
+      if (!underside && faceMiddle.y < middle.y) continue;
       for (int t = 0; t < 2; ++t) {
         int a = face[0], b = face[static_cast<std::size_t>(1 + t)],
             d = face[static_cast<std::size_t>(2 + t)];

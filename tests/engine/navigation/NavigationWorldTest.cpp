@@ -116,6 +116,21 @@ TEST_F(NavigationWorld_InALevel, AFloorAboveTheGroundCarriesItsAgentsAtItsHeight
   EXPECT_NEAR(agent->transform().position().y, 1.0f, 1e-3f);
 }
 
+// A floor hanging lower than an agent is tall over another floor leaves no head room under it,
+// however thick it is: the ground beneath a loft stays off the mesh, and the loft's top is on it.
+TEST_F(NavigationWorld_InALevel, TheGroundUnderAFloorHangingLowerThanAnAgentIsNotWalkable) {
+  AddFloor();
+  AddBox("Loft", glm::vec3(0.0f, 2.25f, 0.0f), glm::vec3(6.0f, 2.5f, 6.0f), NavigationRole::Floor);
+  glm::vec3 hit(0.0f);
+  // From the ground under it, the nearest walkable place is the loft's top.
+  if (world().SamplePosition({0.0f, 0.0f, 0.0f}, 0.5f, &hit)) {
+    EXPECT_GT(hit.y, 3.0f);
+  }
+  ASSERT_TRUE(world().SamplePosition({0.0f, 3.5f, 0.0f}, 0.5f, &hit));
+  EXPECT_NEAR(hit.y, 3.5f, 0.1f);
+  ASSERT_TRUE(world().SamplePosition({6.0f, 0.0f, 0.0f}, 0.1f, &hit)) << "beside it: the ground";
+}
+
 TEST_F(NavigationWorld_InALevel, WithoutAFloorThereIsNoMeshAndAgentsWait) {
   AddWall("Lonely", 0.0f, 0.0f, 1.0f, 1.0f);
   glm::vec3 hit;
