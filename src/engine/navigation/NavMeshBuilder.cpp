@@ -49,7 +49,7 @@ struct DetailDeleter {
 
 // The eight corners' footprint seen from above, counter-clockwise (x right, z up).
 int FootprintHull(const std::array<glm::vec3, 8>& corners, std::array<glm::vec2, 9>& hull) {
-  std::array<glm::vec2, 8> points;
+  std::array<glm::vec2, 8> points{};
   for (std::size_t i = 0; i < 8; ++i) points[i] = glm::vec2(corners[i].x, corners[i].z);
   std::sort(points.begin(), points.end(), [](const glm::vec2& a, const glm::vec2& b) {
     return a.x < b.x || (a.x == b.x && a.y < b.y);
@@ -58,7 +58,7 @@ int FootprintHull(const std::array<glm::vec3, 8>& corners, std::array<glm::vec2,
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   };
   // Andrew's monotone chain; collinear points are dropped.
-  std::array<glm::vec2, 18> chain;
+  std::array<glm::vec2, 18> chain{};
   int k = 0;
   for (int i = 0; i < 8; ++i) {
     while (k >= 2 && cross(chain[k - 2], chain[k - 1], points[i]) <= 1e-9f) --k;
@@ -325,9 +325,8 @@ void NavMeshBuilder::Impl::GatherSources(std::span<const NavSource> sources, con
       glm::vec3 faceMiddle(0.0f);
       for (int i : face) faceMiddle += s.corners[static_cast<std::size_t>(i)] * 0.25f;
       if (!underside && faceMiddle.y < middle.y) continue;
-      for (int t = 0; t < 2; ++t) {
-        int a = face[0], b = face[static_cast<std::size_t>(1 + t)],
-            d = face[static_cast<std::size_t>(2 + t)];
+      for (std::size_t t = 0; t < 2; ++t) {
+        int a = face[0], b = face[1 + t], d = face[2 + t];
         const glm::vec3& va = s.corners[static_cast<std::size_t>(a)];
         const glm::vec3 normal = glm::cross(s.corners[static_cast<std::size_t>(b)] - va,
                                             s.corners[static_cast<std::size_t>(d)] - va);
@@ -360,7 +359,7 @@ HeightfieldPtr NavMeshBuilder::Impl::Rasterise(const rcConfig& cfg) {
 // Obstacles fill their columns solid, so that nothing stands inside or underneath them.
 bool NavMeshBuilder::Impl::FillObstacles(const rcConfig& cfg, rcHeightfield& solid) {
   for (const NavSource* s : obstacles) {
-    std::array<glm::vec2, 9> hull;
+    std::array<glm::vec2, 9> hull{};
     const int n = FootprintHull(s->corners, hull);
     if (n == 0) continue;
     const float invCs = 1.0f / cfg.cs;
